@@ -1,0 +1,50 @@
+// MessageBoxW on SDL2: a modal box with an OK button, or a line "Caption: text" on stderr when
+// there is no screen to show it on.
+#include "platform/win/message_box.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/win/text.h"
+#include "platform/win/win32.h"
+
+namespace win {
+namespace {
+bool g_toStderr = false;
+
+bool HaveScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr) return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
+    if (forced != nullptr && (std::strcmp(forced, "offscreen") == 0 || std::strcmp(forced, "dummy") == 0)) return false;
+    return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
+}  // namespace
+
+void SetMessageBoxesToStderr(bool toStderr) { g_toStderr = toStderr; }
+bool MessageBoxesToStderr() { return g_toStderr; }
+
+}  // namespace win
+
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+    const std::string text = win::ToUtf8(lpText ? lpText : L"");
+    const std::string caption = win::ToUtf8(lpCaption ? lpCaption : L"Error");
+    if (win::g_toStderr || !win::HaveScreen()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return IDOK;
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if ((uType & 0xF0u) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+    if ((uType & 0xF0u) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+    SDL_Window* owner = reinterpret_cast<SDL_Window*>(hWnd);
+    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
+        // No way to show it (e.g. the display went away): the text must still reach the user.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+    return IDOK;
+}
