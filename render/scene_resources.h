@@ -21,7 +21,6 @@ static_assert(sizeof(TorusVertex) == 24);
 
 extern D3DXMATRIX g_WorldMatrix;
 extern D3DXMATRIX g_ViewMatrix;
-extern D3DXMATRIX g_ProjectionMatrix;
 
 extern GuiResourceManager g_GuiResources;
 

@@ -4,6 +4,8 @@
 
 #include "platform/framework/framework.h"
 
+extern D3DXMATRIX g_ProjectionMatrix;
+
 extern ID3D10Texture2D* g_pSceneDepthTexture;
 extern ID3D10DepthStencilView* g_pSceneDSV;
 extern ID3D10DepthStencilState* g_pMarkStencilState;
