@@ -69,6 +69,10 @@ int QueryExitCode();
 // Valid while the swap chain exists.
 const DXGI_SURFACE_DESC* CurrentBackBufferDesc();
 
+// The framework's device and swap chain (no reference added); null when there are none.
+ID3D10Device* CurrentDevice();
+IDXGISwapChain* CurrentSwapChain();
+
 // Exit codes. 8, 9 and 10 are the callbacks' and the reference device's; the rest are ours.
 enum FrameworkExitCode : int {
     kExitOk = 0,
