@@ -1,0 +1,221 @@
+// Whole frames of the program, run in-process through the real framework on the offscreen
+// driver, read back and checked pixel by pixel against the stencil the torus left.
+#include "render/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/message_box.h"
+#include "render/glow_blur.h"
+#include "render/scene_resources.h"
+#include "render/swap_chain_targets.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+using testing_support::Image;
+using testing_support::ReadBack;
+
+// Runs the program until it quits after `frames` frames of constant frame time; the framework
+// stays up (its teardown is ShutdownFramework) so the test can read what the last frame left.
+int RunProgram(const std::vector<std::string>& switches) {
+    std::vector<std::string> args{"glowapp"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    SetProcessCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::wstring none;
+    return wWinMain(nullptr, nullptr, none.data(), 1);
+}
+
+// The stencil of the program's depth-stencil buffer, one byte a pixel.
+std::vector<std::uint8_t> ReadStencil(ID3D10Device* device) {
+    const Image depth = ReadBack(device, g_pSceneDepthTexture);
+    std::vector<std::uint8_t> stencil(static_cast<size_t>(depth.width) * depth.height);
+    for (UINT y = 0; y < depth.height; ++y)
+        for (UINT x = 0; x < depth.width; ++x) stencil[y * depth.width + x] = depth.At(x, y)[3];
+    return stencil;
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownFramework(); }
+};
+
+bool IsClearColour(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
+
+TEST_F(Frame, GlowLiesOutsideTheSilhouetteOnlyAndFadesToTheClearColour) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    ASSERT_NE(device, nullptr);
+
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    ASSERT_EQ(CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf())), S_OK);
+    const Image frame = ReadBack(device, backBuffer.Get());
+    const std::vector<std::uint8_t> stencil = ReadStencil(device);
+    ASSERT_EQ(frame.width, 800u);
+    ASSERT_EQ(frame.height, 600u);
+    testing_support::WritePng(frame, "frame_test_last_frame.png");
+
+    auto stencilAt = [&](int x, int y) { return stencil[static_cast<size_t>(y) * frame.width + x]; };
+    // Distance (Chebyshev, up to `reach`) from a pixel to the nearest torus pixel.
+    auto nearTorus = [&](int x, int y, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int sx = x + dx, sy = y + dy;
+                if (sx >= 0 && sy >= 0 && sx < static_cast<int>(frame.width) && sy < static_cast<int>(frame.height) &&
+                    stencilAt(sx, sy) > 0)
+                    return true;
+            }
+        return false;
+    };
+
+    int torusPixels = 0, glowing = 0, edge = 0, far = 0, farClear = 0;
+    for (int y = 0; y < static_cast<int>(frame.height); y += 3) {
+        for (int x = 0; x < static_cast<int>(frame.width); x += 3) {
+            const std::uint8_t* p = frame.At(x, y);
+            if (stencilAt(x, y) > 0) {
+                ++torusPixels;
+                continue;
+            }
+            if (nearTorus(x, y, 2)) {
+                ++edge;
+                if (p[0] > 40) ++glowing;  // the warm glow adds red over the blue clear colour
+            } else if (!nearTorus(x, y, 15)) {
+                ++far;
+                if (IsClearColour(p)) ++farClear;
+            }
+        }
+    }
+    EXPECT_GT(torusPixels, 2000);
+    EXPECT_GT(edge, 100);
+    EXPECT_EQ(glowing, edge) << "pixels just outside the silhouette must glow";
+    EXPECT_GT(far, 1000);
+    EXPECT_EQ(farClear, far) << "beyond the blur's reach the frame is the clear colour";
+}
+
+TEST_F(Frame, TheCompositeNeverReachesTheTorus) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    ASSERT_NE(device, nullptr);
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    const Image before = ReadBack(device, backBuffer.Get());
+    const std::vector<std::uint8_t> stencil = ReadStencil(device);
+
+    // Composite once more with a glow that is white everywhere: every pixel outside the torus
+    // turns white, every torus pixel must stay exactly as the scene pass drew it.
+    std::vector<std::uint32_t> white(800 * 600, 0xFFFFFFFFu);
+    D3D10_TEXTURE2D_DESC desc{800, 600, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    const D3D10_SUBRESOURCE_DATA data{white.data(), 800 * 4, 0};
+    com::Ptr<ID3D10Texture2D> whiteTexture;
+    ASSERT_EQ(device->CreateTexture2D(&desc, &data, whiteTexture.ReleaseAndGetAddressOf()), S_OK);
+    com::Ptr<ID3D10ShaderResourceView> whiteView;
+    ASSERT_EQ(device->CreateShaderResourceView(whiteTexture.Get(), nullptr, whiteView.ReleaseAndGetAddressOf()), S_OK);
+
+    ID3D10RenderTargetView* rtv = nullptr;
+    device->OMGetRenderTargets(1, &rtv, nullptr);
+    device->OMSetDepthStencilState(g_pOutsideStencilState, 0);
+    device->OMSetRenderTargets(1, &rtv, g_pSceneDSV);
+    g_pSceneTextureVar->SetResource(whiteView.Get());
+    const UINT stride = sizeof(QuadVertex), offset = 0;
+    device->IASetInputLayout(g_pQuadLayout);
+    device->IASetVertexBuffers(0, 1, &g_pQuadVertexBuffer, &stride, &offset);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    g_pOutlinedTech->GetPassByIndex(1)->Apply(0);
+    device->Draw(4, 0);
+    ID3D10ShaderResourceView* const none[1] = {};
+    device->PSSetShaderResources(0, 1, none);
+    g_pSceneTextureVar->SetResource(nullptr);
+    rtv->Release();
+
+    const Image after = ReadBack(device, backBuffer.Get());
+    int torus = 0, changedOnTorus = 0, outside = 0, whiteOutside = 0;
+    for (UINT i = 0; i < 800u * 600u; ++i) {
+        const std::uint8_t* a = before.data.data() + i * 4;
+        const std::uint8_t* b = after.data.data() + i * 4;
+        if (stencil[i] > 0) {
+            ++torus;
+            if (std::memcmp(a, b, 3) != 0) ++changedOnTorus;
+        } else {
+            ++outside;
+            if (b[0] == 255 && b[1] == 255 && b[2] == 255) ++whiteOutside;
+        }
+    }
+    EXPECT_GT(torus, 10000);
+    EXPECT_EQ(changedOnTorus, 0);
+    EXPECT_EQ(whiteOutside, outside);
+}
+
+TEST_F(Frame, TheHoleOfTheTorusGlows) {
+    // At the start the torus faces the camera and its hole is in the middle of the frame.
+    ASSERT_EQ(RunProgram({"-quitafterframe:1", "-constantframetime:0.0333", "-nostats"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    const Image frame = ReadBack(device, backBuffer.Get());
+    const std::vector<std::uint8_t> stencil = ReadStencil(device);
+    const UINT cx = 400, cy = 300;
+    EXPECT_EQ(stencil[cy * 800 + cx], 0) << "the centre should be the hole";
+    EXPECT_GT(frame.At(cx, cy)[0], 60) << "the hole should glow";
+}
+
+TEST_F(Frame, OverlayLinesAreMagentaFifteenPixelsApart) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:2", "-constantframetime:0.0333"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    const Image frame = ReadBack(device, backBuffer.Get());
+
+    // Count opaque magenta glyph pixels per text row band.
+    auto magentaIn = [&](UINT top, UINT bottom, UINT left, UINT right) {
+        int n = 0;
+        for (UINT y = top; y < bottom; ++y)
+            for (UINT x = left; x < right; ++x) {
+                const std::uint8_t* p = frame.At(x, y);
+                if (p[0] > 230 && p[1] < 30 && p[2] > 230) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(magentaIn(0, 15, 2, 400), 60) << "line 1 at (2, 0)";
+    EXPECT_GT(magentaIn(15, 30, 2, 400), 30) << "line 2 at (2, 15)";
+    EXPECT_EQ(magentaIn(0, 30, 0, 2), 0) << "nothing left of x = 2";
+    EXPECT_EQ(magentaIn(32, 600, 0, 800), 0) << "two lines only";
+}
+
+TEST_F(Frame, BlurRestoresTheViewportAndEmptiesThePixelShaderSlots) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:1", "-nostats"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    const D3D10_VIEWPORT odd{3, 5, 17, 11, 0.25f, 0.75f};
+    device->RSSetViewports(1, &odd);
+    ID3D10ShaderResourceView* glow[2] = {g_pSeafloorView, g_pSeafloorView};
+    device->PSSetShaderResources(0, 2, glow);
+
+    RenderGlowBlur(device);
+
+    UINT count = 1;
+    D3D10_VIEWPORT vp{};
+    device->RSGetViewports(&count, &vp);
+    EXPECT_EQ(vp.TopLeftX, 3);
+    EXPECT_EQ(vp.TopLeftY, 5);
+    EXPECT_EQ(vp.Width, 17u);
+    EXPECT_EQ(vp.Height, 11u);
+    EXPECT_EQ(vp.MinDepth, 0.25f);
+    EXPECT_EQ(vp.MaxDepth, 0.75f);
+    ID3D10ShaderResourceView* slots[4] = {};
+    device->PSGetShaderResources(0, 4, slots);
+    for (ID3D10ShaderResourceView* s : slots) {
+        EXPECT_EQ(s, nullptr);
+        if (s) s->Release();
+    }
+}
+
+TEST_F(Frame, AOnePixelBackBufferRendersWithoutError) {
+    EXPECT_EQ(RunProgram({"-quitafterframe:3", "-width:1", "-height:1"}), 0);
+    EXPECT_EQ(CurrentBackBufferDesc()->Width, 1u);
+}
+
+}  // namespace
