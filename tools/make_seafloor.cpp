@@ -140,6 +140,14 @@ public:
     }
     double Unit() { return UnitFromBits(Next()); }
     double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
+    // Sum of three uniforms, centred: a cheap bell shape in -1.5 .. 1.5. The draws are sequenced
+    // here because the order of operands of + is unspecified and compilers do differ on it.
+    double Bell() {
+        const double a = Unit();
+        const double b = Unit();
+        const double c = Unit();
+        return a + b + c - 1.5;
+    }
     int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
 
 private:
@@ -283,9 +291,8 @@ std::vector<Pebble> ScatterPebbles(Rng& rng) {
         Pebble p{};
         if (rng.Unit() < 0.65) {
             const Cluster& c = clusters[rng.Below(clusterCount)];
-            // Sum of uniforms: a cheap bell shape around the cluster's centre.
-            p.x = c.x + c.spread * (rng.Unit() + rng.Unit() + rng.Unit() - 1.5);
-            p.y = c.y + c.spread * (rng.Unit() + rng.Unit() + rng.Unit() - 1.5);
+            p.x = c.x + c.spread * rng.Bell();
+            p.y = c.y + c.spread * rng.Bell();
         } else {
             p.x = rng.Unit();
             p.y = rng.Unit();
@@ -296,7 +303,8 @@ std::vector<Pebble> ScatterPebbles(Rng& rng) {
         const double angle = rng.Range(0.0, kPi);
         p.cosA = Cos(angle);
         p.sinA = Sin(angle);
-        p.albedo = palette[rng.Below(5)] * rng.Range(0.85, 1.12);
+        const Rgb& stone = palette[rng.Below(5)];
+        p.albedo = stone * rng.Range(0.85, 1.12);
         p.gloss = rng.Range(0.15, 0.45);
         pebbles.push_back(p);
     }
