@@ -1,0 +1,151 @@
+// Texture loading from DDS files: a 2D texture with the file's mip chain and a view of it, through
+// the device's CreateTexture2D / CreateShaderResourceView. Load info may pick usage, binding, CPU
+// access, the first mip and the number of mips, and the sRGB twin of the file's format.
+// Left out: resizing, filtering, format conversion beyond sRGB relabelling, and other file types.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx10/d3dx10.h"
+#include "platform/d3dx10/dds.h"
+#include "platform/win/text.h"
+
+namespace {
+
+bool Given(UINT value) { return value != D3DX10_DEFAULT && value != D3DX10_FROM_FILE && value != 0; }
+
+DXGI_FORMAT SrgbTwin(DXGI_FORMAT format) {
+    switch (format) {
+        case DXGI_FORMAT_R8G8B8A8_UNORM: return DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB: return DXGI_FORMAT_R8G8B8A8_UNORM;
+        case DXGI_FORMAT_B8G8R8A8_UNORM: return DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: return DXGI_FORMAT_B8G8R8A8_UNORM;
+        case DXGI_FORMAT_BC1_UNORM: return DXGI_FORMAT_BC1_UNORM_SRGB;
+        case DXGI_FORMAT_BC1_UNORM_SRGB: return DXGI_FORMAT_BC1_UNORM;
+        case DXGI_FORMAT_BC2_UNORM: return DXGI_FORMAT_BC2_UNORM_SRGB;
+        case DXGI_FORMAT_BC2_UNORM_SRGB: return DXGI_FORMAT_BC2_UNORM;
+        case DXGI_FORMAT_BC3_UNORM: return DXGI_FORMAT_BC3_UNORM_SRGB;
+        case DXGI_FORMAT_BC3_UNORM_SRGB: return DXGI_FORMAT_BC3_UNORM;
+        default: return DXGI_FORMAT_UNKNOWN;
+    }
+}
+
+HRESULT Finish(HRESULT hr, HRESULT* pHResult) {
+    if (pHResult) *pHResult = hr;
+    return hr;
+}
+
+HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcDataSize, const std::string& name,
+                        D3DX10_IMAGE_LOAD_INFO* pLoadInfo, ID3D10ShaderResourceView** ppView) {
+    d3dx10::DdsImage image;
+    std::string reason;
+    if (!d3dx10::ParseDds(pSrcData, SrcDataSize, &image, &reason)) {
+        std::fprintf(stderr, "%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
+        return D3DX10_ERR_INVALID_DATA;
+    }
+    if (pLoadInfo && pLoadInfo->pSrcInfo) {
+        D3DX10_IMAGE_INFO* info = pLoadInfo->pSrcInfo;
+        info->Width = image.width;
+        info->Height = image.height;
+        info->Depth = 1;
+        info->ArraySize = 1;
+        info->MipLevels = image.mipLevels;
+        info->MiscFlags = 0;
+        info->Format = image.format;
+        info->ResourceDimension = D3D10_RESOURCE_DIMENSION_TEXTURE2D;
+        info->ImageFileFormat = D3DX10_IFF_DDS;
+    }
+
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = image.width;
+    desc.Height = image.height;
+    desc.MipLevels = image.mipLevels;
+    desc.ArraySize = 1;
+    desc.Format = image.format;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    UINT first = 0;
+    if (pLoadInfo) {
+        const UINT firstMip = pLoadInfo->FirstMipLevel;
+        if (firstMip != D3DX10_DEFAULT && firstMip != D3DX10_FROM_FILE) {
+            if (firstMip >= image.mipLevels) {
+                std::fprintf(stderr, "%s: cannot load texture: first mip %u beyond the file's %u levels\n",
+                             name.c_str(), firstMip, image.mipLevels);
+                return E_INVALIDARG;
+            }
+            first = firstMip;
+        }
+        const UINT available = image.mipLevels - first;
+        desc.Width = image.mips[first].width;
+        desc.Height = image.mips[first].height;
+        desc.MipLevels = Given(pLoadInfo->MipLevels) && pLoadInfo->MipLevels < available ? pLoadInfo->MipLevels : available;
+        if ((Given(pLoadInfo->Width) && pLoadInfo->Width != desc.Width) ||
+            (Given(pLoadInfo->Height) && pLoadInfo->Height != desc.Height)) {
+            std::fprintf(stderr, "%s: cannot load texture: resizing on load is not supported\n", name.c_str());
+            return E_NOTIMPL;
+        }
+        const DXGI_FORMAT wanted = pLoadInfo->Format;
+        if (wanted != DXGI_FORMAT_UNKNOWN && wanted != static_cast<DXGI_FORMAT>(D3DX10_DEFAULT) &&
+            wanted != static_cast<DXGI_FORMAT>(D3DX10_FROM_FILE) && wanted != image.format) {
+            if (wanted != SrgbTwin(image.format)) {
+                std::fprintf(stderr, "%s: cannot load texture: conversion to format %u is not supported\n",
+                             name.c_str(), static_cast<UINT>(wanted));
+                return E_NOTIMPL;
+            }
+            desc.Format = wanted;
+        }
+        if (pLoadInfo->Usage != static_cast<D3D10_USAGE>(D3DX10_DEFAULT)) desc.Usage = pLoadInfo->Usage;
+        if (pLoadInfo->BindFlags != D3DX10_DEFAULT) desc.BindFlags = pLoadInfo->BindFlags;
+        if (pLoadInfo->CpuAccessFlags != D3DX10_DEFAULT) desc.CPUAccessFlags = pLoadInfo->CpuAccessFlags;
+        if (pLoadInfo->MiscFlags != D3DX10_DEFAULT) desc.MiscFlags = pLoadInfo->MiscFlags;
+    }
+
+    D3D10_SUBRESOURCE_DATA initial[D3D10_REQ_MIP_LEVELS]{};
+    for (UINT level = 0; level < desc.MipLevels; ++level) {
+        const d3dx10::DdsMip& mip = image.mips[first + level];
+        initial[level] = {mip.data, mip.rowPitch, mip.rowPitch * mip.rowCount};
+    }
+    com::Ptr<ID3D10Texture2D> texture;
+    HRESULT hr = pDevice->CreateTexture2D(&desc, initial, texture.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "%s: cannot load texture: the device refused a %ux%u texture of format %u (0x%08x)\n",
+                     name.c_str(), desc.Width, desc.Height, static_cast<UINT>(desc.Format), static_cast<unsigned>(hr));
+        return hr;
+    }
+    if (ppView == nullptr) return S_FALSE;  // validation only, as D3DX allows
+    if (!(desc.BindFlags & D3D10_BIND_SHADER_RESOURCE)) {
+        std::fprintf(stderr, "%s: cannot load texture: a view needs D3D10_BIND_SHADER_RESOURCE\n", name.c_str());
+        return E_INVALIDARG;
+    }
+    return pDevice->CreateShaderResourceView(texture.Get(), nullptr, ppView);
+}
+
+}  // namespace
+
+HRESULT D3DX10CreateShaderResourceViewFromMemory(ID3D10Device* pDevice, LPCVOID pSrcData, SIZE_T SrcDataSize,
+                                                  D3DX10_IMAGE_LOAD_INFO* pLoadInfo, ID3DX10ThreadPump* pPump,
+                                                  ID3D10ShaderResourceView** ppShaderResourceView, HRESULT* pHResult) {
+    if (ppShaderResourceView) *ppShaderResourceView = nullptr;
+    if (pDevice == nullptr || pSrcData == nullptr || pPump != nullptr) return Finish(E_INVALIDARG, pHResult);
+    return Finish(CreateFromImage(pDevice, pSrcData, SrcDataSize, "<memory>", pLoadInfo, ppShaderResourceView),
+                  pHResult);
+}
+
+HRESULT D3DX10CreateShaderResourceViewFromFileW(ID3D10Device* pDevice, LPCWSTR pSrcFile,
+                                                 D3DX10_IMAGE_LOAD_INFO* pLoadInfo, ID3DX10ThreadPump* pPump,
+                                                 ID3D10ShaderResourceView** ppShaderResourceView, HRESULT* pHResult) {
+    if (ppShaderResourceView) *ppShaderResourceView = nullptr;
+    if (pDevice == nullptr || pSrcFile == nullptr || pPump != nullptr) return Finish(E_INVALIDARG, pHResult);
+    const std::string name = win::ToUtf8(pSrcFile);
+    std::ifstream file(win::PathFromWindows(pSrcFile), std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot load texture: file not found\n", name.c_str());
+        return Finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return Finish(CreateFromImage(pDevice, bytes.data(), bytes.size(), name, pLoadInfo, ppShaderResourceView),
+                  pHResult);
+}
