@@ -1,0 +1,232 @@
+// The switch table and its parser. Values are checked whole ("-width:12px" is refused, not read as
+// 12), so a typo never turns into a surprising size. Left out: response files and the Windows rule
+// for backslashes before quotes (no switch takes a value that needs it).
+#include "platform/framework/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwctype>
+
+#include "platform/win/text.h"
+
+namespace framework {
+namespace {
+
+enum class Value {
+    None,         // a flag; a value after ':' is ignored
+    Count,        // a whole number >= 0
+    Positive,     // a whole number >= 1
+    Integer,      // any whole number (window positions may be negative)
+    Seconds,      // an optional positive number of seconds
+    Text,         // any non-empty text
+};
+
+enum class Id {
+    ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
+    ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
+    NoStats, RelaunchMce, Automation, Screenshot, Help,
+};
+
+struct Switch {
+    const wchar_t* name;
+    Id id;
+    Value value;
+    const char* usage;
+    const char* help;
+};
+
+constexpr Switch kSwitches[] = {
+    {L"forceapi", Id::ForceApi, Value::Integer, "-forceapi:10", "Direct3D version; only 10 is available"},
+    {L"adapter", Id::Adapter, Value::Count, "-adapter:N", "adapter ordinal; only adapter 0 exists"},
+    {L"output", Id::Output, Value::Count, "-output:N", "output ordinal; only output 0 exists"},
+    {L"windowed", Id::Windowed, Value::None, "-windowed", "start in a window"},
+    {L"fullscreen", Id::FullScreen, Value::None, "-fullscreen", "start full screen"},
+    {L"forcehal", Id::ForceHal, Value::None, "-forcehal", "use only a hardware OpenGL driver (HARDWARE)"},
+    {L"forceref", Id::ForceRef, Value::None, "-forceref", "use only Mesa softpipe (REFERENCE); exit code 10"},
+    {L"forcewarp", Id::ForceWarp, Value::None, "-forcewarp", "use only Mesa llvmpipe (WARP)"},
+    {L"forcepurehwvp", Id::ForcePureHwvp, Value::None, "-forcepurehwvp", "accepted, no effect (Direct3D 9 only)"},
+    {L"forcehwvp", Id::ForceHwvp, Value::None, "-forcehwvp", "accepted, no effect (Direct3D 9 only)"},
+    {L"forceswvp", Id::ForceSwvp, Value::None, "-forceswvp", "accepted, no effect (Direct3D 9 only)"},
+    {L"forcevsync", Id::ForceVsync, Value::Count, "-forcevsync:0|1", "request a sync interval (the program's own choice still wins)"},
+    {L"width", Id::Width, Value::Positive, "-width:N", "back-buffer width in pixels"},
+    {L"height", Id::Height, Value::Positive, "-height:N", "back-buffer height in pixels"},
+    {L"startx", Id::StartX, Value::Integer, "-startx:X", "window position, left edge"},
+    {L"starty", Id::StartY, Value::Integer, "-starty:Y", "window position, top edge"},
+    {L"constantframetime", Id::ConstantFrameTime, Value::Seconds, "-constantframetime[:S]",
+     "advance the time by S seconds per frame (default 0.0333)"},
+    {L"quitafterframe", Id::QuitAfterFrame, Value::Positive, "-quitafterframe:N", "close the window after frame N"},
+    {L"noerrormsgboxes", Id::NoErrorMsgBoxes, Value::None, "-noerrormsgboxes", "write errors to stderr, show no boxes"},
+    {L"nostats", Id::NoStats, Value::None, "-nostats", "leave both statistics lines empty"},
+    {L"relaunchmce", Id::RelaunchMce, Value::None, "-relaunchmce", "accepted, no effect"},
+    {L"automation", Id::Automation, Value::None, "-automation", "unattended run: no boxes, errors to stderr"},
+    {L"screenshot", Id::Screenshot, Value::Text, "-screenshot:FILE", "at exit, write the last frame as an RGB PNG"},
+    {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
+};
+
+bool SameName(std::wstring_view a, const wchar_t* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != L'\0'; ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != static_cast<wint_t>(b[i])) return false;
+    }
+    return i == a.size() && b[i] == L'\0';
+}
+
+std::vector<std::wstring> SplitArguments(std::wstring_view line) {
+    std::vector<std::wstring> args;
+    std::wstring current;
+    bool inToken = false;
+    bool quoted = false;
+    for (wchar_t c : line) {
+        if (c == L'"') {
+            quoted = !quoted;
+            inToken = true;
+        } else if (!quoted && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r')) {
+            if (inToken) args.push_back(std::move(current));
+            current.clear();
+            inToken = false;
+        } else {
+            current += c;
+            inToken = true;
+        }
+    }
+    if (inToken) args.push_back(std::move(current));
+    return args;
+}
+
+std::optional<long long> ParseWhole(std::wstring_view text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    const std::wstring copy(text);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long v = std::wcstoll(copy.c_str(), &end, 10);
+    if (errno != 0 || end != copy.c_str() + copy.size() || std::iswspace(static_cast<wint_t>(copy[0]))) return std::nullopt;
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return v;
+}
+
+std::optional<double> ParseSeconds(std::wstring_view text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    const std::wstring copy(text);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double v = std::wcstod(copy.c_str(), &end);
+    if (errno != 0 || end != copy.c_str() + copy.size() || std::iswspace(static_cast<wint_t>(copy[0]))) return std::nullopt;
+    if (!std::isfinite(v) || v <= 0.0) return std::nullopt;
+    return v;
+}
+
+const char* Expectation(Value kind) {
+    switch (kind) {
+        case Value::Count: return "a whole number of 0 or more";
+        case Value::Positive: return "a whole number of 1 or more";
+        case Value::Integer: return "a whole number";
+        case Value::Seconds: return "a positive number of seconds";
+        case Value::Text: return "a file name";
+        case Value::None: break;
+    }
+    return "no value";
+}
+
+void Apply(const Switch& sw, const std::optional<long long>& whole, const std::optional<double>& seconds,
+           std::wstring_view value, CommandLineOptions& o, std::vector<std::string>& warnings) {
+    const int n = whole ? static_cast<int>(*whole) : 0;
+    switch (sw.id) {
+        case Id::ForceApi:
+            if (n == 10) {
+                o.forceApi = 10;
+            } else if (n == 9) {
+                warnings.push_back("-forceapi:9: Direct3D 9 is not available here; the switch is ignored");
+            } else {
+                warnings.push_back("-forceapi:" + std::to_string(n) + ": only 10 is possible; the switch is ignored");
+            }
+            break;
+        case Id::Adapter: o.adapter = static_cast<UINT>(n); break;
+        case Id::Output: o.output = static_cast<UINT>(n); break;
+        case Id::Windowed: o.windowed = true; o.fullScreen = false; break;
+        case Id::FullScreen: o.fullScreen = true; o.windowed = false; break;
+        case Id::ForceHal: o.forceDriverType = D3D10_DRIVER_TYPE_HARDWARE; break;
+        case Id::ForceRef: o.forceDriverType = D3D10_DRIVER_TYPE_REFERENCE; break;
+        case Id::ForceWarp: o.forceDriverType = D3D10_DRIVER_TYPE_WARP; break;
+        case Id::ForcePureHwvp:
+        case Id::ForceHwvp:
+        case Id::ForceSwvp:
+        case Id::RelaunchMce: break;
+        case Id::ForceVsync: o.forceVsync = static_cast<UINT>(n); break;
+        case Id::Width: o.width = n; break;
+        case Id::Height: o.height = n; break;
+        case Id::StartX: o.startX = n; break;
+        case Id::StartY: o.startY = n; break;
+        case Id::ConstantFrameTime: o.constantFrameTime = seconds ? *seconds : kDefaultConstantFrameTime; break;
+        case Id::QuitAfterFrame: o.quitAfterFrame = n; break;
+        case Id::NoErrorMsgBoxes: o.noErrorMsgBoxes = true; break;
+        case Id::NoStats: o.noStats = true; break;
+        case Id::Automation: o.automation = true; break;
+        case Id::Screenshot: o.screenshot = std::wstring(value); break;
+        case Id::Help: o.help = true; break;
+    }
+}
+
+}  // namespace
+
+void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
+                      std::vector<std::string>* warnings) {
+    std::vector<std::string> ignored;
+    std::vector<std::string>& out = warnings ? *warnings : ignored;
+    std::vector<std::wstring> args = SplitArguments(commandLine);
+    for (std::size_t i = skipProgramName ? 1 : 0; i < args.size(); ++i) {
+        const std::wstring& arg = args[i];
+        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) continue;
+        const std::wstring_view body = std::wstring_view(arg).substr(1);
+        const std::size_t colon = body.find(L':');
+        const std::wstring_view name = body.substr(0, colon);
+        const bool hasValue = colon != std::wstring_view::npos;
+        const std::wstring_view value = hasValue ? body.substr(colon + 1) : std::wstring_view();
+
+        const Switch* sw = nullptr;
+        for (const Switch& s : kSwitches) {
+            if (SameName(name, s.name)) sw = &s;
+        }
+        if (sw == nullptr) continue;
+
+        std::optional<long long> whole;
+        std::optional<double> seconds;
+        bool ok = true;
+        switch (sw->value) {
+            case Value::None: break;
+            case Value::Count: whole = ParseWhole(value); ok = whole && *whole >= 0; break;
+            case Value::Positive: whole = ParseWhole(value); ok = whole && *whole >= 1; break;
+            case Value::Integer: whole = ParseWhole(value); ok = whole.has_value(); break;
+            case Value::Seconds:
+                if (hasValue) {
+                    seconds = ParseSeconds(value);
+                    ok = seconds.has_value();
+                }
+                break;
+            case Value::Text: ok = !value.empty(); break;
+        }
+        if (!ok) {
+            out.push_back(win::ToUtf8(arg) + ": expected " + Expectation(sw->value) + "; the default is kept");
+            continue;
+        }
+        Apply(*sw, whole, seconds, value, *options, out);
+    }
+}
+
+std::string HelpText() {
+    std::string text = "Switches (start with - or /, any case, values as name:value):\n";
+    for (const Switch& s : kSwitches) {
+        std::string usage = s.usage;
+        if (usage.size() < 26) usage.resize(26, ' ');
+        text += "  " + usage + " " + s.help + "\n";
+    }
+    text +=
+        "Keys:\n"
+        "  Escape                     close the window\n"
+        "  Pause                      stop and restart the animation time\n"
+        "  Alt+Enter                  switch between window and full screen\n";
+    return text;
+}
+
+}  // namespace framework

@@ -1,0 +1,48 @@
+// The framework's command-line switches: one table (name, value, help), a parser that turns a
+// Windows-style command line into options, and the help text. Parsing is pure: warnings about bad
+// values are returned, not printed, and a bad value leaves the option at its default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d3d10/d3d10.h"
+
+namespace framework {
+
+struct CommandLineOptions {
+    std::optional<int> forceApi;         // only 10 is kept; 9 is refused with a warning
+    std::optional<UINT> adapter;
+    std::optional<UINT> output;
+    bool windowed = false;
+    bool fullScreen = false;
+    std::optional<D3D10_DRIVER_TYPE> forceDriverType;  // -forcehal / -forceref / -forcewarp
+    std::optional<UINT> forceVsync;      // sync interval requested before OnModifyDeviceSettings
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<int> startX;
+    std::optional<int> startY;
+    std::optional<double> constantFrameTime;  // the step in seconds when the switch is given
+    std::optional<int> quitAfterFrame;
+    bool noErrorMsgBoxes = false;
+    bool noStats = false;
+    bool automation = false;
+    std::wstring screenshot;             // empty: none
+    bool help = false;
+};
+
+constexpr double kDefaultConstantFrameTime = 0.0333;
+
+// Splits a command line as Windows does (blanks separate, double quotes group) and applies every
+// switch that begins with '-' or '/'. With skipProgramName the first token is the program's path.
+// Names match without regard to case; a value follows the first ':'. Unknown switches and tokens
+// that are not switches are ignored. Each problem adds one line to *warnings.
+void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
+                      std::vector<std::string>* warnings);
+
+// Every switch with its help line, then the keys; for "-help".
+std::string HelpText();
+
+}  // namespace framework

@@ -1,0 +1,89 @@
+// The framework's clock, frame-rate counter and suspend detector. Left out: high-resolution
+// timer selection (CLOCK_MONOTONIC is exact enough for frame times).
+#include "platform/framework/frame_timer.h"
+
+#include <ctime>
+
+namespace framework {
+namespace {
+double Seconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+double MonotonicSeconds() { return Seconds(CLOCK_MONOTONIC); }
+double BootSeconds() { return Seconds(CLOCK_BOOTTIME); }
+
+void FrameTimer::Start(double now) {
+    m_start = now;
+    m_pausedTotal = 0.0;
+    m_pausedSince = now;
+    m_lastTime = 0.0;
+    m_constantTime = 0.0;
+    m_pauseReasons = 0;
+}
+
+void FrameTimer::SetPaused(PauseReason reason, bool paused, double now) {
+    const bool wasPaused = Paused();
+    if (paused) {
+        m_pauseReasons |= reason;
+    } else {
+        m_pauseReasons &= ~static_cast<unsigned>(reason);
+    }
+    if (!wasPaused && Paused()) m_pausedSince = now;
+    if (wasPaused && !Paused()) m_pausedTotal += now - m_pausedSince;
+}
+
+void FrameTimer::Restart(double now) {
+    m_start = now;
+    m_pausedTotal = 0.0;
+    m_pausedSince = now;
+    m_lastTime = 0.0;
+    m_constantTime = 0.0;
+}
+
+FrameTimer::Tick FrameTimer::Advance(double now) {
+    double time;
+    if (m_constantStep > 0.0) {
+        if (!Paused()) m_constantTime += m_constantStep;
+        time = m_constantTime;
+    } else {
+        const double pausedNow = Paused() ? now - m_pausedSince : 0.0;
+        time = now - m_start - m_pausedTotal - pausedNow;
+    }
+    // A clock read out of order, or a restart, must not give a negative step to the program.
+    double elapsed = time - m_lastTime;
+    if (elapsed < 0.0) elapsed = 0.0;
+    if (time < m_lastTime) time = m_lastTime;
+    m_lastTime = time;
+    return {time, static_cast<float>(elapsed)};
+}
+
+void FrameRateCounter::Start(double now) {
+    m_lastComputed = now;
+    m_frames = 0;
+    m_fps = 0.0f;
+    m_hasRate = false;
+}
+
+bool FrameRateCounter::CountFrame(double now) {
+    ++m_frames;
+    const double seconds = now - m_lastComputed;
+    if (seconds <= 1.0) return false;
+    m_fps = static_cast<float>(static_cast<double>(m_frames) / seconds);
+    m_hasRate = true;
+    m_lastComputed = now;
+    m_frames = 0;
+    return true;
+}
+
+bool SuspendDetector::Resumed(double monotonic, double boot) {
+    const double gap = boot - monotonic;
+    const bool resumed = gap - m_gap > 0.25;
+    m_gap = gap;
+    return resumed;
+}
+
+}  // namespace framework

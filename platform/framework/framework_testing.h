@@ -1,0 +1,40 @@
+// Hooks for tests of the framework and the program: run a number of frames, ask for a resize or
+// a device change as the window system or a removed device would, send a key through the event
+// path, read the framework's settings and timer, and start over so one process can run many
+// start-ups. The program never includes this header.
+#pragma once
+
+#include <initializer_list>
+
+#include "platform/framework/framework.h"
+
+namespace framework::testing {
+
+// Sets the process command line that StartFramework parses: the program name, then args.
+void SetCommandLine(std::initializer_list<const char*> args);
+
+// Runs up to `frames` frames of the loop (events first, as RunFrameLoop does); returns the number
+// run, fewer when the loop was asked to quit.
+int RunFrames(int frames);
+
+// Gives the window a new client size and handles it as the window system's size event would.
+void RequestResize(int width, int height);
+
+// The next frame changes the device, as a Present reporting DXGI_ERROR_DEVICE_REMOVED does.
+void RequestDeviceChange();
+
+// Queues a key press (down and up) in SDL's event queue; the next frames deliver it.
+void SendKey(UINT virtualKey, bool alt = false);
+
+// Minimises or restores the window as the window system's events would.
+void SetMinimised(bool minimised);
+
+// ShutdownFramework, then SDL's video quits too: the next StartFramework starts from nothing.
+void ResetFramework();
+
+const DeviceConfig* CurrentDeviceSettings();  // null before the first device
+bool QuitRequested();
+bool TimePaused();
+bool FullScreen();
+
+}  // namespace framework::testing

@@ -1,0 +1,81 @@
+// "-screenshot:FILE": the back buffer, copied through a STAGING texture, written as an 8-bit RGB
+// PNG with libpng, row 0 at the top. Reads 8-bit RGBA and BGRA back buffers (the _SRGB ones keep
+// their stored bytes, which is what the window showed); other formats are refused.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/framework/framework_state.h"
+#include "platform/win/text.h"
+
+namespace framework {
+namespace {
+
+bool IsBgra(DXGI_FORMAT f) {
+    return f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB || f == DXGI_FORMAT_B8G8R8X8_UNORM;
+}
+bool IsRgba(DXGI_FORMAT f) { return f == DXGI_FORMAT_R8G8B8A8_UNORM || f == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; }
+
+bool WriteRgbPng(const std::string& path, UINT width, UINT height, const std::vector<png_byte>& rgb) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png != nullptr && info != nullptr;
+    if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
+    if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (UINT y = 0; y < height; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path) {
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    HRESULT hr = swapChain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) return hr;
+    D3D10_TEXTURE2D_DESC desc{};
+    backBuffer->GetDesc(&desc);
+    const bool bgra = IsBgra(desc.Format);
+    if (!bgra && !IsRgba(desc.Format)) return DXGI_ERROR_UNSUPPORTED;
+
+    D3D10_TEXTURE2D_DESC stagingDesc = desc;
+    stagingDesc.MipLevels = 1;
+    stagingDesc.ArraySize = 1;
+    stagingDesc.SampleDesc = {1, 0};
+    stagingDesc.Usage = D3D10_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+    stagingDesc.MiscFlags = 0;
+    com::Ptr<ID3D10Texture2D> staging;
+    hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    device->CopyResource(staging.Get(), backBuffer.Get());
+
+    D3D10_MAPPED_TEXTURE2D mapped{};
+    hr = staging->Map(0, D3D10_MAP_READ, 0, &mapped);
+    if (FAILED(hr)) return hr;
+    std::vector<png_byte> rgb(static_cast<size_t>(desc.Width) * desc.Height * 3);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = static_cast<const png_byte*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
+        png_byte* out = rgb.data() + static_cast<size_t>(y) * desc.Width * 3;
+        for (UINT x = 0; x < desc.Width; ++x) {
+            const png_byte* texel = row + static_cast<size_t>(x) * 4;
+            out[x * 3 + 0] = bgra ? texel[2] : texel[0];
+            out[x * 3 + 1] = texel[1];
+            out[x * 3 + 2] = bgra ? texel[0] : texel[2];
+        }
+    }
+    staging->Unmap(0);
+    return WriteRgbPng(win::PathFromWindows(path).string(), desc.Width, desc.Height, rgb) ? S_OK : E_FAIL;
+}
+
+}  // namespace framework

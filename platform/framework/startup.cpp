@@ -1,0 +1,95 @@
+// StartFramework and the framework-wide pieces around it: the state record, the command line
+// applied at start, where error messages go, the full-screen cursor policy and the exit code.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/framework/framework_state.h"
+#include "platform/win/message_box.h"
+#include "platform/win/text.h"
+
+namespace framework {
+
+State g_state;
+
+namespace {
+// Outside State: a process registers its exit handler once, however often tests start over.
+bool g_exitHandlerRegistered = false;
+
+void ShutdownAtExit() { ShutdownFramework(); }
+}  // namespace
+
+void RegisterExitHandlerOnce() {
+    if (g_exitHandlerRegistered) return;
+    g_exitHandlerRegistered = true;
+    std::atexit(ShutdownAtExit);
+}
+
+void ReportError(const WCHAR* text) {
+    const WCHAR* caption = g_state.title.empty() ? L"Error" : g_state.title.c_str();
+    if (!g_state.showMsgBoxes) {
+        std::fprintf(stderr, "%s: %s\n", win::ToUtf8(caption).c_str(), win::ToUtf8(text).c_str());
+        std::fflush(stderr);
+        return;
+    }
+    MessageBoxW(reinterpret_cast<HWND>(g_state.window), text, caption, MB_OK | MB_ICONERROR);
+}
+
+void Fail(int exitCode, const WCHAR* text) {
+    if (g_state.exitCode == kExitOk) g_state.exitCode = exitCode;
+    if (text != nullptr) ReportError(text);
+    g_state.quit = true;
+}
+
+}  // namespace framework
+
+using framework::g_state;
+
+HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* strExtraCommandLineParams,
+                       bool bThreadSafeDXUT) {
+    if (g_state.started) return S_OK;
+    g_state.started = true;
+    g_state.showMsgBoxes = bShowMsgBoxOnError;
+    g_state.threadSafe = bThreadSafeDXUT;
+
+    std::vector<std::string> warnings;
+    if (bParseCommandLine) {
+        const WCHAR* line = GetCommandLineW();
+        framework::ParseCommandLine(line ? line : L"", true, &g_state.options, &warnings);
+    }
+    if (strExtraCommandLineParams != nullptr) {
+        framework::ParseCommandLine(strExtraCommandLineParams, false, &g_state.options, &warnings);
+    }
+    for (const std::string& w : warnings) std::fprintf(stderr, "command line: %s\n", w.c_str());
+
+    const framework::CommandLineOptions& o = g_state.options;
+    if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
+    g_state.stats.enabled = !o.noStats;
+
+    const double now = framework::MonotonicSeconds();
+    g_state.timer.Start(now);
+    g_state.timer.SetConstantStep(o.constantFrameTime.value_or(0.0));
+    g_state.frameRate.Start(now);
+    g_state.suspend.Start(now, framework::BootSeconds());
+
+    framework::RegisterExitHandlerOnce();
+
+    if (o.help) {
+        std::fputs(framework::HelpText().c_str(), stdout);
+        std::fflush(stdout);
+        // Nothing else runs: the window, the device and the loop return at once with exit code 0.
+        g_state.quit = true;
+    }
+    return S_OK;
+}
+
+void SetFullScreenCursor(bool bShowCursorWhenFullScreen, bool bClipCursorWhenFullScreen) {
+    g_state.showCursorWhenFullScreen = bShowCursorWhenFullScreen;
+    g_state.clipCursorWhenFullScreen = bClipCursorWhenFullScreen;
+}
+
+int QueryExitCode() {
+    if (g_state.exitCode == kExitOk && g_state.usedReferenceDevice) return kExitReferenceDevice;
+    return g_state.exitCode;
+}

@@ -1,0 +1,89 @@
+// The test hooks of framework_testing.h. Each goes through the same path as the real event or
+// failure it stands for (SDL's event queue, the resize handler, the device-change request).
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "platform/framework/framework_state.h"
+#include "platform/framework/framework_testing.h"
+#include "platform/framework/window_messages.h"
+
+namespace framework::testing {
+namespace {
+SDL_Keycode KeycodeFor(UINT vk) {
+    if (vk >= 'A' && vk <= 'Z') return SDLK_a + static_cast<SDL_Keycode>(vk - 'A');
+    switch (vk) {
+        case VK_ESCAPE: return SDLK_ESCAPE;
+        case VK_PAUSE: return SDLK_PAUSE;
+        case VK_RETURN: return SDLK_RETURN;
+        case VK_SPACE: return SDLK_SPACE;
+        default: return SDLK_UNKNOWN;
+    }
+}
+
+void PushWindowEvent(Uint8 event, int data1 = 0, int data2 = 0) {
+    if (g_state.window == nullptr) return;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(g_state.window);
+    e.window.event = event;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    SDL_PushEvent(&e);
+}
+}  // namespace
+
+void SetCommandLine(std::initializer_list<const char*> args) {
+    std::vector<const char*> argv(args);
+    SetProcessCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+int RunFrames(int frames) {
+    int run = 0;
+    while (run < frames && !g_state.quit && g_state.device) {
+        PumpEvents();
+        if (g_state.quit || !g_state.device) break;
+        if (g_state.minimised) break;
+        RunFrame();
+        ++run;
+    }
+    return run;
+}
+
+void RequestResize(int width, int height) {
+    if (g_state.window == nullptr) return;
+    SDL_SetWindowSize(g_state.window, width, height);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, width, height);
+    PumpEvents();
+}
+
+void RequestDeviceChange() { g_state.deviceChangeRequested = true; }
+
+void SendKey(UINT virtualKey, bool alt) {
+    for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = g_state.window ? SDL_GetWindowID(g_state.window) : 0;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = KeycodeFor(virtualKey);
+        e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+        SDL_PushEvent(&e);
+    }
+}
+
+void SetMinimised(bool minimised) {
+    PushWindowEvent(minimised ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
+    PumpEvents();
+}
+
+void ResetFramework() {
+    ShutdownFramework();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+const DeviceConfig* CurrentDeviceSettings() { return g_state.haveSettings ? &g_state.settings : nullptr; }
+bool QuitRequested() { return g_state.quit; }
+bool TimePaused() { return g_state.timer.Paused(); }
+bool FullScreen() { return g_state.fullScreen; }
+
+}  // namespace framework::testing

@@ -1,0 +1,261 @@
+// The main window on SDL2: video start-up (falling back to the offscreen driver when no display
+// opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
+// turns SDL events into window messages for the program's hooks before the framework's own
+// handling (Escape closes, Pause pauses the time, Alt+Enter switches full screen, minimising pauses,
+// a new client size resizes the swap chain). Left out: menus, accelerators, icons, monitors.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/framework/framework_state.h"
+#include "platform/framework/window_messages.h"
+#include "platform/win/message_box.h"
+#include "platform/win/text.h"
+
+namespace framework {
+namespace {
+
+bool InitVideoWith(const char* driver) {
+    if (driver != nullptr) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+UINT VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<UINT>(key - SDLK_F1);
+    switch (key) {
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+// The program's hook first; true when it asked for no further processing.
+bool OfferToHook(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto& hook = g_state.callbacks.message;
+    if (hook.fn == nullptr) return false;
+    bool noFurtherProcessing = false;
+    hook.fn(reinterpret_cast<HWND>(g_state.window), msg, wParam, lParam, &noFurtherProcessing, hook.context);
+    return noFurtherProcessing;
+}
+
+void Close() {
+    if (OfferToHook(WM_CLOSE, 0, 0)) return;
+    g_state.quit = true;
+}
+
+void OnKey(const SDL_KeyboardEvent& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+    const UINT vk = VirtualKey(e.keysym.sym);
+    const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    // lParam as Windows builds it: repeat count 1, bit 30 for a held key, bit 31 for a release.
+    LPARAM lParam = 1;
+    if (e.repeat) lParam |= LPARAM{1} << 30;
+    if (!down) lParam |= static_cast<LPARAM>(std::uintptr_t{1} << 31);
+    if (OfferToHook(msg, vk, lParam)) return;
+    if (vk == 0) return;
+    if (g_state.callbacks.keyboard.fn) g_state.callbacks.keyboard.fn(vk, down, alt, g_state.callbacks.keyboard.context);
+    if (!down || e.repeat) return;
+    if (vk == VK_ESCAPE) {
+        Close();
+    } else if (vk == VK_PAUSE) {
+        const bool paused = g_state.timer.PausedFor(FrameTimer::kPauseKey);
+        g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
+    } else if (vk == VK_RETURN && alt) {
+        SetFullScreen(!g_state.fullScreen);
+    }
+}
+
+void OnClientSize(int width, int height) {
+    if (g_state.minimised || width <= 0 || height <= 0 || !g_state.swapChain) return;
+    if (static_cast<UINT>(width) == g_state.backBufferDesc.Width &&
+        static_cast<UINT>(height) == g_state.backBufferDesc.Height) {
+        return;
+    }
+    ResizeSwapChain(static_cast<UINT>(width), static_cast<UINT>(height));
+}
+
+void SetMinimised(bool minimised) {
+    g_state.minimised = minimised;
+    g_state.timer.SetPaused(FrameTimer::kMinimised, minimised, MonotonicSeconds());
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const WPARAM kind = g_state.minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
+            if (OfferToHook(WM_SIZE, kind, MakeLParam(e.data1, e.data2))) return;
+            OnClientSize(e.data1, e.data2);
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (OfferToHook(WM_SIZE, SIZE_MINIMIZED, 0)) return;
+            SetMinimised(true);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED: {
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSize(g_state.window, &w, &h);
+            const WPARAM kind = e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            if (OfferToHook(WM_SIZE, kind, MakeLParam(w, h))) return;
+            SetMinimised(false);
+            OnClientSize(w, h);
+            break;
+        }
+        case SDL_WINDOWEVENT_HIDDEN: g_state.hidden = true; break;
+        case SDL_WINDOWEVENT_SHOWN: g_state.hidden = false; break;
+        case SDL_WINDOWEVENT_EXPOSED: OfferToHook(WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: OfferToHook(WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: OfferToHook(WM_ACTIVATEAPP, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: Close(); break;
+        default: break;
+    }
+}
+
+void OnMouse(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION: OfferToHook(WM_MOUSEMOVE, 0, MakeLParam(e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            UINT msg = 0;
+            if (e.button.button == SDL_BUTTON_LEFT) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            if (e.button.button == SDL_BUTTON_MIDDLE) msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            if (msg != 0) OfferToHook(msg, 0, MakeLParam(e.button.x, e.button.y));
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // One notch is 120 in the high word of wParam.
+            const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(e.wheel.y * 120));
+            OfferToHook(WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, 0);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+bool StartVideo() {
+    if (g_state.videoStarted) return true;
+    // The X11 driver names the window's class from this hint when it creates the window.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass");
+    if (!InitVideoWith(nullptr)) {
+        const std::string first = SDL_GetError();
+        if (!InitVideoWith("offscreen")) {
+            std::fprintf(stderr,
+                         "No display could be opened (%s) and SDL's offscreen video driver is not available (%s).\n",
+                         first.c_str(), SDL_GetError());
+            std::fflush(stderr);
+            return false;
+        }
+    }
+    g_state.videoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        win::SetMessageBoxesToStderr(true);
+    }
+    return true;
+}
+
+void PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && g_state.window != nullptr && e.window.windowID != SDL_GetWindowID(g_state.window)) {
+            continue;
+        }
+        switch (e.type) {
+            case SDL_QUIT: Close(); break;
+            case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: OnKey(e.key); break;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEWHEEL: OnMouse(e); break;
+            default: break;
+        }
+    }
+}
+
+void SetFullScreen(bool fullScreen) {
+    if (g_state.window == nullptr || fullScreen == g_state.fullScreen) return;
+    if (SDL_SetWindowFullscreen(g_state.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "full screen: %s\n", SDL_GetError());
+        return;
+    }
+    g_state.fullScreen = fullScreen;
+    g_state.settings.d3d10.sd.Windowed = fullScreen ? FALSE : TRUE;
+    SDL_ShowCursor(!fullScreen || g_state.showCursorWhenFullScreen ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SetWindowGrab(g_state.window, fullScreen && g_state.clipCursorWhenFullScreen ? SDL_TRUE : SDL_FALSE);
+    // The new client size arrives as a size event on some drivers and not on others; resizing
+    // here, through the same path, covers both (the event then finds the size already right).
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(g_state.window, &w, &h);
+    OnClientSize(w, h);
+}
+
+void DestroyMainWindow() {
+    if (g_state.window != nullptr) {
+        SDL_SetWindowGrab(g_state.window, SDL_FALSE);
+        SDL_DestroyWindow(g_state.window);
+        g_state.window = nullptr;
+    }
+    if (g_state.videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_state.videoStarted = false;
+    }
+}
+
+}  // namespace framework
+
+using framework::g_state;
+
+HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int x, int y) {
+    if (g_state.quit) return E_ABORT;
+    if (g_state.window != nullptr) return S_OK;
+    g_state.title = strWindowTitle ? strWindowTitle : L"";
+    if (!framework::StartVideo()) {
+        framework::Fail(kExitNoDisplay, nullptr);
+        return E_FAIL;
+    }
+    const framework::CommandLineOptions& o = g_state.options;
+    const int left = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
+    const int top = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
+    // Hidden until the device exists; RequestDevice gives it the back buffer's size and shows it.
+    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), left, top, 640, 480,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (g_state.window == nullptr) {
+        std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
+        framework::Fail(kExitNoDisplay, nullptr);
+        return E_FAIL;
+    }
+    return S_OK;
+}
