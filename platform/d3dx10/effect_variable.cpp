@@ -1,0 +1,284 @@
+// Effect variables: typed writes into the CPU-side constant-buffer copies at the offsets the
+// compiler chose, element views of arrays, and shader-resource slots. Every write marks its buffer
+// for the next Apply; nothing here touches the device. Left out: string and state-object values.
+#include "platform/d3dx10/effect.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace d3dx10 {
+
+EffectVariable& EffectVariable::Invalid() {
+    static EffectVariable invalid;
+    return invalid;
+}
+
+std::unique_ptr<EffectVariable> EffectVariable::Numeric(std::string name, std::string semantic,
+                                                        EffectConstantBuffer* cbuffer, const UniformMember& member) {
+    auto v = std::make_unique<EffectVariable>();
+    v->m_kind = Kind::Numeric;
+    v->m_name = std::move(name);
+    v->m_semantic = std::move(semantic);
+    v->m_cbuffer = cbuffer;
+    v->m_member = member;
+    for (UINT e = 0; e < member.elements; ++e) {
+        UniformMember m = member;
+        m.elements = 0;
+        m.offset = member.offset + e * member.arrayStride;
+        const std::uint32_t start = e * member.arrayStride;
+        m.size = start < member.size ? std::min(member.arrayStride, member.size - start) : 0;
+        m.arrayStride = 0;
+        v->m_elements.push_back(Numeric(v->m_name + "[" + std::to_string(e) + "]", {}, cbuffer, m));
+    }
+    return v;
+}
+
+std::unique_ptr<EffectVariable> EffectVariable::ShaderResource(std::string name, com::Ptr<ID3D10ShaderResourceView>* slot) {
+    auto v = std::make_unique<EffectVariable>();
+    v->m_kind = Kind::ShaderResource;
+    v->m_name = std::move(name);
+    v->m_resource = slot;
+    return v;
+}
+
+std::unique_ptr<EffectVariable> EffectVariable::Object(std::string name) {
+    auto v = std::make_unique<EffectVariable>();
+    v->m_kind = Kind::Object;
+    v->m_name = std::move(name);
+    return v;
+}
+
+long EffectVariable::Position(UINT e, UINT row, UINT col) const {
+    const UniformMember& m = m_member;
+    std::size_t pos = m.offset + static_cast<std::size_t>(e) * m.arrayStride;
+    if (m.matrix) {
+        pos += m.rowMajor ? row * m.matrixStride + col * 4 : col * m.matrixStride + row * 4;
+    } else {
+        pos += col * 4;
+    }
+    if (pos + 4 > m_cbuffer->data.size() || pos + 4 > m.offset + static_cast<std::size_t>(m.size)) return -1;
+    return static_cast<long>(pos);
+}
+
+void EffectVariable::Put(UINT e, UINT row, UINT col, double value) {
+    const long pos = Position(e, row, col);
+    if (pos < 0) return;
+    std::uint8_t* p = m_cbuffer->data.data() + pos;
+    switch (m_member.type) {
+        case ScalarType::Int: {
+            const auto i = static_cast<std::int32_t>(std::isfinite(value) ? value : 0);
+            std::memcpy(p, &i, 4);
+            break;
+        }
+        case ScalarType::Uint:
+        case ScalarType::Bool: {
+            const std::uint32_t u = m_member.type == ScalarType::Bool
+                                        ? (value != 0 ? 1u : 0u)
+                                        : static_cast<std::uint32_t>(std::isfinite(value) && value > 0 ? value : 0);
+            std::memcpy(p, &u, 4);
+            break;
+        }
+        default: {
+            const auto f = static_cast<float>(value);
+            std::memcpy(p, &f, 4);
+            break;
+        }
+    }
+    m_cbuffer->dirty = true;
+}
+
+double EffectVariable::Get(UINT e, UINT row, UINT col) const {
+    const long pos = Position(e, row, col);
+    if (pos < 0) return 0;
+    const std::uint8_t* p = m_cbuffer->data.data() + pos;
+    switch (m_member.type) {
+        case ScalarType::Int: {
+            std::int32_t i;
+            std::memcpy(&i, p, 4);
+            return i;
+        }
+        case ScalarType::Uint:
+        case ScalarType::Bool: {
+            std::uint32_t u;
+            std::memcpy(&u, p, 4);
+            return u;
+        }
+        default: {
+            float f;
+            std::memcpy(&f, p, 4);
+            return f;
+        }
+    }
+}
+
+void EffectVariable::SetInitialValue(const std::vector<double>& values) {
+    if (!Stored() || m_member.type == ScalarType::Other) return;
+    const std::size_t perElement = static_cast<std::size_t>(m_member.rows) * m_member.cols;
+    for (std::size_t k = 0; k < values.size() && k < perElement * Count(); ++k) {
+        const std::size_t rem = k % perElement;
+        Put(static_cast<UINT>(k / perElement), static_cast<UINT>(rem / m_member.cols),
+            static_cast<UINT>(rem % m_member.cols), values[k]);
+    }
+}
+
+BOOL EffectVariable::IsValid() { return m_kind != Kind::Invalid; }
+
+HRESULT EffectVariable::GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) {
+    if (m_kind == Kind::Invalid) return E_FAIL;
+    if (pDesc == nullptr) return E_INVALIDARG;
+    *pDesc = {};
+    pDesc->Name = m_name.c_str();
+    pDesc->Semantic = m_semantic.empty() ? nullptr : m_semantic.c_str();
+    pDesc->BufferOffset = m_kind == Kind::Numeric ? m_member.offset : 0;
+    return S_OK;
+}
+
+ID3D10EffectVariable* EffectVariable::GetElement(UINT Index) {
+    if (Index < m_elements.size()) return m_elements[Index]->Base();
+    return Invalid().Base();
+}
+
+ID3D10EffectScalarVariable* EffectVariable::AsScalar() {
+    if (m_kind == Kind::Numeric && !m_member.matrix && m_member.type != ScalarType::Other) return this;
+    return &Invalid();
+}
+
+ID3D10EffectVectorVariable* EffectVariable::AsVector() {
+    if (m_kind == Kind::Numeric && !m_member.matrix && m_member.type != ScalarType::Other) return this;
+    return &Invalid();
+}
+
+ID3D10EffectMatrixVariable* EffectVariable::AsMatrix() {
+    if (m_kind == Kind::Numeric && m_member.matrix) return this;
+    return &Invalid();
+}
+
+ID3D10EffectShaderResourceVariable* EffectVariable::AsShaderResource() {
+    if (m_kind == Kind::ShaderResource) return this;
+    return &Invalid();
+}
+
+HRESULT EffectVariable::SetRawValue(const void* pData, UINT ByteOffset, UINT ByteCount) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(ByteOffset) + ByteCount > m_member.size) return E_INVALIDARG;
+    std::memcpy(m_cbuffer->data.data() + m_member.offset + ByteOffset, pData, ByteCount);
+    m_cbuffer->dirty = true;
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetRawValue(void* pData, UINT ByteOffset, UINT ByteCount) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(ByteOffset) + ByteCount > m_member.size) return E_INVALIDARG;
+    std::memcpy(pData, m_cbuffer->data.data() + m_member.offset + ByteOffset, ByteCount);
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetFloat(FLOAT Value) {
+    if (!Stored()) return E_FAIL;
+    Put(0, 0, 0, Value);
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetFloat(FLOAT* pValue) {
+    if (!Stored()) return E_FAIL;
+    if (pValue == nullptr) return E_INVALIDARG;
+    *pValue = static_cast<FLOAT>(Get(0, 0, 0));
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetInt(INT Value) {
+    if (!Stored()) return E_FAIL;
+    Put(0, 0, 0, Value);
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetInt(INT* pValue) {
+    if (!Stored()) return E_FAIL;
+    if (pValue == nullptr) return E_INVALIDARG;
+    *pValue = static_cast<INT>(Get(0, 0, 0));
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetBool(BOOL Value) {
+    if (!Stored()) return E_FAIL;
+    Put(0, 0, 0, Value ? 1 : 0);
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetFloatArray(const FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) Put(Offset + i, 0, 0, pData[i]);
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetFloatVector(const FLOAT* pData) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(0, 0, c, pData[c]);
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetFloatVector(FLOAT* pData) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT c = 0; c < m_member.cols && c < 4; ++c) pData[c] = static_cast<FLOAT>(Get(0, 0, c));
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetFloatVectorArray(const FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) {
+        for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(Offset + i, 0, c, pData[i * 4 + c]);
+    }
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetFloatVectorArray(FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) {
+        for (UINT c = 0; c < m_member.cols && c < 4; ++c) pData[i * 4 + c] = static_cast<FLOAT>(Get(Offset + i, 0, c));
+    }
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetMatrix(const FLOAT* pData) { return SetMatrixArray(pData, 0, 1); }
+
+HRESULT EffectVariable::GetMatrix(FLOAT* pData) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT r = 0; r < 4; ++r) {
+        for (UINT c = 0; c < 4; ++c) {
+            pData[r * 4 + c] = r < m_member.rows && c < m_member.cols ? static_cast<FLOAT>(Get(0, r, c)) : 0.0f;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetMatrixArray(const FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) {
+        for (UINT r = 0; r < m_member.rows && r < 4; ++r) {
+            for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(Offset + i, r, c, pData[i * 16 + r * 4 + c]);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetResource(ID3D10ShaderResourceView* pResource) {
+    if (m_kind != Kind::ShaderResource) return E_FAIL;
+    *m_resource = pResource;
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetResource(ID3D10ShaderResourceView** ppResource) {
+    if (m_kind != Kind::ShaderResource) return E_FAIL;
+    if (ppResource == nullptr) return E_INVALIDARG;
+    m_resource->CopyTo(ppResource);
+    return S_OK;
+}
+
+}  // namespace d3dx10

@@ -1,0 +1,119 @@
+// The effect-only front end of fx_4_0 sources: reads preprocessed text, records what only effects
+// have (technique10/pass blocks, state-object blocks, sampler-state initialisers, annotations,
+// global initial values) and returns the plain HLSL that remains, with those constructs blanked so
+// every line keeps its number. It does not type-check HLSL: layouts come from the compiler's
+// reflection. Left out: effect pools (shared), string variables (blanked), state-object arrays,
+// shader entry points with uniform arguments, stream-output geometry shaders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d3d10/d3d10.h"
+
+namespace d3dx10::fx {
+
+struct SourcePosition {
+    std::string file;
+    int line = 0;
+};
+
+// A global of the constant buffers ("$Global" or an explicit cbuffer), named as declared.
+struct NumericVariable {
+    std::string name;
+    std::string semantic;
+    std::uint32_t cbuffer = 0;  // 0: $Global, 1..: explicit cbuffers in declaration order
+    bool hasInitialValue = false;
+    std::vector<double> initialValue;  // the literals in the initialiser, in order
+    SourcePosition position;
+};
+
+struct TextureDecl {
+    std::string name;
+};
+
+struct SamplerDecl {
+    std::string name;
+    D3D10_SAMPLER_DESC desc{};
+};
+
+struct BlendDecl {
+    std::string name;
+    D3D10_BLEND_DESC desc{};
+};
+
+struct DepthStencilDecl {
+    std::string name;
+    D3D10_DEPTH_STENCIL_DESC desc{};
+};
+
+struct RasterizerDecl {
+    std::string name;
+    D3D10_RASTERIZER_DESC desc{};
+};
+
+struct ShaderRef {
+    bool assigned = false;  // the pass names this stage
+    std::string profile;    // empty: NULL
+    std::string entry;
+    SourcePosition position;
+};
+
+// A state assignment: `assigned` false leaves the device's binding alone; an empty name is NULL
+// (the device default).
+struct StateRef {
+    bool assigned = false;
+    std::string name;
+    SourcePosition position;
+};
+
+struct PassDecl {
+    std::string name;
+    ShaderRef vs, gs, ps;
+    StateRef blend, depthStencil, rasterizer;
+    float blendFactor[4] = {0, 0, 0, 0};
+    std::uint32_t sampleMask = 0xffffffffu;
+    std::uint32_t stencilRef = 0;
+};
+
+struct TechniqueDecl {
+    std::string name;
+    std::vector<PassDecl> passes;
+};
+
+enum class GlobalKind { Numeric, Texture, Sampler, Blend, DepthStencil, Rasterizer };
+
+struct GlobalDecl {
+    GlobalKind kind;
+    std::uint32_t index;  // into the list of that kind
+};
+
+struct ParsedEffect {
+    std::string hlsl;                    // what the HLSL compiler sees
+    std::vector<std::string> cbuffers;   // [0] = "$Global", then explicit cbuffers
+    std::vector<GlobalDecl> globals;     // every global in declaration order
+    std::vector<NumericVariable> numerics;
+    std::vector<TextureDecl> textures;   // index = t-slot
+    std::vector<SamplerDecl> samplers;   // index = s-slot
+    std::vector<BlendDecl> blendStates;
+    std::vector<DepthStencilDecl> depthStencilStates;
+    std::vector<RasterizerDecl> rasterizerStates;
+    std::vector<TechniqueDecl> techniques;
+    std::vector<std::string> functions;  // top-level function names (entry point candidates)
+};
+
+// Parses preprocessed effect text (`#line N "file"` directives are honoured for messages).
+// Returns false on a syntax error, an unknown state field or value, an index out of range, or a
+// pass naming an undeclared state or function; each problem is one "file:line: error: text" line
+// appended to `errors`. Never reads out of bounds, never recurses; time is linear in the input.
+bool ParseEffect(std::string_view source, const std::string& fileName, ParsedEffect& out, std::string& errors);
+
+// The defaults of the Direct3D 10 state descriptions, which a state block starts from.
+D3D10_BLEND_DESC DefaultBlendDesc();
+D3D10_DEPTH_STENCIL_DESC DefaultDepthStencilDesc();
+D3D10_RASTERIZER_DESC DefaultRasterizerDesc();
+D3D10_SAMPLER_DESC DefaultSamplerDesc();
+
+}  // namespace d3dx10::fx

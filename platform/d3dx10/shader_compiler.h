@@ -1,0 +1,68 @@
+// HLSL to the device's shader blob: preprocessing (shaderc, with #include relative to the including
+// file), compilation of one entry point per profile (shaderc's HLSL front end with semantics kept),
+// reflection and cross-compilation to GLSL 4.50 (SPIRV-Cross) with the binding conventions of
+// platform/d3d10/shader_bytecode.h. Left out: geometry-shader stream output, tessellation and
+// compute profiles, structured buffers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d3d10/shader_bytecode.h"
+#include "platform/d3dx10/d3dx10.h"
+
+namespace d3dx10 {
+
+// Names by slot: cbuffers[0] is "$Global" (b0), explicit cbuffers follow; textures are t-slots,
+// samplers s-slots, in declaration order over the whole effect.
+struct ResourceSlots {
+    std::vector<std::string> cbuffers;
+    std::vector<std::string> textures;
+    std::vector<std::string> samplers;
+};
+
+enum class ScalarType : std::uint32_t { Float, Int, Uint, Bool, Other };
+
+// One member of a uniform block as the compiler packed it. rows x cols are HLSL's (a float4 is
+// 1 x 4, a float4x3 is 4 x 3); element (r, c) of element e lies at
+// offset + e*arrayStride + (rowMajor ? r*matrixStride + c*4 : c*matrixStride + r*4).
+struct UniformMember {
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;      // bytes from offset to the end of the last element
+    std::uint32_t elements = 0;  // 0: not an array
+    std::uint32_t arrayStride = 0;
+    std::uint32_t rows = 1;
+    std::uint32_t cols = 1;
+    bool matrix = false;
+    bool rowMajor = false;  // in HLSL terms: rows are contiguous
+    std::uint32_t matrixStride = 0;
+    ScalarType type = ScalarType::Float;
+};
+
+struct UniformBlock {
+    std::uint32_t slot = 0;
+    std::uint32_t size = 0;  // a multiple of 16
+    std::vector<UniformMember> members;
+};
+
+struct CompiledShader {
+    d3d10::ShaderBytecode bytecode;
+    std::vector<std::uint8_t> blob;   // SerializeShaderBytecode(bytecode)
+    std::vector<UniformBlock> blocks;  // the blocks this shader reads
+};
+
+// Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
+// resolve against their own file. pDefines: a null-terminated list, may be null.
+bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
+                            const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors);
+
+// Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms).
+// Errors are the compiler's "file:line: error: text" lines.
+bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
+                   const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors);
+
+}  // namespace d3dx10
