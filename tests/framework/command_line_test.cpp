@@ -1,0 +1,134 @@
+// The switch table's parser: good, odd and bad values, prefixes, case, quoting, unknown switches.
+#include "platform/framework/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace framework {
+namespace {
+
+struct Parsed {
+    CommandLineOptions options;
+    std::vector<std::string> warnings;
+};
+
+Parsed Parse(const wchar_t* line) {
+    Parsed p;
+    ParseCommandLine(line, false, &p.options, &p.warnings);
+    return p;
+}
+
+TEST(CommandLine, GoodValuesWithEitherPrefixAndAnyCase) {
+    const Parsed p = Parse(L"-width:1024 /HEIGHT:768 -StartX:-20 -starty:5 -QuitAfterFrame:300 -forcevsync:1 "
+                           L"-adapter:0 -output:0 -forceapi:10 -screenshot:out\\shot.png");
+    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_EQ(p.options.width, 1024);
+    EXPECT_EQ(p.options.height, 768);
+    EXPECT_EQ(p.options.startX, -20);
+    EXPECT_EQ(p.options.startY, 5);
+    EXPECT_EQ(p.options.quitAfterFrame, 300);
+    EXPECT_EQ(p.options.forceVsync, 1u);
+    EXPECT_EQ(p.options.adapter, 0u);
+    EXPECT_EQ(p.options.output, 0u);
+    EXPECT_EQ(p.options.forceApi, 10);
+    EXPECT_EQ(p.options.screenshot, L"out\\shot.png");
+}
+
+TEST(CommandLine, FlagsAndAcceptedButIgnoredSwitches) {
+    const Parsed p = Parse(L"-nostats -noerrormsgboxes -automation -forcepurehwvp -forcehwvp -forceswvp -relaunchmce -help");
+    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_TRUE(p.options.noStats);
+    EXPECT_TRUE(p.options.noErrorMsgBoxes);
+    EXPECT_TRUE(p.options.automation);
+    EXPECT_TRUE(p.options.help);
+    EXPECT_FALSE(p.options.forceDriverType.has_value());
+}
+
+TEST(CommandLine, DriverTypeSwitchesPinOneTypeTheLastOneWins) {
+    const struct {
+        const wchar_t* line;
+        D3D10_DRIVER_TYPE type;
+    } cases[] = {
+        {L"-forcehal", D3D10_DRIVER_TYPE_HARDWARE},
+        {L"-forceref", D3D10_DRIVER_TYPE_REFERENCE},
+        {L"-forcewarp", D3D10_DRIVER_TYPE_WARP},
+        {L"-forceref -forcewarp", D3D10_DRIVER_TYPE_WARP},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Parse(c.line).options.forceDriverType, c.type) << c.line;
+    }
+}
+
+TEST(CommandLine, WindowedAndFullScreenExcludeEachOther) {
+    const Parsed a = Parse(L"-fullscreen -windowed");
+    EXPECT_TRUE(a.options.windowed);
+    EXPECT_FALSE(a.options.fullScreen);
+    const Parsed b = Parse(L"-windowed -fullscreen");
+    EXPECT_FALSE(b.options.windowed);
+    EXPECT_TRUE(b.options.fullScreen);
+}
+
+TEST(CommandLine, ConstantFrameTimeTakesAnOptionalStep) {
+    EXPECT_EQ(Parse(L"-constantframetime").options.constantFrameTime, 0.0333);
+    EXPECT_EQ(Parse(L"-constantframetime:0.01").options.constantFrameTime, 0.01);
+    EXPECT_FALSE(Parse(L"").options.constantFrameTime.has_value());
+    const Parsed bad = Parse(L"-constantframetime:-1");
+    EXPECT_FALSE(bad.options.constantFrameTime.has_value());
+    EXPECT_EQ(bad.warnings.size(), 1u);
+}
+
+TEST(CommandLine, BadValuesWarnOnceAndKeepTheDefault) {
+    const wchar_t* cases[] = {
+        L"-width:abc", L"-width:0", L"-width:", L"-width", L"-height:-5", L"-width:12px", L"-width:99999999999",
+        L"-quitafterframe:-3", L"-quitafterframe:0", L"-adapter:-1", L"-forcevsync:x", L"-startx:1.5",
+        L"-screenshot:", L"-forceapi:abc", L"-width: 12",
+    };
+    for (const wchar_t* line : cases) {
+        const Parsed p = Parse(line);
+        ASSERT_EQ(p.warnings.size(), 1u) << line;
+        EXPECT_NE(p.warnings[0].find("default"), std::string::npos) << p.warnings[0];
+        EXPECT_FALSE(p.options.width || p.options.height || p.options.quitAfterFrame || p.options.adapter ||
+                     p.options.forceVsync || p.options.startX || p.options.forceApi || !p.options.screenshot.empty())
+            << line;
+    }
+}
+
+TEST(CommandLine, ForceApiNineIsRefusedClearly) {
+    const Parsed p = Parse(L"-forceapi:9");
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_NE(p.warnings[0].find("Direct3D 9"), std::string::npos);
+    EXPECT_FALSE(p.options.forceApi.has_value());
+    EXPECT_EQ(Parse(L"-forceapi:11").warnings.size(), 1u);
+}
+
+TEST(CommandLine, UnknownSwitchesAndPlainWordsAreIgnored) {
+    const Parsed p = Parse(L"-frobnicate:3 hello - / -widthx:10 --width:10 -width:640");
+    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_EQ(p.options.width, 640);
+}
+
+TEST(CommandLine, QuotesGroupAValueWithBlanksAndTheProgramNameIsSkipped) {
+    CommandLineOptions o;
+    std::vector<std::string> warnings;
+    ParseCommandLine(L"\"/opt/my dir/glowapp\" -width:300 \"-screenshot:my shot.png\"", true, &o, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(o.width, 300);
+    EXPECT_EQ(o.screenshot, L"my shot.png");
+
+    // Without skipping, a leading switch counts.
+    CommandLineOptions o2;
+    ParseCommandLine(L"-width:300", true, &o2, nullptr);
+    EXPECT_FALSE(o2.width.has_value());
+}
+
+TEST(CommandLine, HelpListsEverySwitchAndTheKeys) {
+    const std::string help = HelpText();
+    for (const char* name : {"forceapi", "adapter", "windowed", "output", "fullscreen", "forcehal", "forceref", "forcewarp",
+                             "forcepurehwvp", "forcehwvp", "forceswvp", "forcevsync", "width", "height", "startx", "starty",
+                             "constantframetime", "quitafterframe", "noerrormsgboxes", "nostats", "relaunchmce",
+                             "automation", "screenshot", "help", "Escape", "Pause"}) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+}  // namespace framework

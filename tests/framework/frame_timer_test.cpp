@@ -1,0 +1,107 @@
+// The framework's clock with a hand-driven "now": pauses, constant steps, restarts after a
+// suspend, and the frame-rate counter's once-a-second rule.
+#include "platform/framework/frame_timer.h"
+
+#include <gtest/gtest.h>
+
+namespace framework {
+namespace {
+
+TEST(FrameTimer, TimeIsSecondsSinceStartMinusPausedPeriods) {
+    FrameTimer t;
+    t.Start(100.0);
+    FrameTimer::Tick k = t.Advance(100.5);
+    EXPECT_DOUBLE_EQ(k.time, 0.5);
+    EXPECT_FLOAT_EQ(k.elapsed, 0.5f);
+
+    t.SetPaused(FrameTimer::kPauseKey, true, 101.0);
+    k = t.Advance(102.0);  // paused: the time holds at the moment of the pause
+    EXPECT_DOUBLE_EQ(k.time, 1.0);
+    EXPECT_FLOAT_EQ(k.elapsed, 0.5f);
+    k = t.Advance(103.0);
+    EXPECT_DOUBLE_EQ(k.time, 1.0);
+    EXPECT_EQ(k.elapsed, 0.0f);
+
+    t.SetPaused(FrameTimer::kPauseKey, false, 104.0);  // three seconds paused
+    k = t.Advance(104.25);
+    EXPECT_DOUBLE_EQ(k.time, 1.25);
+    EXPECT_FLOAT_EQ(k.elapsed, 0.25f);
+}
+
+TEST(FrameTimer, TwoPauseReasonsMustBothEnd) {
+    FrameTimer t;
+    t.Start(0.0);
+    t.SetPaused(FrameTimer::kPauseKey, true, 1.0);
+    t.SetPaused(FrameTimer::kMinimised, true, 2.0);
+    t.SetPaused(FrameTimer::kPauseKey, false, 3.0);
+    EXPECT_TRUE(t.Paused());
+    EXPECT_DOUBLE_EQ(t.Advance(4.0).time, 1.0);
+    t.SetPaused(FrameTimer::kMinimised, false, 5.0);
+    EXPECT_FALSE(t.Paused());
+    EXPECT_DOUBLE_EQ(t.Advance(6.0).time, 2.0);
+}
+
+TEST(FrameTimer, ConstantStepAdvancesPerFrameAndStopsWhilePaused) {
+    FrameTimer t;
+    t.Start(0.0);
+    t.SetConstantStep(0.0333);
+    double expected = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        expected += 0.0333;
+        const FrameTimer::Tick k = t.Advance(1000.0 * i);  // wall-clock time does not matter
+        EXPECT_DOUBLE_EQ(k.time, expected);
+        EXPECT_FLOAT_EQ(k.elapsed, 0.0333f);
+    }
+    t.SetPaused(FrameTimer::kPauseKey, true, 5.0);
+    const FrameTimer::Tick k = t.Advance(6.0);
+    EXPECT_DOUBLE_EQ(k.time, expected);
+    EXPECT_EQ(k.elapsed, 0.0f);
+}
+
+TEST(FrameTimer, RestartBeginsAtZeroAndElapsedIsNeverNegative) {
+    FrameTimer t;
+    t.Start(0.0);
+    EXPECT_DOUBLE_EQ(t.Advance(50.0).time, 50.0);
+    t.Restart(60.0);
+    const FrameTimer::Tick k = t.Advance(60.0);
+    EXPECT_DOUBLE_EQ(k.time, 0.0);
+    EXPECT_EQ(k.elapsed, 0.0f);
+    // A reading earlier than the last one (clocks read out of order) gives 0, not a negative step.
+    t.Advance(61.0);
+    EXPECT_GE(t.Advance(60.5).elapsed, 0.0f);
+}
+
+TEST(FrameRateCounter, RecomputesOnTheFirstFrameAfterMoreThanOneSecond) {
+    FrameRateCounter c;
+    c.Start(10.0);
+    EXPECT_FALSE(c.HasRate());
+    for (int i = 1; i <= 9; ++i) EXPECT_FALSE(c.CountFrame(10.0 + 0.1 * i));  // up to 10.9
+    EXPECT_FALSE(c.CountFrame(11.0));   // exactly one second: not more
+    EXPECT_TRUE(c.CountFrame(11.25));   // frame 11, 1.25 s
+    EXPECT_FLOAT_EQ(c.FramesPerSecond(), 11.0f / 1.25f);
+    // The count restarts: two frames in the next 1.5 seconds.
+    EXPECT_FALSE(c.CountFrame(12.0));
+    EXPECT_TRUE(c.CountFrame(12.75));
+    EXPECT_FLOAT_EQ(c.FramesPerSecond(), 2.0f / 1.5f);
+    EXPECT_FALSE(c.CountFrame(13.0));
+    EXPECT_FLOAT_EQ(c.FramesPerSecond(), 2.0f / 1.5f);  // holds between computations
+}
+
+TEST(SuspendDetector, SeesTheBootClockRunAheadOnly) {
+    SuspendDetector d;
+    d.Start(100.0, 500.0);
+    EXPECT_FALSE(d.Resumed(101.0, 501.0));  // both clocks ran together
+    EXPECT_TRUE(d.Resumed(102.0, 612.0));   // 109 s slept
+    EXPECT_FALSE(d.Resumed(103.0, 613.0));  // once per suspend
+    EXPECT_FALSE(d.Resumed(104.0, 614.1));  // jitter below a quarter second
+}
+
+TEST(Clocks, MonotonicAndBootClocksAdvance) {
+    const double m = MonotonicSeconds();
+    const double b = BootSeconds();
+    EXPECT_GT(m, 0.0);
+    EXPECT_GE(b, m - 1e-3);
+}
+
+}  // namespace
+}  // namespace framework
