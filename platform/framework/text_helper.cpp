@@ -1,0 +1,85 @@
+// The framework's text helper: rows of text through a D3DX10 font and sprite, one sprite batch per
+// frame, positions in pixels of viewport 0 from its top-left corner, drawn under an alpha-blending
+// state of the helper's own that sets covered pixels' alpha to 0.
+// Left out: the Direct3D 9 font and sprite (accepted and ignored) and formatted (printf) rows.
+#include "platform/framework/framework.h"
+
+namespace {
+
+// Colour by the glyph's alpha; the target's alpha becomes 0 where a glyph quad was drawn.
+D3D10_BLEND_DESC TextBlendDesc() {
+    D3D10_BLEND_DESC desc{};
+    desc.AlphaToCoverageEnable = FALSE;
+    desc.BlendEnable[0] = TRUE;
+    desc.SrcBlend = D3D10_BLEND_SRC_ALPHA;
+    desc.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
+    desc.BlendOp = D3D10_BLEND_OP_ADD;
+    desc.SrcBlendAlpha = D3D10_BLEND_ZERO;
+    desc.DestBlendAlpha = D3D10_BLEND_ZERO;
+    desc.BlendOpAlpha = D3D10_BLEND_OP_ADD;
+    desc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
+    return desc;
+}
+
+}  // namespace
+
+TextHelper::TextHelper(void* pFont9, void* pSprite9, ID3DX10Font* pFont10, ID3DX10Sprite* pSprite10, int nLineHeight)
+    : m_pFont10(pFont10), m_pSprite10(pSprite10), m_nLineHeight(nLineHeight) {
+    (void)pFont9;
+    (void)pSprite9;
+    if (m_pSprite10 == nullptr) return;
+    com::Ptr<ID3D10Device> device;
+    if (FAILED(m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf())) || !device) return;
+    const D3D10_BLEND_DESC desc = TextBlendDesc();
+    if (FAILED(device->CreateBlendState(&desc, &m_pFontBlendState10))) m_pFontBlendState10 = nullptr;
+}
+
+TextHelper::~TextHelper() { SAFE_RELEASE(m_pFontBlendState10); }
+
+void TextHelper::BeginTextBatch() {
+    if (m_pSprite10 == nullptr) return;
+    com::Ptr<ID3D10Device> device;
+    m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf());
+    if (!device) return;
+    D3D10_VIEWPORT vp{};
+    UINT count = 1;
+    device->RSGetViewports(&count, &vp);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterLH(&projection, static_cast<FLOAT>(vp.TopLeftX),
+                               static_cast<FLOAT>(vp.TopLeftX + static_cast<INT>(vp.Width)),
+                               static_cast<FLOAT>(vp.TopLeftY),
+                               static_cast<FLOAT>(vp.TopLeftY + static_cast<INT>(vp.Height)), 0.1f, 10.0f);
+    m_pSprite10->SetProjectionTransform(&projection);
+    m_pSprite10->Begin(D3DX10_SPRITE_SORT_TEXTURE);
+}
+
+void TextHelper::SetTextInsertion(int x, int y) {
+    m_pt.x = x;
+    m_pt.y = y;
+}
+
+void TextHelper::SetTextColour(float r, float g, float b, float a) { m_clr = {r, g, b, a}; }
+
+HRESULT TextHelper::DrawTextRow(const WCHAR* strMsg) {
+    if (m_pFont10 == nullptr) return E_INVALIDARG;
+    RECT rc{m_pt.x, m_pt.y, 0, 0};
+    const INT height = m_pFont10->DrawTextW(m_pSprite10, strMsg, -1, &rc, DT_NOCLIP, m_clr);
+    if (height < 0) return static_cast<HRESULT>(height);
+    m_pt.y += m_nLineHeight;
+    return S_OK;
+}
+
+void TextHelper::EndTextBatch() {
+    if (m_pSprite10 == nullptr) return;
+    com::Ptr<ID3D10Device> device;
+    m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf());
+    if (!device) return;
+    com::Ptr<ID3D10BlendState> saved;
+    FLOAT savedFactor[4] = {};
+    UINT savedMask = 0;
+    device->OMGetBlendState(saved.ReleaseAndGetAddressOf(), savedFactor, &savedMask);
+    static const FLOAT kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device->OMSetBlendState(m_pFontBlendState10, kZero, 0xFFFFFFFFu);
+    m_pSprite10->End();
+    if (saved) device->OMSetBlendState(saved.Get(), savedFactor, savedMask);
+}
