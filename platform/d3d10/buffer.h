@@ -1,0 +1,40 @@
+// ID3D10Buffer on a GL buffer object. DYNAMIC buffers map into a CPU copy that Unmap uploads;
+// STAGING buffers live in CPU memory only. Left out: WRITE_NO_OVERWRITE on GPU memory (it
+// behaves as WRITE_DISCARD), stream output.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/d3d10/device_child.h"
+
+namespace d3d10 {
+
+class Buffer final : public DeviceChild<ID3D10Buffer> {
+public:
+    static HRESULT Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D10_SUBRESOURCE_DATA* initialData, Buffer** out);
+
+    void GetType(D3D10_RESOURCE_DIMENSION* rType) override { *rType = D3D10_RESOURCE_DIMENSION_BUFFER; }
+    HRESULT Map(D3D10_MAP MapType, UINT MapFlags, void** ppData) override;
+    void Unmap() override;
+    void GetDesc(D3D10_BUFFER_DESC* pDesc) override { *pDesc = m_desc; }
+
+    GLuint GlName() const { return m_buffer; }
+    const D3D10_BUFFER_DESC& Desc() const { return m_desc; }
+    // CPU storage of STAGING buffers (empty otherwise).
+    std::vector<std::uint8_t>& Staging() { return m_cpu; }
+    bool IsStaging() const { return m_desc.Usage == D3D10_USAGE_STAGING; }
+
+private:
+    Buffer(Device& device, const D3D10_BUFFER_DESC& desc) : DeviceChild(device), m_desc(desc) {}
+    ~Buffer() override;
+
+    D3D10_BUFFER_DESC m_desc;
+    GLuint m_buffer = 0;
+    std::vector<std::uint8_t> m_cpu;  // staging storage, or the write copy of a DYNAMIC buffer
+    bool m_mapped = false;
+    D3D10_MAP m_mapType = D3D10_MAP_READ;
+};
+
+}  // namespace d3d10

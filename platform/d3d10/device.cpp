@@ -1,0 +1,348 @@
+// Device creation on an SDL OpenGL 4.5 core context, the driver-type check, GL set-up, and the
+// Create* calls of every object kind (with state-object deduplication). D3D10CreateDeviceAndSwapChain
+// is here too.
+#include "platform/d3d10/device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/d3d10/driver_info.h"
+#include "platform/d3d10/dxgi_adapter.h"
+#include "platform/d3d10/gl_debug.h"
+#include "platform/d3d10/swap_chain.h"
+#include "platform/win/text.h"
+
+namespace d3d10 {
+
+ID3D10Device* AsInterface(Device& device) { return &device; }
+
+D3D10_DRIVER_TYPE GetDriverType(ID3D10Device* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->DriverType() : D3D10_DRIVER_TYPE_NULL;
+}
+
+namespace {
+
+SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    int flags = 0;
+#ifndef NDEBUG
+    flags |= SDL_GL_CONTEXT_DEBUG_FLAG;
+#endif
+    if (robust) flags |= SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, flags);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    return SDL_GL_CreateContext(window);
+}
+
+bool RendererMatches(D3D10_DRIVER_TYPE type, const char* renderer) {
+    const bool llvmpipe = std::strstr(renderer, "llvmpipe") != nullptr;
+    const bool softpipe = std::strstr(renderer, "softpipe") != nullptr;
+    const bool software = llvmpipe || softpipe || std::strstr(renderer, "swrast") != nullptr;
+    switch (type) {
+        case D3D10_DRIVER_TYPE_HARDWARE: return !software;
+        case D3D10_DRIVER_TYPE_WARP: return llvmpipe;
+        case D3D10_DRIVER_TYPE_REFERENCE: return softpipe;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out) {
+    (void)flags;
+    if (window == nullptr) return E_INVALIDARG;
+    if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    // Mesa picks its software rasteriser from the environment when the driver loads.
+    if (driverType == D3D10_DRIVER_TYPE_WARP) {
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    } else if (driverType == D3D10_DRIVER_TYPE_REFERENCE) {
+        setenv("GALLIUM_DRIVER", "softpipe", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    SDL_GLContext context = MakeContext(window, true);
+    if (context == nullptr) context = MakeContext(window, false);
+    if (context == nullptr) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: no OpenGL 4.5 core context: %s\n", SDL_GetError());
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0 || epoxy_gl_version() < 45) {
+        SDL_GL_DeleteContext(context);
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: the context is not OpenGL 4.5 core\n");
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr || !RendererMatches(driverType, renderer)) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: renderer \"%s\" is not of the requested driver type\n",
+                     renderer ? renderer : "?");
+        SDL_GL_DeleteContext(context);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    auto* device = new Device(window, context, driverType);
+    device->m_renderer = win::FromUtf8(renderer);
+    device->InitializeGl();
+    *out = device;
+    return S_OK;
+}
+
+Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType)
+    : m_window(window), m_context(context), m_driverType(driverType) {}
+
+void Device::InitializeGl() {
+    InstallGlDebugOutput();
+    m_gl.Initialize();
+    glCreateProgramPipelines(1, &m_programPipeline);
+    glCreateVertexArrays(1, &m_emptyVao);
+    D3D10_SAMPLER_DESC sd{};
+    sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
+    sd.AddressU = sd.AddressV = sd.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
+    sd.MaxAnisotropy = 1;
+    sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
+    sd.MaxLOD = D3D10_FLOAT32_MAX;
+    m_defaultSampler = SamplerState::MakeGlSampler(sd);
+    m_framebuffers.reserve(16);
+}
+
+Device::~Device() {
+    m_state = PipelineState{};
+    for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
+    glDeleteSamplers(1, &m_defaultSampler);
+    glDeleteVertexArrays(1, &m_emptyVao);
+    glDeleteProgramPipelines(1, &m_programPipeline);
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(m_context);
+}
+
+HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
+    if (pAdapter == nullptr) return E_INVALIDARG;
+    *pAdapter = new Adapter(m_renderer);
+    return S_OK;
+}
+
+GLuint Device::FramebufferFor(const FramebufferKey& key) {
+    for (const FramebufferEntry& e : m_framebuffers) {
+        if (e.key == key) return e.fbo;
+    }
+    GLuint fbo = 0;
+    glCreateFramebuffers(1, &fbo);
+    GLenum drawBuffers[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
+    GLsizei drawCount = 0;
+    for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+        if (key.color[i]) {
+            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0 + i, key.color[i], key.colorLevel[i]);
+            drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
+            drawCount = static_cast<GLsizei>(i + 1);
+        } else {
+            drawBuffers[i] = GL_NONE;
+        }
+    }
+    glNamedFramebufferDrawBuffers(fbo, drawCount, drawBuffers);
+    glNamedFramebufferReadBuffer(fbo, key.color[0] ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    if (key.depth) {
+        glNamedFramebufferTexture(fbo, key.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key.depth, key.depthLevel);
+    }
+    const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "d3d10: framebuffer incomplete (0x%x)\n", status);
+    m_framebuffers.push_back({key, fbo});
+    return fbo;
+}
+
+GLuint Device::FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth) {
+    FramebufferKey key;
+    for (UINT i = 0; i < colorCount && i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+        if (colors[i]) {
+            key.color[i] = colors[i]->Texture().GlName();
+            key.colorLevel[i] = colors[i]->Level();
+        }
+    }
+    if (depth) {
+        key.depth = depth->Texture().GlName();
+        key.depthLevel = depth->Level();
+        key.stencil = depth->HasStencil();
+    }
+    return FramebufferFor(key);
+}
+
+GLuint Device::FramebufferFor(Texture2D& colorTexture) {
+    FramebufferKey key;
+    key.color[0] = colorTexture.GlName();
+    return FramebufferFor(key);
+}
+
+void Device::ForgetTexture(GLuint texture) {
+    m_gl.ForgetTexture(texture);
+    for (std::size_t i = 0; i < m_framebuffers.size();) {
+        const FramebufferKey& k = m_framebuffers[i].key;
+        bool uses = k.depth == texture;
+        for (GLuint c : k.color) uses = uses || c == texture;
+        if (uses) {
+            m_gl.ForgetFramebuffer(m_framebuffers[i].fbo);
+            glDeleteFramebuffers(1, &m_framebuffers[i].fbo);
+            m_framebuffers[i] = m_framebuffers.back();
+            m_framebuffers.pop_back();
+            m_dirty |= kDirtyTargets;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Device::ForgetSampler(GLuint sampler) {
+    m_gl.ForgetSampler(sampler);
+    m_dirty |= kDirtyTextures;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+namespace {
+
+template <class T, class I>
+HRESULT Hand(HRESULT hr, T* const& object, I** out) {  // by reference: read after the Create call ran
+    if (SUCCEEDED(hr)) *out = object;
+    return hr;
+}
+
+}  // namespace
+
+HRESULT Device::CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) {
+    if (pDesc == nullptr) return E_INVALIDARG;
+    Buffer* buffer = nullptr;
+    const HRESULT hr = Buffer::Create(*this, *pDesc, pInitialData, &buffer);
+    if (ppBuffer == nullptr) {
+        if (buffer) buffer->Release();
+        return SUCCEEDED(hr) ? S_FALSE : hr;
+    }
+    return Hand(hr, buffer, ppBuffer);
+}
+
+HRESULT Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) {
+    if (pDesc == nullptr) return E_INVALIDARG;
+    Texture2D* texture = nullptr;
+    const HRESULT hr = Texture2D::Create(*this, *pDesc, pInitialData, &texture);
+    if (ppTexture2D == nullptr) {
+        if (texture) texture->Release();
+        return SUCCEEDED(hr) ? S_FALSE : hr;
+    }
+    return Hand(hr, texture, ppTexture2D);
+}
+
+HRESULT Device::CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) {
+    if (ppSRView == nullptr) return E_INVALIDARG;
+    ShaderResourceView* view = nullptr;
+    return Hand(ShaderResourceView::Create(*this, pResource, pDesc, &view), view, ppSRView);
+}
+
+HRESULT Device::CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc, ID3D10RenderTargetView** ppRTView) {
+    if (ppRTView == nullptr) return E_INVALIDARG;
+    RenderTargetView* view = nullptr;
+    return Hand(RenderTargetView::Create(*this, pResource, pDesc, &view), view, ppRTView);
+}
+
+HRESULT Device::CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D10DepthStencilView** ppDepthStencilView) {
+    if (ppDepthStencilView == nullptr) return E_INVALIDARG;
+    DepthStencilView* view = nullptr;
+    return Hand(DepthStencilView::Create(*this, pResource, pDesc, &view), view, ppDepthStencilView);
+}
+
+HRESULT Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements, const void* pShaderBytecodeWithInputSignature,
+                                  SIZE_T BytecodeLength, ID3D10InputLayout** ppInputLayout) {
+    if (ppInputLayout == nullptr) return E_INVALIDARG;
+    InputLayout* layout = nullptr;
+    return Hand(InputLayout::Create(*this, pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature, BytecodeLength, &layout), layout,
+                ppInputLayout);
+}
+
+HRESULT Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10VertexShader** ppVertexShader) {
+    if (ppVertexShader == nullptr) return E_INVALIDARG;
+    VertexShader* shader = nullptr;
+    return Hand(VertexShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateVertexShader", &shader), shader, ppVertexShader);
+}
+
+HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10GeometryShader** ppGeometryShader) {
+    if (ppGeometryShader == nullptr) return E_INVALIDARG;
+    GeometryShader* shader = nullptr;
+    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader), shader, ppGeometryShader);
+}
+
+HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) {
+    if (ppPixelShader == nullptr) return E_INVALIDARG;
+    PixelShader* shader = nullptr;
+    return Hand(PixelShader::Create(*this, pShaderBytecode, BytecodeLength, "CreatePixelShader", &shader), shader, ppPixelShader);
+}
+
+namespace {
+
+// Looks the description up in the cache, else creates and caches a new object.
+template <class State, class Desc, class Iface>
+HRESULT CreateCached(Device& device, StateCache<State, Desc>& cache, const Desc* desc, Iface** out) {
+    if (desc == nullptr) return E_INVALIDARG;
+    if (State* existing = cache.Find(*desc)) {
+        if (out) {
+            *out = existing;
+        } else {
+            existing->Release();
+        }
+        return S_OK;
+    }
+    State* state = nullptr;
+    const HRESULT hr = State::Create(device, *desc, &state);
+    if (FAILED(hr)) return hr;
+    if (out == nullptr) {
+        state->Release();
+        return S_FALSE;
+    }
+    cache.Add(state);
+    *out = state;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT Device::CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) {
+    return CreateCached(*this, m_blendStates, pBlendStateDesc, ppBlendState);
+}
+
+HRESULT Device::CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) {
+    return CreateCached(*this, m_depthStencilStates, pDepthStencilDesc, ppDepthStencilState);
+}
+
+HRESULT Device::CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) {
+    return CreateCached(*this, m_rasterizerStates, pRasterizerDesc, ppRasterizerState);
+}
+
+HRESULT Device::CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) {
+    return CreateCached(*this, m_samplerStates, pSamplerDesc, ppSamplerState);
+}
+
+}  // namespace d3d10
+
+HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion,
+                                      DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice) {
+    (void)Software;
+    if (ppSwapChain) *ppSwapChain = nullptr;
+    if (ppDevice) *ppDevice = nullptr;
+    if (pAdapter != nullptr || SDKVersion != D3D10_SDK_VERSION || pSwapChainDesc == nullptr || pSwapChainDesc->OutputWindow == nullptr ||
+        ppSwapChain == nullptr || ppDevice == nullptr) {
+        return E_INVALIDARG;
+    }
+    auto* window = reinterpret_cast<SDL_Window*>(pSwapChainDesc->OutputWindow);
+    d3d10::Device* device = nullptr;
+    HRESULT hr = d3d10::Device::Create(window, DriverType, Flags, &device);
+    if (FAILED(hr)) return hr;
+    d3d10::SwapChain* chain = nullptr;
+    hr = d3d10::SwapChain::Create(*device, *pSwapChainDesc, &chain);
+    if (FAILED(hr)) {
+        device->Release();
+        return hr;
+    }
+    *ppSwapChain = chain;
+    *ppDevice = device;
+    return S_OK;
+}

@@ -1,0 +1,196 @@
+// The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
+// (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
+// Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
+// changed, through the GL shadow in gl_state.h. Left out: queries, predication, stream output,
+// geometry shaders (accepted, never run), multisampling.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d10/device_state.h"
+#include "platform/d3d10/gl_state.h"
+#include "platform/d3d10/state_cache.h"
+
+namespace d3d10 {
+
+class Device final : public com::Object<ID3D10Device, IDXGIDevice> {
+public:
+    // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
+    static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
+
+    // IDXGIDevice
+    HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
+
+    // ID3D10Device: shader stages
+    void VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
+    void VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
+    void VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
+    void VSSetShader(ID3D10VertexShader* pVertexShader) override;
+    void GSSetShader(ID3D10GeometryShader* pShader) override;
+    void PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
+    void PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
+    void PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
+    void PSSetShader(ID3D10PixelShader* pPixelShader) override;
+    void VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
+    void VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
+    void VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
+    void VSGetShader(ID3D10VertexShader** ppVertexShader) override;
+    void GSGetShader(ID3D10GeometryShader** ppGeometryShader) override;
+    void PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
+    void PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
+    void PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
+    void PSGetShader(ID3D10PixelShader** ppPixelShader) override;
+
+    // Input assembler
+    void IASetInputLayout(ID3D10InputLayout* pInputLayout) override;
+    void IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides, const UINT* pOffsets) override;
+    void IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) override;
+    void IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) override;
+    void IAGetInputLayout(ID3D10InputLayout** ppInputLayout) override;
+    void IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppVertexBuffers, UINT* pStrides, UINT* pOffsets) override;
+    void IAGetIndexBuffer(ID3D10Buffer** pIndexBuffer, DXGI_FORMAT* Format, UINT* Offset) override;
+    void IAGetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY* pTopology) override;
+
+    void Draw(UINT VertexCount, UINT StartVertexLocation) override;
+    void DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) override;
+
+    // Output merger
+    void OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews, ID3D10DepthStencilView* pDepthStencilView) override;
+    void OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) override;
+    void OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) override;
+    void OMGetRenderTargets(UINT NumViews, ID3D10RenderTargetView** ppRenderTargetViews, ID3D10DepthStencilView** ppDepthStencilView) override;
+    void OMGetBlendState(ID3D10BlendState** ppBlendState, FLOAT BlendFactor[4], UINT* pSampleMask) override;
+    void OMGetDepthStencilState(ID3D10DepthStencilState** ppDepthStencilState, UINT* pStencilRef) override;
+
+    // Rasterizer
+    void RSSetState(ID3D10RasterizerState* pRasterizerState) override;
+    void RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) override;
+    void RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) override;
+    void RSGetState(ID3D10RasterizerState** ppRasterizerState) override;
+    void RSGetViewports(UINT* NumViewports, D3D10_VIEWPORT* pViewports) override;
+    void RSGetScissorRects(UINT* NumRects, D3D10_RECT* pRects) override;
+
+    // Copies and clears
+    void CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) override;
+    void UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch, UINT SrcDepthPitch) override;
+    void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) override;
+    void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) override;
+    void GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) override;
+
+    HRESULT GetDeviceRemovedReason() override { return m_removedReason; }
+    void ClearState() override;
+    void Flush() override;
+
+    // Creation
+    HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) override;
+    HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) override;
+    HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) override;
+    HRESULT CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc, ID3D10RenderTargetView** ppRTView) override;
+    HRESULT CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D10DepthStencilView** ppDepthStencilView) override;
+    HRESULT CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements, const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength, ID3D10InputLayout** ppInputLayout) override;
+    HRESULT CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10VertexShader** ppVertexShader) override;
+    HRESULT CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10GeometryShader** ppGeometryShader) override;
+    HRESULT CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) override;
+    HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) override;
+    HRESULT CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) override;
+    HRESULT CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) override;
+    HRESULT CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) override;
+
+    // For the objects of this folder.
+    D3D10_DRIVER_TYPE DriverType() const { return m_driverType; }
+    SDL_Window* Window() const { return m_window; }
+    GlStateCache& Gl() { return m_gl; }
+    const std::wstring& Renderer() const { return m_renderer; }
+    void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
+    // The framebuffer with exactly these attachments (made once, then cached).
+    GLuint FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
+    GLuint FramebufferFor(Texture2D& colorTexture);
+    // Called by objects going away, so that no cache or shadow keeps their GL names.
+    void ForgetTexture(GLuint texture);
+    void ForgetProgram(GLuint program) { m_gl.ForgetProgram(program); }
+    void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
+    void ForgetSampler(GLuint sampler);
+    void ForgetState(DepthStencilState* state) { m_depthStencilStates.Remove(state); }
+    void ForgetState(BlendState* state) { m_blendStates.Remove(state); }
+    void ForgetState(RasterizerState* state) { m_rasterizerStates.Remove(state); }
+    void ForgetState(SamplerState* state) { m_samplerStates.Remove(state); }
+
+private:
+    enum Dirty : std::uint32_t {
+        kDirtyTargets = 1u << 0,
+        kDirtyBlend = 1u << 1,
+        kDirtyDepthStencil = 1u << 2,
+        kDirtyRasterizer = 1u << 3,
+        kDirtyViewports = 1u << 4,
+        kDirtyScissors = 1u << 5,
+        kDirtyShaders = 1u << 6,
+        kDirtyConstantBuffers = 1u << 7,
+        kDirtyTextures = 1u << 8,
+        kDirtyInputLayout = 1u << 9,
+        kDirtyVertexBuffers = 1u << 10,
+        kDirtyIndexBuffer = 1u << 11,
+        kDirtyAll = (1u << 12) - 1,
+    };
+
+    struct FramebufferKey {
+        std::array<GLuint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> color{};
+        std::array<GLint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> colorLevel{};
+        GLuint depth = 0;
+        GLint depthLevel = 0;
+        bool stencil = false;
+        bool operator==(const FramebufferKey&) const = default;
+    };
+    struct FramebufferEntry {
+        FramebufferKey key;
+        GLuint fbo;
+    };
+
+    Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
+    ~Device() override;
+    void InitializeGl();
+
+    GLuint FramebufferFor(const FramebufferKey& key);
+    void SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers);
+    void SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views);
+    void SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers);
+    void GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers);
+    void GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views);
+    void GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers);
+    bool IsBoundForOutput(const ID3D10Resource* resource) const;
+    // Applies the dirty state for a draw; false when the draw cannot happen (no vertex shader,
+    // no targets, no topology).
+    bool PrepareDraw();
+    void BindStageResources(int stage, const GlShaderProgram* program);
+
+    SDL_Window* m_window;
+    SDL_GLContext m_context;
+    D3D10_DRIVER_TYPE m_driverType;
+    std::wstring m_renderer;
+    HRESULT m_removedReason = S_OK;
+
+    GlStateCache m_gl;
+    PipelineState m_state;
+    std::uint32_t m_dirty = kDirtyAll;
+    GLenum m_glTopology = 0;
+    GLenum m_glIndexType = GL_UNSIGNED_SHORT;
+    std::uint32_t m_indexSize = 2;
+    bool m_haveTargets = false;
+    std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
+    std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
+
+    GLuint m_programPipeline = 0;
+    GLuint m_emptyVao = 0;
+    GLuint m_defaultSampler = 0;
+    std::vector<FramebufferEntry> m_framebuffers;
+
+    StateCache<DepthStencilState, D3D10_DEPTH_STENCIL_DESC> m_depthStencilStates;
+    StateCache<BlendState, D3D10_BLEND_DESC> m_blendStates;
+    StateCache<RasterizerState, D3D10_RASTERIZER_DESC> m_rasterizerStates;
+    StateCache<SamplerState, D3D10_SAMPLER_DESC> m_samplerStates;
+};
+
+}  // namespace d3d10

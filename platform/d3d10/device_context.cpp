@@ -1,0 +1,571 @@
+// The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
+// application of dirty state, clears, copies and updates. Nothing here allocates or reads GL
+// state back, except the copies into STAGING memory, which are read-backs by nature.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d10/device.h"
+
+namespace d3d10 {
+namespace {
+
+const GlDepthStencil kDefaultDepthStencil{};
+const GlBlend kDefaultBlend{};
+const GlRasterizer kDefaultRasterizer{};
+constexpr ShaderStage kStages[2] = {ShaderStage::Vertex, ShaderStage::Pixel};
+
+template <class T, class I>
+void Out(const com::Ptr<T>& held, I** out) {
+    T* raw = held.Get();
+    if (raw) raw->AddRef();
+    *out = raw;
+}
+
+template <class T, class I>
+T* Ours(I* iface) {
+    return static_cast<T*>(iface);
+}
+
+Buffer* AsBuffer(ID3D10Resource* resource) {
+    if (resource == nullptr) return nullptr;
+    D3D10_RESOURCE_DIMENSION type = D3D10_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&type);
+    return type == D3D10_RESOURCE_DIMENSION_BUFFER ? static_cast<Buffer*>(static_cast<ID3D10Buffer*>(resource)) : nullptr;
+}
+
+// GL keeps D24S8 as depth in the high 24 bits; DXGI has depth in the low 24 and stencil above.
+void SwapDepthStencilWords(std::uint8_t* data, std::size_t size, bool toDxgi) {
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, data + i, 4);
+        v = toDxgi ? (v >> 8) | (v << 24) : (v << 8) | (v >> 24);
+        std::memcpy(data + i, &v, 4);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shader stages
+
+bool Device::IsBoundForOutput(const ID3D10Resource* resource) const {
+    for (const com::Ptr<RenderTargetView>& rtv : m_state.renderTargets) {
+        if (rtv && rtv->Resource() == resource) return true;
+    }
+    return m_state.depthStencil && m_state.depthStencil->Resource() == resource;
+}
+
+void Device::SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers) {
+    auto& slots = m_state.stages[stage].constantBuffers;
+    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
+        slots[start + i] = buffers ? Ours<Buffer>(buffers[i]) : nullptr;
+    }
+    m_dirty |= kDirtyConstantBuffers;
+}
+
+void Device::SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views) {
+    StageBindings& s = m_state.stages[stage];
+    UINT i = 0;
+    for (; i < count && start + i < s.resources.size(); ++i) {
+        ShaderResourceView* view = views ? Ours<ShaderResourceView>(views[i]) : nullptr;
+        // Direct3D binds null in place of a resource that is bound for output.
+        if (view && IsBoundForOutput(view->Resource())) view = nullptr;
+        s.resources[start + i] = view;
+    }
+    s.resourceEnd = std::max(s.resourceEnd, start + i);
+    m_dirty |= kDirtyTextures;
+}
+
+void Device::SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers) {
+    auto& slots = m_state.stages[stage].samplers;
+    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
+        slots[start + i] = samplers ? Ours<SamplerState>(samplers[i]) : nullptr;
+    }
+    m_dirty |= kDirtyTextures;
+}
+
+void Device::GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers) {
+    const auto& slots = m_state.stages[stage].constantBuffers;
+    for (UINT i = 0; i < count; ++i) {
+        if (start + i < slots.size()) {
+            Out(slots[start + i], &buffers[i]);
+        } else {
+            buffers[i] = nullptr;
+        }
+    }
+}
+
+void Device::GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views) {
+    const auto& slots = m_state.stages[stage].resources;
+    for (UINT i = 0; i < count; ++i) {
+        if (start + i < slots.size()) {
+            Out(slots[start + i], &views[i]);
+        } else {
+            views[i] = nullptr;
+        }
+    }
+}
+
+void Device::GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers) {
+    const auto& slots = m_state.stages[stage].samplers;
+    for (UINT i = 0; i < count; ++i) {
+        if (start + i < slots.size()) {
+            Out(slots[start + i], &samplers[i]);
+        } else {
+            samplers[i] = nullptr;
+        }
+    }
+}
+
+void Device::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
+    SetConstantBuffers(0, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
+    SetShaderResources(0, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
+    SetSamplers(0, StartSlot, NumSamplers, ppSamplers);
+}
+void Device::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
+    SetConstantBuffers(1, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
+    SetShaderResources(1, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
+    SetSamplers(1, StartSlot, NumSamplers, ppSamplers);
+}
+void Device::VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
+    GetConstantBuffers(0, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
+    GetShaderResources(0, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
+    GetSamplers(0, StartSlot, NumSamplers, ppSamplers);
+}
+void Device::PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
+    GetConstantBuffers(1, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
+    GetShaderResources(1, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
+    GetSamplers(1, StartSlot, NumSamplers, ppSamplers);
+}
+
+void Device::VSSetShader(ID3D10VertexShader* pVertexShader) {
+    m_state.vertexShader = Ours<VertexShader>(pVertexShader);
+    m_dirty |= kDirtyShaders;
+}
+void Device::GSSetShader(ID3D10GeometryShader* pShader) { m_state.geometryShader = Ours<GeometryShader>(pShader); }
+void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
+    m_state.pixelShader = Ours<PixelShader>(pPixelShader);
+    m_dirty |= kDirtyShaders;
+}
+void Device::VSGetShader(ID3D10VertexShader** ppVertexShader) { Out(m_state.vertexShader, ppVertexShader); }
+void Device::GSGetShader(ID3D10GeometryShader** ppGeometryShader) { Out(m_state.geometryShader, ppGeometryShader); }
+void Device::PSGetShader(ID3D10PixelShader** ppPixelShader) { Out(m_state.pixelShader, ppPixelShader); }
+
+// ---------------------------------------------------------------------------------------------
+// Input assembler
+
+void Device::IASetInputLayout(ID3D10InputLayout* pInputLayout) {
+    m_state.inputLayout = Ours<InputLayout>(pInputLayout);
+    m_dirty |= kDirtyInputLayout;
+}
+
+void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides, const UINT* pOffsets) {
+    for (UINT i = 0; i < NumBuffers && StartSlot + i < m_state.vertexBuffers.size(); ++i) {
+        VertexBufferBinding& b = m_state.vertexBuffers[StartSlot + i];
+        b.buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
+        b.stride = pStrides ? pStrides[i] : 0;
+        b.offset = pOffsets ? pOffsets[i] : 0;
+    }
+    m_dirty |= kDirtyVertexBuffers;
+}
+
+void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) {
+    GLenum type = GL_UNSIGNED_SHORT;
+    std::uint32_t size = 2;
+    if (pIndexBuffer && !IndexFormat(Format, &type, &size)) pIndexBuffer = nullptr;
+    m_state.indexBuffer = Ours<Buffer>(pIndexBuffer);
+    m_state.indexFormat = Format;
+    m_state.indexOffset = Offset;
+    m_glIndexType = type;
+    m_indexSize = size;
+    m_dirty |= kDirtyIndexBuffer;
+}
+
+void Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
+    m_state.topology = Topology;
+    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = 0;
+}
+
+void Device::IAGetInputLayout(ID3D10InputLayout** ppInputLayout) { Out(m_state.inputLayout, ppInputLayout); }
+
+void Device::IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppVertexBuffers, UINT* pStrides, UINT* pOffsets) {
+    for (UINT i = 0; i < NumBuffers; ++i) {
+        const bool inRange = StartSlot + i < m_state.vertexBuffers.size();
+        const VertexBufferBinding* b = inRange ? &m_state.vertexBuffers[StartSlot + i] : nullptr;
+        if (ppVertexBuffers) {
+            if (b) {
+                Out(b->buffer, &ppVertexBuffers[i]);
+            } else {
+                ppVertexBuffers[i] = nullptr;
+            }
+        }
+        if (pStrides) pStrides[i] = b ? b->stride : 0;
+        if (pOffsets) pOffsets[i] = b ? b->offset : 0;
+    }
+}
+
+void Device::IAGetIndexBuffer(ID3D10Buffer** pIndexBuffer, DXGI_FORMAT* Format, UINT* Offset) {
+    if (pIndexBuffer) Out(m_state.indexBuffer, pIndexBuffer);
+    if (Format) *Format = m_state.indexFormat;
+    if (Offset) *Offset = m_state.indexOffset;
+}
+
+void Device::IAGetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY* pTopology) {
+    if (pTopology) *pTopology = m_state.topology;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output merger
+
+void Device::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews, ID3D10DepthStencilView* pDepthStencilView) {
+    for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+        m_state.renderTargets[i] = (i < NumViews && ppRenderTargetViews) ? Ours<RenderTargetView>(ppRenderTargetViews[i]) : nullptr;
+    }
+    m_state.depthStencil = Ours<DepthStencilView>(pDepthStencilView);
+    // What is now an output may not stay an input.
+    for (StageBindings& s : m_state.stages) {
+        for (UINT slot = 0; slot < s.resourceEnd; ++slot) {
+            if (s.resources[slot] && IsBoundForOutput(s.resources[slot]->Resource())) {
+                s.resources[slot].Reset();
+                m_dirty |= kDirtyTextures;
+            }
+        }
+    }
+    m_dirty |= kDirtyTargets;
+}
+
+void Device::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) {
+    m_state.blendState = Ours<BlendState>(pBlendState);
+    for (int i = 0; i < 4; ++i) m_state.blendFactor[i] = BlendFactor ? BlendFactor[i] : 1.0f;
+    m_state.sampleMask = SampleMask;
+    m_dirty |= kDirtyBlend;
+}
+
+void Device::OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) {
+    m_state.depthStencilState = Ours<DepthStencilState>(pDepthStencilState);
+    m_state.stencilRef = StencilRef;
+    m_dirty |= kDirtyDepthStencil;
+}
+
+void Device::OMGetRenderTargets(UINT NumViews, ID3D10RenderTargetView** ppRenderTargetViews, ID3D10DepthStencilView** ppDepthStencilView) {
+    if (ppRenderTargetViews) {
+        for (UINT i = 0; i < NumViews; ++i) {
+            if (i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT) {
+                Out(m_state.renderTargets[i], &ppRenderTargetViews[i]);
+            } else {
+                ppRenderTargetViews[i] = nullptr;
+            }
+        }
+    }
+    if (ppDepthStencilView) Out(m_state.depthStencil, ppDepthStencilView);
+}
+
+void Device::OMGetBlendState(ID3D10BlendState** ppBlendState, FLOAT BlendFactor[4], UINT* pSampleMask) {
+    if (ppBlendState) Out(m_state.blendState, ppBlendState);
+    if (BlendFactor) std::memcpy(BlendFactor, m_state.blendFactor, sizeof(m_state.blendFactor));
+    if (pSampleMask) *pSampleMask = m_state.sampleMask;
+}
+
+void Device::OMGetDepthStencilState(ID3D10DepthStencilState** ppDepthStencilState, UINT* pStencilRef) {
+    if (ppDepthStencilState) Out(m_state.depthStencilState, ppDepthStencilState);
+    if (pStencilRef) *pStencilRef = m_state.stencilRef;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rasterizer
+
+void Device::RSSetState(ID3D10RasterizerState* pRasterizerState) {
+    m_state.rasterizerState = Ours<RasterizerState>(pRasterizerState);
+    m_dirty |= kDirtyRasterizer;
+}
+
+void Device::RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) {
+    const UINT n = std::min<UINT>(NumViewports, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+    if (n > 0 && pViewports == nullptr) return;
+    for (UINT i = 0; i < n; ++i) {
+        const D3D10_VIEWPORT& v = pViewports[i];
+        m_state.viewports[i] = v;
+        // The upper-left clip origin makes GL's window y run downwards, as Direct3D's does.
+        m_glViewports[i] = {static_cast<float>(v.TopLeftX), static_cast<float>(v.TopLeftY), static_cast<float>(v.Width),
+                            static_cast<float>(v.Height), v.MinDepth, v.MaxDepth};
+    }
+    m_state.viewportCount = n;
+    m_dirty |= kDirtyViewports;
+}
+
+void Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) {
+    const UINT n = std::min<UINT>(NumRects, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+    if (n > 0 && pRects == nullptr) return;
+    for (UINT i = 0; i < n; ++i) {
+        const D3D10_RECT& r = pRects[i];
+        m_state.scissors[i] = r;
+        m_glScissors[i] = {r.left, r.top, std::max<GLsizei>(0, r.right - r.left), std::max<GLsizei>(0, r.bottom - r.top)};
+    }
+    m_state.scissorCount = n;
+    m_dirty |= kDirtyScissors;
+}
+
+void Device::RSGetState(ID3D10RasterizerState** ppRasterizerState) { Out(m_state.rasterizerState, ppRasterizerState); }
+
+void Device::RSGetViewports(UINT* NumViewports, D3D10_VIEWPORT* pViewports) {
+    if (NumViewports == nullptr) return;
+    if (pViewports == nullptr) {
+        *NumViewports = m_state.viewportCount;
+        return;
+    }
+    for (UINT i = 0; i < *NumViewports && i < D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE; ++i) {
+        pViewports[i] = i < m_state.viewportCount ? m_state.viewports[i] : D3D10_VIEWPORT{};
+    }
+}
+
+void Device::RSGetScissorRects(UINT* NumRects, D3D10_RECT* pRects) {
+    if (NumRects == nullptr) return;
+    if (pRects == nullptr) {
+        *NumRects = m_state.scissorCount;
+        return;
+    }
+    for (UINT i = 0; i < *NumRects && i < D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE; ++i) {
+        pRects[i] = i < m_state.scissorCount ? m_state.scissors[i] : D3D10_RECT{};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+void Device::BindStageResources(int stage, const GlShaderProgram* program) {
+    if (program == nullptr) return;
+    const StageBindings& s = m_state.stages[stage];
+    for (const ShaderCombinedSampler& cs : program->samplers) {
+        const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
+        const SamplerState* sampler = cs.samplerSlot < s.samplers.size() ? s.samplers[cs.samplerSlot].Get() : nullptr;
+        m_gl.BindTexture(cs.unit, view ? view->GlName() : 0);
+        m_gl.BindSampler(cs.unit, sampler ? sampler->GlName() : m_defaultSampler);
+    }
+}
+
+bool Device::PrepareDraw() {
+    if (!m_state.vertexShader || m_glTopology == 0 || FAILED(m_removedReason)) return false;
+    if (m_dirty & kDirtyTargets) {
+        const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
+        m_haveTargets = m_state.depthStencil != nullptr;
+        for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+            colors[i] = m_state.renderTargets[i].Get();
+            m_haveTargets = m_haveTargets || colors[i] != nullptr;
+        }
+        if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
+        m_dirty &= ~kDirtyTargets;
+    }
+    if (!m_haveTargets) return false;
+    if (m_dirty & kDirtyDepthStencil) {
+        m_gl.ApplyDepthStencil(m_state.depthStencilState ? m_state.depthStencilState->Gl() : kDefaultDepthStencil, m_state.stencilRef);
+    }
+    if (m_dirty & kDirtyBlend) {
+        m_gl.ApplyBlend(m_state.blendState ? m_state.blendState->Gl() : kDefaultBlend, m_state.blendFactor, m_state.sampleMask);
+    }
+    if (m_dirty & kDirtyRasterizer) m_gl.ApplyRasterizer(m_state.rasterizerState ? m_state.rasterizerState->Gl() : kDefaultRasterizer);
+    if (m_dirty & kDirtyViewports) m_gl.ApplyViewports(m_glViewports.data(), m_state.viewportCount);
+    if (m_dirty & kDirtyScissors) m_gl.ApplyScissors(m_glScissors.data(), m_state.scissorCount);
+
+    const GlShaderProgram* programs[2] = {&m_state.vertexShader->Gl(), m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
+    if (m_dirty & kDirtyShaders) m_gl.UseStages(m_programPipeline, programs[0]->program, programs[1] ? programs[1]->program : 0);
+    if (m_dirty & (kDirtyShaders | kDirtyConstantBuffers)) {
+        for (int stage = 0; stage < 2; ++stage) {
+            if (programs[stage] == nullptr) continue;
+            const auto& buffers = m_state.stages[stage].constantBuffers;
+            for (const ShaderConstantBuffer& cb : programs[stage]->constantBuffers) {
+                const Buffer* b = cb.slot < buffers.size() ? buffers[cb.slot].Get() : nullptr;
+                m_gl.BindUniformBuffer(UniformBinding(kStages[stage], cb.slot), b ? b->GlName() : 0);
+            }
+        }
+    }
+    if (m_dirty & (kDirtyShaders | kDirtyTextures)) {
+        BindStageResources(0, programs[0]);
+        BindStageResources(1, programs[1]);
+    }
+
+    const GLuint vao = m_state.inputLayout ? m_state.inputLayout->Vao() : m_emptyVao;
+    m_gl.BindVertexArray(vao);
+    if (m_state.inputLayout && (m_dirty & (kDirtyInputLayout | kDirtyVertexBuffers))) {
+        const std::uint32_t mask = m_state.inputLayout->SlotMask();
+        for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
+            if (!(mask & (1u << slot))) continue;
+            const VertexBufferBinding& b = m_state.vertexBuffers[slot];
+            glVertexArrayVertexBuffer(vao, slot, b.buffer ? b.buffer->GlName() : 0, static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+        }
+    }
+    if (m_dirty & (kDirtyInputLayout | kDirtyIndexBuffer)) {
+        glVertexArrayElementBuffer(vao, m_state.indexBuffer ? m_state.indexBuffer->GlName() : 0);
+    }
+    m_dirty = 0;
+    return true;
+}
+
+void Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
+    if (VertexCount == 0 || !PrepareDraw()) return;
+    glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCount));
+}
+
+void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) {
+    if (IndexCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
+    const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
+    glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCount), m_glIndexType, reinterpret_cast<const void*>(offset),
+                             BaseVertexLocation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clears, copies, updates
+
+void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
+    if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
+    const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
+    const GLuint fbo = FramebufferFor(&view, 1, nullptr);
+    m_gl.PrepareColorClear(0);
+    glClearNamedFramebufferfv(fbo, GL_COLOR, 0, ColorRGBA);
+    m_dirty |= kDirtyBlend | kDirtyRasterizer;
+}
+
+void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
+    if (pDepthStencilView == nullptr) return;
+    const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
+    const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
+    const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
+    if (!depth && !stencil) return;
+    const GLuint fbo = FramebufferFor(nullptr, 0, view);
+    m_gl.PrepareDepthStencilClear(depth, stencil);
+    const GLint s = Stencil;
+    if (depth && stencil) {
+        glClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, Depth, s);
+    } else if (depth) {
+        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &Depth);
+    } else {
+        glClearNamedFramebufferiv(fbo, GL_STENCIL, 0, &s);
+    }
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
+}
+
+void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {
+    if (pDstResource == nullptr || pSrcResource == nullptr || pDstResource == pSrcResource) return;
+    Texture2D* dt = AsTexture2D(pDstResource);
+    Texture2D* st = AsTexture2D(pSrcResource);
+    if (dt && st) {
+        const D3D10_TEXTURE2D_DESC& d = dt->Desc();
+        const D3D10_TEXTURE2D_DESC& s = st->Desc();
+        if (d.Width != s.Width || d.Height != s.Height || d.MipLevels != s.MipLevels || d.Format != s.Format) return;
+        const TextureFormatInfo& f = dt->Format();
+        const bool d24s8 = f.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
+        for (UINT mip = 0; mip < d.MipLevels; ++mip) {
+            const GLint level = static_cast<GLint>(mip);
+            if (dt->IsStaging() && st->IsStaging()) {
+                std::memcpy(dt->StagingMip(mip), st->StagingMip(mip), dt->StagingMipSize(mip));
+            } else if (dt->IsStaging()) {
+                const auto size = static_cast<GLsizei>(dt->StagingMipSize(mip));
+                if (f.compressed) {
+                    glGetCompressedTextureImage(st->GlName(), level, size, dt->StagingMip(mip));
+                } else {
+                    glGetTextureImage(st->GlName(), level, f.uploadFormat, f.uploadType, size, dt->StagingMip(mip));
+                }
+                if (d24s8) SwapDepthStencilWords(dt->StagingMip(mip), dt->StagingMipSize(mip), true);
+            } else if (st->IsStaging()) {
+                if (d24s8) {
+                    std::vector<std::uint8_t> words(st->StagingMip(mip), st->StagingMip(mip) + st->StagingMipSize(mip));
+                    SwapDepthStencilWords(words.data(), words.size(), false);
+                    dt->Upload(mip, words.data(), 0);
+                } else {
+                    dt->Upload(mip, st->StagingMip(mip), 0);
+                }
+            } else {
+                glCopyImageSubData(st->GlName(), GL_TEXTURE_2D, level, 0, 0, 0, dt->GlName(), GL_TEXTURE_2D, level, 0, 0, 0,
+                                   static_cast<GLsizei>(dt->MipWidth(mip)), static_cast<GLsizei>(dt->MipHeight(mip)), 1);
+            }
+        }
+        return;
+    }
+    Buffer* db = AsBuffer(pDstResource);
+    Buffer* sb = AsBuffer(pSrcResource);
+    if (db == nullptr || sb == nullptr || db->Desc().ByteWidth != sb->Desc().ByteWidth) return;
+    const UINT size = db->Desc().ByteWidth;
+    if (db->IsStaging() && sb->IsStaging()) {
+        std::memcpy(db->Staging().data(), sb->Staging().data(), size);
+    } else if (db->IsStaging()) {
+        glGetNamedBufferSubData(sb->GlName(), 0, size, db->Staging().data());
+    } else if (sb->IsStaging()) {
+        glNamedBufferSubData(db->GlName(), 0, size, sb->Staging().data());
+    } else {
+        glCopyNamedBufferSubData(sb->GlName(), db->GlName(), 0, 0, size);
+    }
+}
+
+void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
+                               UINT SrcDepthPitch) {
+    (void)SrcDepthPitch;
+    if (pDstResource == nullptr || pSrcData == nullptr) return;
+    if (Buffer* b = AsBuffer(pDstResource)) {
+        const UINT size = b->Desc().ByteWidth;
+        const UINT left = pDstBox ? pDstBox->left : 0;
+        const UINT right = pDstBox ? pDstBox->right : size;
+        if (DstSubresource != 0 || left >= right || right > size || b->Desc().Usage != D3D10_USAGE_DEFAULT) return;
+        glNamedBufferSubData(b->GlName(), left, right - left, pSrcData);
+        return;
+    }
+    Texture2D* t = AsTexture2D(pDstResource);
+    if (t == nullptr || t->Desc().Usage != D3D10_USAGE_DEFAULT || DstSubresource >= t->Desc().MipLevels) return;
+    const UINT mip = DstSubresource;
+    if (pDstBox == nullptr) {
+        t->Upload(mip, pSrcData, SrcRowPitch);
+        return;
+    }
+    const TextureFormatInfo& f = t->Format();
+    const D3D10_BOX& box = *pDstBox;
+    if (box.left >= box.right || box.top >= box.bottom || box.right > t->MipWidth(mip) || box.bottom > t->MipHeight(mip)) return;
+    const auto w = static_cast<GLsizei>(box.right - box.left);
+    const auto h = static_cast<GLsizei>(box.bottom - box.top);
+    if (f.compressed) {
+        const UINT row = RowPitch(f, static_cast<UINT>(w));
+        const UINT rows = RowCount(f, static_cast<UINT>(h));
+        if (SrcRowPitch != 0 && SrcRowPitch != row) return;
+        glCompressedTextureSubImage2D(t->GlName(), static_cast<GLint>(mip), static_cast<GLint>(box.left), static_cast<GLint>(box.top), w, h,
+                                      f.internalFormat, static_cast<GLsizei>(row * rows), pSrcData);
+        return;
+    }
+    const UINT pitch = SrcRowPitch ? SrcRowPitch : static_cast<UINT>(w) * f.bytes;
+    if (pitch % f.bytes != 0) return;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / f.bytes));
+    glTextureSubImage2D(t->GlName(), static_cast<GLint>(mip), static_cast<GLint>(box.left), static_cast<GLint>(box.top), w, h, f.uploadFormat,
+                        f.uploadType, pSrcData);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
+    if (pShaderResourceView == nullptr) return;
+    const ShaderResourceView* view = Ours<ShaderResourceView>(pShaderResourceView);
+    if (view->Texture().Format().compressed) return;
+    glGenerateTextureMipmap(view->GlName());
+}
+
+void Device::ClearState() {
+    m_state = PipelineState{};
+    m_glTopology = 0;
+    m_haveTargets = false;
+    m_dirty = kDirtyAll;
+}
+
+void Device::Flush() { glFlush(); }
+
+}  // namespace d3d10

@@ -1,0 +1,39 @@
+// KHR_debug callback: prints and counts GL errors; other message types (performance, portability)
+// are not printed, since llvmpipe reports many that are harmless.
+#include "platform/d3d10/gl_debug.h"
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace d3d10 {
+namespace {
+
+std::atomic<std::uint64_t> g_errorCount{0};
+
+void GLAPIENTRY OnGlMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                            const GLchar* message, const void* userParam) {
+    (void)source;
+    (void)severity;
+    (void)length;
+    (void)userParam;
+    if (type != GL_DEBUG_TYPE_ERROR) return;
+    ++g_errorCount;
+    std::fprintf(stderr, "GL error: [id %u] %s\n", id, message);
+}
+
+}  // namespace
+
+void InstallGlDebugOutput() {
+#ifndef NDEBUG
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(OnGlMessage, nullptr);
+    glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+#endif
+}
+
+std::uint64_t GlErrorCount() { return g_errorCount.load(); }
+
+}  // namespace d3d10

@@ -1,0 +1,63 @@
+// Every DXGI / Direct3D 10 to OpenGL translation table in one place: texture, vertex and index
+// formats, comparison functions, stencil and blend operations, filters, address modes and
+// topologies. Formats outside the set this layer supports answer nullptr / false; there is no
+// typeless or integer-texture support.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+#include "platform/d3d10/d3d10.h"
+
+namespace d3d10 {
+
+struct TextureFormatInfo {
+    DXGI_FORMAT format;
+    GLenum internalFormat;
+    GLenum uploadFormat;  // pixel-transfer format and type for uncompressed formats
+    GLenum uploadType;
+    std::uint32_t bytes;  // per texel, or per 4x4 block when compressed
+    bool compressed;
+    bool depth;    // a depth (and maybe stencil) format
+    bool stencil;  // has a stencil aspect
+    bool srgb;
+    bool renderable;  // may be a render target (colour formats only)
+};
+
+const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
+
+// Bytes of one row of texels (or of 4x4 blocks) and the number of such rows in a mip of width x height.
+std::uint32_t RowPitch(const TextureFormatInfo& info, std::uint32_t width);
+std::uint32_t RowCount(const TextureFormatInfo& info, std::uint32_t height);
+
+struct VertexFormatInfo {
+    DXGI_FORMAT format;
+    GLint components;
+    GLenum type;
+    GLboolean normalized;
+    std::uint32_t bytes;
+};
+
+const VertexFormatInfo* FindVertexFormat(DXGI_FORMAT format);
+
+// GL_UNSIGNED_SHORT / GL_UNSIGNED_INT and the index size; false for anything else.
+bool IndexFormat(DXGI_FORMAT format, GLenum* type, std::uint32_t* bytes);
+
+// Each returns false for a value outside the Direct3D enumeration.
+bool ComparisonFunc(D3D10_COMPARISON_FUNC func, GLenum* out);
+bool StencilOp(D3D10_STENCIL_OP op, GLenum* out);
+bool BlendFactor(D3D10_BLEND blend, bool alpha, GLenum* out);
+bool BlendOp(D3D10_BLEND_OP op, GLenum* out);
+bool AddressMode(D3D10_TEXTURE_ADDRESS_MODE mode, GLenum* out);
+bool Topology(D3D10_PRIMITIVE_TOPOLOGY topology, GLenum* out);
+
+struct FilterInfo {
+    GLenum minFilter;
+    GLenum magFilter;
+    bool anisotropic;
+    bool comparison;
+};
+bool Filter(D3D10_FILTER filter, FilterInfo* out);
+
+}  // namespace d3d10

@@ -1,0 +1,89 @@
+// Input layouts: signature matching (case-insensitive semantic names), offsets with
+// APPEND_ALIGNED_ELEMENT, per-instance step rates, and the VAO.
+#include "platform/d3d10/input_layout.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_formats.h"
+#include "platform/d3d10/shader_bytecode.h"
+
+namespace d3d10 {
+
+HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode, SIZE_T length,
+                            InputLayout** out) {
+    if ((elements == nullptr && count != 0) || count > 32 || bytecode == nullptr) return E_INVALIDARG;
+    std::optional<ShaderBytecode> parsed = ParseShaderBytecode(bytecode, length);
+    if (!parsed) {
+        std::fprintf(stderr, "d3d10: CreateInputLayout: the shader blob is malformed\n");
+        return E_INVALIDARG;
+    }
+    for (const ShaderInput& input : parsed->inputs) {
+        if (input.semanticName.rfind("SV_", 0) == 0) continue;  // system values come from GL, not from buffers
+        bool found = false;
+        for (UINT i = 0; i < count && !found; ++i) {
+            found = elements[i].SemanticName && strcasecmp(elements[i].SemanticName, input.semanticName.c_str()) == 0 &&
+                    elements[i].SemanticIndex == input.semanticIndex;
+        }
+        if (!found) {
+            std::fprintf(stderr, "d3d10: CreateInputLayout: the shader reads %s%u, which no element supplies\n", input.semanticName.c_str(),
+                         input.semanticIndex);
+            return E_INVALIDARG;
+        }
+    }
+
+    struct Attribute {
+        GLuint location;
+        const VertexFormatInfo* format;
+        UINT slot;
+        UINT offset;
+    };
+    Attribute attributes[32];
+    UINT slotEnd[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT stepRate[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    bool slotUsed[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    std::uint32_t slotMask = 0;
+    for (UINT i = 0; i < count; ++i) {
+        const D3D10_INPUT_ELEMENT_DESC& e = elements[i];
+        const VertexFormatInfo* format = FindVertexFormat(e.Format);
+        if (e.SemanticName == nullptr || format == nullptr || e.InputSlot >= D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT) return E_INVALIDARG;
+        if (e.InputSlotClass != D3D10_INPUT_PER_VERTEX_DATA && e.InputSlotClass != D3D10_INPUT_PER_INSTANCE_DATA) return E_INVALIDARG;
+        const UINT rate = e.InputSlotClass == D3D10_INPUT_PER_INSTANCE_DATA ? e.InstanceDataStepRate : 0;
+        if (slotUsed[e.InputSlot] && stepRate[e.InputSlot] != rate) return E_INVALIDARG;  // GL has one divisor per binding
+        slotUsed[e.InputSlot] = true;
+        stepRate[e.InputSlot] = rate;
+        for (UINT j = 0; j < i; ++j) {
+            if (strcasecmp(elements[j].SemanticName, e.SemanticName) == 0 && elements[j].SemanticIndex == e.SemanticIndex) return E_INVALIDARG;
+        }
+        const UINT offset = e.AlignedByteOffset == D3D10_APPEND_ALIGNED_ELEMENT ? slotEnd[e.InputSlot] : e.AlignedByteOffset;
+        if (offset % 4 != 0) return E_INVALIDARG;
+        slotEnd[e.InputSlot] = offset + format->bytes;
+        attributes[i] = {SemanticLocation(e.SemanticName, e.SemanticIndex), format, e.InputSlot, offset};
+        slotMask |= 1u << e.InputSlot;
+    }
+
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    for (UINT i = 0; i < count; ++i) {
+        const Attribute& a = attributes[i];
+        // Locations past GL's 16 attributes belong to semantics no vertex shader can read.
+        if (a.location >= 16) continue;
+        glEnableVertexArrayAttrib(vao, a.location);
+        glVertexArrayAttribFormat(vao, a.location, a.format->components, a.format->type, a.format->normalized, a.offset);
+        glVertexArrayAttribBinding(vao, a.location, a.slot);
+    }
+    for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
+        if (slotUsed[slot] && stepRate[slot] != 0) glVertexArrayBindingDivisor(vao, slot, stepRate[slot]);
+    }
+    *out = new InputLayout(device, vao, slotMask);
+    return S_OK;
+}
+
+InputLayout::~InputLayout() {
+    Owner().ForgetVertexArray(m_vao);
+    glDeleteVertexArrays(1, &m_vao);
+}
+
+}  // namespace d3d10

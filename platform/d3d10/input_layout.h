@@ -1,0 +1,29 @@
+// ID3D10InputLayout: the vertex format as a GL vertex array object, built at creation. Attribute
+// locations come from the semantics (SemanticLocation), binding points are the input slots.
+// Left out: integer vertex formats.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include "platform/d3d10/device_child.h"
+
+namespace d3d10 {
+
+class InputLayout final : public DeviceChild<ID3D10InputLayout> {
+public:
+    static HRESULT Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode, SIZE_T length,
+                          InputLayout** out);
+
+    GLuint Vao() const { return m_vao; }
+    // Input slots that some element reads, one bit per slot.
+    std::uint32_t SlotMask() const { return m_slotMask; }
+
+private:
+    InputLayout(Device& device, GLuint vao, std::uint32_t slotMask) : DeviceChild(device), m_vao(vao), m_slotMask(slotMask) {}
+    ~InputLayout() override;
+
+    GLuint m_vao;
+    std::uint32_t m_slotMask;
+};
+
+}  // namespace d3d10

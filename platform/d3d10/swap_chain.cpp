@@ -1,0 +1,132 @@
+// Swap chain: back buffer, present blit with the row flip, resize rules, full-screen switch and
+// the once-per-frame check for a lost (reset) GL context.
+#include "platform/d3d10/swap_chain.h"
+
+#include <cstdio>
+
+#include "platform/d3d10/device.h"
+
+namespace d3d10 {
+
+SwapChain::SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc) : m_owner(device), m_device(AsInterface(device)), m_desc(desc) {}
+
+HRESULT SwapChain::Create(Device& device, const DXGI_SWAP_CHAIN_DESC& descIn, SwapChain** out) {
+    DXGI_SWAP_CHAIN_DESC desc = descIn;
+    if (desc.BufferDesc.Width == 0 || desc.BufferDesc.Height == 0) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(device.Window(), &w, &h);
+        if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = static_cast<UINT>(w);
+        if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = static_cast<UINT>(h);
+    }
+    if (desc.BufferDesc.Format == DXGI_FORMAT_UNKNOWN) desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    if (desc.SampleDesc.Count != 1) return E_INVALIDARG;
+    auto* chain = new SwapChain(device, desc);
+    const HRESULT hr = chain->MakeBackBuffer();
+    if (FAILED(hr)) {
+        chain->Release();
+        return hr;
+    }
+    *out = chain;
+    return S_OK;
+}
+
+HRESULT SwapChain::MakeBackBuffer() {
+    D3D10_TEXTURE2D_DESC td{};
+    td.Width = m_desc.BufferDesc.Width;
+    td.Height = m_desc.BufferDesc.Height;
+    td.MipLevels = 1;
+    td.ArraySize = 1;
+    td.Format = m_desc.BufferDesc.Format;
+    td.SampleDesc = {1, 0};
+    td.Usage = D3D10_USAGE_DEFAULT;
+    td.BindFlags = D3D10_BIND_RENDER_TARGET;
+    if (m_desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) td.BindFlags |= D3D10_BIND_SHADER_RESOURCE;
+    Texture2D* texture = nullptr;
+    const HRESULT hr = Texture2D::Create(m_owner, td, nullptr, &texture);
+    if (FAILED(hr)) return hr;
+    m_backBuffer.Attach(texture);
+    return S_OK;
+}
+
+HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
+    if (FAILED(m_owner.GetDeviceRemovedReason())) return DXGI_ERROR_DEVICE_REMOVED;
+    if (glGetGraphicsResetStatus() != GL_NO_ERROR) {
+        std::fprintf(stderr, "d3d10: Present: the GL context was reset; the device is removed\n");
+        m_owner.MarkRemoved(DXGI_ERROR_DEVICE_REMOVED);
+        return DXGI_ERROR_DEVICE_REMOVED;
+    }
+    if (Flags & DXGI_PRESENT_TEST) return S_OK;
+
+    GlStateCache& gl = m_owner.Gl();
+    const GLuint source = m_owner.FramebufferFor(*m_backBuffer);
+    const GLint w = static_cast<GLint>(m_desc.BufferDesc.Width);
+    const GLint h = static_cast<GLint>(m_desc.BufferDesc.Height);
+    int windowW = 0, windowH = 0;
+    SDL_GL_GetDrawableSize(m_owner.Window(), &windowW, &windowH);
+    // The window framebuffer may call itself sRGB; the bytes must go across unchanged.
+    gl.SetFramebufferSrgb(false);
+    gl.SetScissorTest(false);
+    glBlitNamedFramebuffer(source, 0, 0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, w == windowW && h == windowH ? GL_NEAREST : GL_LINEAR);
+    gl.SetFramebufferSrgb(true);
+
+    const int interval = SyncInterval > 0 ? 1 : 0;
+    if (interval != m_swapInterval) {
+        SDL_GL_SetSwapInterval(interval);
+        m_swapInterval = interval;
+    }
+    SDL_GL_SwapWindow(m_owner.Window());
+    return S_OK;
+}
+
+HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
+    if (ppSurface == nullptr) return E_INVALIDARG;
+    *ppSurface = nullptr;
+    if (Buffer != 0) return DXGI_ERROR_INVALID_CALL;
+    return m_backBuffer->QueryInterface(riid, ppSurface);
+}
+
+HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, void* pTarget) {
+    (void)pTarget;
+    if (SDL_SetWindowFullscreen(m_owner.Window(), Fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return DXGI_ERROR_UNSUPPORTED;
+    m_desc.Windowed = Fullscreen ? FALSE : TRUE;
+    return S_OK;
+}
+
+HRESULT SwapChain::GetFullscreenState(BOOL* pFullscreen, void** ppTarget) {
+    if (pFullscreen) *pFullscreen = (SDL_GetWindowFlags(m_owner.Window()) & SDL_WINDOW_FULLSCREEN) ? TRUE : FALSE;
+    if (ppTarget) *ppTarget = nullptr;
+    return S_OK;
+}
+
+HRESULT SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) {
+    if (pDesc == nullptr) return E_INVALIDARG;
+    *pDesc = m_desc;
+    return S_OK;
+}
+
+HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) {
+    // The swap chain's own reference is the only one allowed, views included.
+    if (m_backBuffer->RefCount() > 1) return DXGI_ERROR_INVALID_CALL;
+    if (Width == 0 || Height == 0) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_owner.Window(), &w, &h);
+        if (Width == 0) Width = static_cast<UINT>(w);
+        if (Height == 0) Height = static_cast<UINT>(h);
+    }
+    DXGI_SWAP_CHAIN_DESC old = m_desc;
+    if (BufferCount != 0) m_desc.BufferCount = BufferCount;
+    m_desc.BufferDesc.Width = Width;
+    m_desc.BufferDesc.Height = Height;
+    if (NewFormat != DXGI_FORMAT_UNKNOWN) m_desc.BufferDesc.Format = NewFormat;
+    m_desc.Flags = SwapChainFlags;
+    com::Ptr<Texture2D> previous = std::move(m_backBuffer);
+    const HRESULT hr = MakeBackBuffer();
+    if (FAILED(hr)) {
+        m_desc = old;
+        m_backBuffer = std::move(previous);
+        return hr;
+    }
+    return S_OK;
+}
+
+}  // namespace d3d10

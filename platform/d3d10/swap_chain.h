@@ -1,0 +1,34 @@
+// IDXGISwapChain on the window's default framebuffer: one back buffer that is an ordinary
+// texture; Present blits it up-side-down (GL's window origin is the bottom row) and swaps.
+// Left out: more than one back buffer, output enumeration, mode switches.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include "platform/d3d10/texture2d.h"
+
+namespace d3d10 {
+
+class SwapChain final : public com::Object<IDXGISwapChain> {
+public:
+    static HRESULT Create(Device& device, const DXGI_SWAP_CHAIN_DESC& desc, SwapChain** out);
+
+    HRESULT Present(UINT SyncInterval, UINT Flags) override;
+    HRESULT GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) override;
+    HRESULT SetFullscreenState(BOOL Fullscreen, void* pTarget) override;
+    HRESULT GetFullscreenState(BOOL* pFullscreen, void** ppTarget) override;
+    HRESULT GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) override;
+    HRESULT ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override;
+
+private:
+    SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
+    HRESULT MakeBackBuffer();
+
+    Device& m_owner;
+    com::Ptr<ID3D10Device> m_device;
+    DXGI_SWAP_CHAIN_DESC m_desc;
+    com::Ptr<Texture2D> m_backBuffer;
+    int m_swapInterval = -1;  // what SDL has; -1 = not set yet
+};
+
+}  // namespace d3d10
