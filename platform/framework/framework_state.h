@@ -57,6 +57,8 @@ struct State {
     SDL_Window* window = nullptr;
     std::wstring title;
     bool fullScreen = false;
+    int windowedWidth = 0;  // the client size to return to from full screen
+    int windowedHeight = 0;
     bool minimised = false;
     bool hidden = false;
 

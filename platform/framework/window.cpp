@@ -186,7 +186,8 @@ bool StartVideo() {
 
 void PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // Once the window is closing, what is left in the queue is for nobody.
+    while (!g_state.quit && SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && g_state.window != nullptr && e.window.windowID != SDL_GetWindowID(g_state.window)) {
             continue;
         }
@@ -206,11 +207,20 @@ void PumpEvents() {
 
 void SetFullScreen(bool fullScreen) {
     if (g_state.window == nullptr || fullScreen == g_state.fullScreen) return;
-    if (SDL_SetWindowFullscreen(g_state.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    // The windowed client size comes back on leaving full screen; not every driver keeps it.
+    if (fullScreen) SDL_GetWindowSize(g_state.window, &g_state.windowedWidth, &g_state.windowedHeight);
+    // The swap chain switches the window itself and keeps its description in step.
+    const bool switched = g_state.swapChain
+                              ? SUCCEEDED(g_state.swapChain->SetFullscreenState(fullScreen ? TRUE : FALSE, nullptr))
+                              : SDL_SetWindowFullscreen(g_state.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!switched) {
         std::fprintf(stderr, "full screen: %s\n", SDL_GetError());
         return;
     }
     g_state.fullScreen = fullScreen;
+    if (!fullScreen && g_state.windowedWidth > 0) {
+        SDL_SetWindowSize(g_state.window, g_state.windowedWidth, g_state.windowedHeight);
+    }
     g_state.settings.d3d10.sd.Windowed = fullScreen ? FALSE : TRUE;
     SDL_ShowCursor(!fullScreen || g_state.showCursorWhenFullScreen ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetWindowGrab(g_state.window, fullScreen && g_state.clipCursorWhenFullScreen ? SDL_TRUE : SDL_FALSE);
