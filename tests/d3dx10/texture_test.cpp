@@ -1,0 +1,242 @@
+// Texture loading on a real device: what the view's texture holds (size, format, mips, usage,
+// binding, texels read back), load info, and the HRESULTs of missing and malformed files.
+#include <gtest/gtest.h>
+
+#include "platform/d3dx10/d3dx10.h"
+#include "tests/d3dx10/dds_test_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+using testing_support::CreateTestDevice;
+using testing_support::ReadBack;
+
+com::Ptr<ID3D10Texture2D> TextureOf(ID3D10ShaderResourceView* view) {
+    com::Ptr<ID3D10Resource> resource;
+    view->GetResource(resource.ReleaseAndGetAddressOf());
+    com::Ptr<ID3D10Texture2D> texture;
+    resource->QueryInterface(ID3D10Texture2D::kIid, reinterpret_cast<void**>(texture.ReleaseAndGetAddressOf()));
+    return texture;
+}
+
+// One mip of a 4-byte-per-texel texture, through a STAGING copy of the whole chain.
+std::vector<std::uint8_t> ReadMip(ID3D10Device* device, ID3D10Texture2D* texture, UINT mip) {
+    D3D10_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D10_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+    com::Ptr<ID3D10Texture2D> staging;
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, staging.ReleaseAndGetAddressOf()))) return {};
+    device->CopyResource(staging.Get(), texture);
+    D3D10_MAPPED_TEXTURE2D mapped{};
+    if (FAILED(staging->Map(mip, D3D10_MAP_READ, 0, &mapped))) return {};
+    const UINT w = std::max(1u, desc.Width >> mip), h = std::max(1u, desc.Height >> mip);
+    std::vector<std::uint8_t> out;
+    for (UINT y = 0; y < h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(mapped.pData) + std::size_t(y) * mapped.RowPitch;
+        out.insert(out.end(), row, row + w * 4);
+    }
+    staging->Unmap(mip);
+    return out;
+}
+
+dds_files::Header Rgba(std::uint32_t w, std::uint32_t h, std::uint32_t mips = 0) {
+    dds_files::Header hd;
+    hd.width = w, hd.height = h, hd.mips = mips;
+    return hd;
+}
+
+class TextureLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_device.device) GTEST_SKIP() << "no device";
+    }
+    com::Ptr<ID3D10ShaderResourceView> Load(const std::vector<std::uint8_t>& file, HRESULT* hr,
+                                            D3DX10_IMAGE_LOAD_INFO* info = nullptr) {
+        com::Ptr<ID3D10ShaderResourceView> view;
+        HRESULT separate = 1;
+        *hr = D3DX10CreateShaderResourceViewFromMemory(m_device.device.Get(), file.data(), file.size(), info, nullptr,
+                                                       view.ReleaseAndGetAddressOf(), &separate);
+        EXPECT_EQ(*hr, separate);
+        return view;
+    }
+    // Made in place: TestDevice's move leaves the moved-from copy owning the window too.
+    testing_support::TestDevice m_device = CreateTestDevice();
+};
+
+TEST_F(TextureLoad, DefaultsGiveTheFilesSizeFormatAndMipsAsAShaderResource) {
+    struct Case {
+        const char* name;
+        dds_files::Header header;
+        std::size_t payload;
+        DXGI_FORMAT format;
+        UINT mips;
+    } cases[] = {
+        {"RGBA 8x4 with mips", Rgba(8, 4, 4), 4 * (32 + 8 + 2 + 1), DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+        {"BC1 16x16", [] {
+             dds_files::Header h;
+             h.width = h.height = 16, h.pfFlags = dds_files::kPfFourCC, h.fourCC = dds_files::FourCC("DXT1");
+             return h;
+         }(), 16 * 8, DXGI_FORMAT_BC1_UNORM, 1},
+        {"DX10 BC3 sRGB 8x8 with mips", [] {
+             dds_files::Header h;
+             h.width = h.height = 8, h.mips = 4, h.dx10 = true, h.dxgiFormat = DXGI_FORMAT_BC3_UNORM_SRGB;
+             return h;
+         }(), 16 * (4 + 1 + 1 + 1), DXGI_FORMAT_BC3_UNORM_SRGB, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT hr = E_FAIL;
+        auto view = Load(dds_files::Build(c.header, dds_files::Sequence(c.payload)), &hr);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_TRUE(view);
+        D3D10_TEXTURE2D_DESC desc{};
+        TextureOf(view.Get())->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, c.header.width);
+        EXPECT_EQ(desc.Height, c.header.height);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(desc.MipLevels, c.mips);
+        EXPECT_EQ(desc.ArraySize, 1u);
+        EXPECT_EQ(desc.Usage, D3D10_USAGE_DEFAULT);
+        EXPECT_EQ(desc.BindFlags, UINT(D3D10_BIND_SHADER_RESOURCE));
+        EXPECT_EQ(desc.CPUAccessFlags, 0u);
+    }
+}
+
+TEST_F(TextureLoad, TexelsReachTheDeviceConvertedWhereNeeded) {
+    // 3 x 2 BGR, 24 bits per texel: lands as RGBA with alpha 255, rows in file order.
+    dds_files::Header h = Rgba(3, 2);
+    h.bitCount = 24, h.pfFlags = dds_files::kPfRgb;
+    h.masks[0] = 0xff0000, h.masks[1] = 0xff00, h.masks[2] = 0xff, h.masks[3] = 0;
+    const auto payload = dds_files::Sequence(18);
+    HRESULT hr = E_FAIL;
+    auto view = Load(dds_files::Build(h, payload), &hr);
+    ASSERT_EQ(hr, S_OK);
+    const auto image = ReadBack(m_device.device.Get(), TextureOf(view.Get()).Get());
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 2u);
+    for (UINT y = 0; y < 2; ++y) {
+        for (UINT x = 0; x < 3; ++x) {
+            const std::uint8_t* in = &payload[(y * 3 + x) * 3];
+            const std::uint8_t* t = image.At(x, y);
+            EXPECT_EQ((std::vector<int>{t[0], t[1], t[2], t[3]}), (std::vector<int>{in[2], in[1], in[0], 255}))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(TextureLoad, ImageMagickFileMatchesImageMagicksDecodeOnTheDevice) {
+    testing_support::ScratchDirectory dir;
+    const auto png = dir.Path() / "source.png";
+    if (!dds_files::WriteSourcePng(png)) GTEST_SKIP() << "ImageMagick's convert is not available";
+    const auto dds = dir.Path() / "bgra.dds";
+    ASSERT_TRUE(dds_files::Run("convert '" + png.string() + "' -define dds:compression=none '" + dds.string() + "'"));
+    com::Ptr<ID3D10ShaderResourceView> view;
+    // Through the file entry point with a Windows-style relative path.
+    ASSERT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), L".\\bgra.dds", nullptr, nullptr,
+                                                      view.ReleaseAndGetAddressOf(), nullptr),
+              S_OK);
+    const auto image = ReadMip(m_device.device.Get(), TextureOf(view.Get()).Get(), 0);
+    const auto reference = dds_files::DecodeWithImageMagick(dds);
+    ASSERT_EQ(reference.size(), image.size());
+    for (std::size_t i = 0; i < reference.size(); i += 4) {
+        // B8G8R8A8 on the device: blue first.
+        const std::uint8_t* t = &image[i];
+        ASSERT_EQ((std::vector<int>{t[2], t[1], t[0], t[3]}),
+                  (std::vector<int>{reference[i], reference[i + 1], reference[i + 2], reference[i + 3]}))
+            << "texel " << i / 4;
+    }
+}
+
+TEST_F(TextureLoad, LoadInfoPicksMipsUsageAndTheSrgbTwin) {
+    const auto file = dds_files::Build(Rgba(8, 4, 4), dds_files::Sequence(4 * (32 + 8 + 2 + 1)));
+    D3DX10_IMAGE_INFO src{};
+    D3DX10_IMAGE_LOAD_INFO info{D3DX10_DEFAULT, D3DX10_DEFAULT, D3DX10_DEFAULT, 1, 2,
+                                D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0,
+                                DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, D3DX10_DEFAULT, D3DX10_DEFAULT, &src};
+    HRESULT hr = E_FAIL;
+    auto view = Load(file, &hr, &info);
+    ASSERT_EQ(hr, S_OK);
+    D3D10_TEXTURE2D_DESC desc{};
+    TextureOf(view.Get())->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 4u);  // starting at mip 1
+    EXPECT_EQ(desc.Height, 2u);
+    EXPECT_EQ(desc.MipLevels, 2u);
+    EXPECT_EQ(desc.Usage, D3D10_USAGE_IMMUTABLE);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    EXPECT_EQ(src.Width, 8u);
+    EXPECT_EQ(src.MipLevels, 4u);
+    EXPECT_EQ(src.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(src.ImageFileFormat, D3DX10_IFF_DDS);
+
+    // Mips 1 and 2 of the file are what the texture's two levels hold.
+    const auto expected = dds_files::Sequence(4 * (32 + 8 + 2));
+    const auto top = ReadMip(m_device.device.Get(), TextureOf(view.Get()).Get(), 0);
+    const auto next = ReadMip(m_device.device.Get(), TextureOf(view.Get()).Get(), 1);
+    ASSERT_EQ(top.size(), 32u);
+    ASSERT_EQ(next.size(), 8u);
+    EXPECT_TRUE(std::equal(top.begin(), top.end(), expected.begin() + 128));
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), expected.begin() + 160));
+
+    D3DX10_IMAGE_LOAD_INFO resize = info;
+    resize.pSrcInfo = nullptr;
+    resize.FirstMipLevel = 0;
+    resize.Width = 16;
+    Load(file, &hr, &resize);
+    EXPECT_EQ(hr, E_NOTIMPL);
+    D3DX10_IMAGE_LOAD_INFO convert = info;
+    convert.pSrcInfo = nullptr;
+    convert.Format = DXGI_FORMAT_BC1_UNORM;
+    Load(file, &hr, &convert);
+    EXPECT_EQ(hr, E_NOTIMPL);
+}
+
+TEST_F(TextureLoad, FailuresComeBackAsTheirHresults) {
+    testing_support::ScratchDirectory dir;
+    com::Ptr<ID3D10ShaderResourceView> view;
+    HRESULT separate = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), L"Assets\\missing.dds", nullptr, nullptr,
+                                                      view.ReleaseAndGetAddressOf(), &separate),
+              D3D10_ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Assets\\missing.dds"), std::string::npos);
+    EXPECT_EQ(separate, D3D10_ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(view);
+
+    dir.WriteAsset("bad.dds", "DDS not really");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), L"Assets\\bad.dds", nullptr, nullptr,
+                                                      view.ReleaseAndGetAddressOf(), nullptr),
+              D3DX10_ERR_INVALID_DATA);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Assets\\bad.dds"), std::string::npos) << err;
+    EXPECT_NE(err.find("header"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(view);
+
+    // A cube map parses as far as its caps and is refused there, before any texel is read.
+    dds_files::Header cube = Rgba(4, 4);
+    cube.caps2 = 0x200 | 0xfc00;
+    HRESULT hr = S_OK;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load(dds_files::Build(cube, dds_files::Sequence(6 * 64)), &hr));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hr, D3DX10_ERR_INVALID_DATA);
+}
+
+TEST_F(TextureLoad, ReleasingTheViewReleasesTheTexture) {
+    ID3D10Device* device = m_device.device.Get();
+    device->AddRef();
+    const ULONG before = device->Release();
+    HRESULT hr = E_FAIL;
+    {
+        auto view = Load(dds_files::Build(Rgba(4, 4), dds_files::Sequence(64)), &hr);
+        ASSERT_EQ(hr, S_OK);
+    }
+    device->AddRef();
+    EXPECT_EQ(device->Release(), before);
+}
+
+}  // namespace
