@@ -62,6 +62,15 @@ inline std::vector<std::uint8_t> ColorPS(int targets = 1) {
     return Blob(d3d10::ShaderStage::Pixel, glsl, {}, {{"C", 0, 128}});
 }
 
+// A pixel shader that writes the interpolated TEXCOORD0 as red and green.
+inline std::vector<std::uint8_t> TexcoordPS() {
+    const std::string glsl = "#version 450\n"
+                             "layout(location = " + Loc("TEXCOORD") + ") in vec2 vUv;\n"
+                             "layout(location = 0) out vec4 o;\n"
+                             "void main() { o = vec4(vUv, 0.0, 1.0); }\n";
+    return Blob(d3d10::ShaderStage::Pixel, glsl);
+}
+
 // A pixel shader that samples t0 with s0 at the interpolated TEXCOORD0.
 inline std::vector<std::uint8_t> TexturePS() {
     const std::string glsl = "#version 450\n"
@@ -118,8 +127,8 @@ struct DrawKit {
         colors->Unmap();
     }
 
-    // Uploads the vertices into a fresh buffer and draws them as a strip.
-    void DrawStrip(ID3D10Device* device, const std::vector<Vertex>& vertices) {
+    // Uploads the vertices into a fresh buffer and draws them with the bound topology.
+    void Draw(ID3D10Device* device, const std::vector<Vertex>& vertices) {
         D3D10_BUFFER_DESC bd{static_cast<UINT>(vertices.size() * sizeof(Vertex)), D3D10_USAGE_IMMUTABLE, D3D10_BIND_VERTEX_BUFFER, 0, 0};
         D3D10_SUBRESOURCE_DATA init{vertices.data(), 0, 0};
         com::Ptr<ID3D10Buffer> vb;
@@ -157,6 +166,13 @@ inline Target MakeTarget(ID3D10Device* device, UINT w, UINT h, DXGI_FORMAT forma
         EXPECT_EQ(S_OK, device->CreateDepthStencilView(t.texture.Get(), nullptr, t.dsv.ReleaseAndGetAddressOf()));
     }
     return t;
+}
+
+inline Image Read(ID3D10Device* device, ID3D10Texture2D* texture) { return testing_support::ReadBack(device, texture); }
+
+// Packs bytes as they lie in memory (R first) into one little-endian word.
+constexpr std::uint32_t Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    return r | (g << 8) | (b << 16) | (static_cast<std::uint32_t>(a) << 24);
 }
 
 inline std::uint32_t Rgba(const Image& image, UINT x, UINT y) {

@@ -2,6 +2,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 
 #include "platform/d3d10/driver_info.h"
@@ -100,7 +102,7 @@ TEST_F(ClearTest, ClearIgnoresScissorAndWriteMask) {
     // A draw applies both states to GL before the clear.
     DrawKit kit;
     kit.Init(device, ColorPS());
-    kit.DrawStrip(device, Quad(-1, -1, 1, 1));
+    kit.Draw(device, Quad(-1, -1, 1, 1));
     const float color[4] = {0, 1, 0, 1};
     device->ClearRenderTargetView(t().backBufferRTV.Get(), color);
     const Image image = testing_support::ReadBack(device, t().backBuffer.Get());
@@ -143,6 +145,17 @@ TEST(DeviceCreation, WarpIsLlvmpipeAndDescribesItsAdapter) {
     EXPECT_NE(nullptr, std::wcsstr(desc.Description, L"llvmpipe"));
     EXPECT_EQ(errors, d3d10::GlErrorCount());
 }
+
+#ifndef NDEBUG
+TEST(DeviceCreation, GlErrorsAreReportedAndCounted) {
+    // Every device test relies on this count staying put; make sure it moves on a real error.
+    testing_support::TestDevice t(testing_support::CreateTestDevice(16, 16));
+    ASSERT_TRUE(t.device);
+    const std::uint64_t before = d3d10::GlErrorCount();
+    glEnable(0x1234);  // GL_INVALID_ENUM
+    EXPECT_EQ(before + 1, d3d10::GlErrorCount());
+}
+#endif
 
 TEST(DeviceCreation, SoftwareDriversCannotPassAsHardwareOrReference) {
     // Only llvmpipe exists on this machine: HARDWARE must refuse it, and REFERENCE (softpipe)
