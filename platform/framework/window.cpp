@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/framework/framework_state.h"
@@ -164,8 +165,15 @@ void OnMouse(const SDL_Event& e) {
 
 bool StartVideo() {
     if (g_state.videoStarted) return true;
-    // The X11 driver names the window's class from this hint when it creates the window.
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass");
+    // Mesa chooses its rasteriser once, when SDL's video brings up EGL/GLX, long before a device
+    // exists: a pinned software driver type has to be in the environment by then.
+    const auto forced = g_state.options.forceDriverType;
+    if (forced == D3D10_DRIVER_TYPE_WARP || forced == D3D10_DRIVER_TYPE_REFERENCE) {
+        setenv("GALLIUM_DRIVER", forced == D3D10_DRIVER_TYPE_WARP ? "llvmpipe" : "softpipe", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    // SDL's X11 driver reads the window's class from the environment when it creates the window.
+    setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
     if (!InitVideoWith(nullptr)) {
         const std::string first = SDL_GetError();
         if (!InitVideoWith("offscreen")) {

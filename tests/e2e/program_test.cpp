@@ -1,0 +1,130 @@
+// The program as a process on the offscreen driver: a run that writes its last frame, the
+// missing-assets failure, the help text, and the device-selection failures with their exit codes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/framework/framework.h"
+#include "tests/e2e/process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const std::vector<e2e::EnvChange> kOffscreen{{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}};
+
+struct Png {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int colourType = -1;
+    int bitDepth = 0;
+    std::vector<png_byte> rgb;
+    const png_byte* At(png_uint_32 x, png_uint_32 y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+Png ReadPng(const std::filesystem::path& path) {
+    Png p;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return p;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return Png{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    p.width = png_get_image_width(png, info);
+    p.height = png_get_image_height(png, info);
+    p.colourType = png_get_color_type(png, info);
+    p.bitDepth = png_get_bit_depth(png, info);
+    if (p.colourType == PNG_COLOR_TYPE_RGB && p.bitDepth == 8) {
+        p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+        for (png_uint_32 y = 0; y < p.height; ++y) png_read_row(png, p.rgb.data() + static_cast<size_t>(y) * p.width * 3, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return p;
+}
+
+bool IsMagenta(const png_byte* c) { return c[0] > 200 && c[1] < 80 && c[2] > 200; }
+
+TEST(Program, HeadlessRunWritesTheLastFrameAsAn800x600Png) {
+    const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("glowapp_e2e_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-quitafterframe:30", "-constantframetime",
+                                    "-screenshot:" + shot.string()},
+                                   kOffscreen, testing_support::SourceDirectory());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    const Png png = ReadPng(shot);
+    ASSERT_EQ(png.width, 800u) << r.err;
+    EXPECT_EQ(png.height, 600u);
+    ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    ASSERT_EQ(png.bitDepth, 8);
+    // Far corners keep the clear colour, the torus covers the centre, and line 1 of the statistics
+    // is magenta in the top rows.
+    const png_byte* corner = png.At(799, 599);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_EQ(corner[2], 255);
+    const png_byte* ring = png.At(400, 170);
+    EXPECT_FALSE(ring[0] == 0 && ring[1] == 0 && ring[2] == 255) << "no torus at the ring's top";
+    int magentaTop = 0;
+    int magentaBelow = 0;
+    for (png_uint_32 y = 0; y < 600; ++y) {
+        for (png_uint_32 x = 0; x < 800; ++x) {
+            if (!IsMagenta(png.At(x, y))) continue;
+            if (y < 15) ++magentaTop;
+            if (y >= 40) ++magentaBelow;
+        }
+    }
+    EXPECT_GT(magentaTop, 50);
+    EXPECT_EQ(magentaBelow, 0) << "text below the two lines: the image is upside down?";
+    std::filesystem::remove(shot);
+}
+
+TEST(Program, MissingAssetsExitWithCode8AndTheCreateBox) {
+    testing_support::ScratchDirectory empty;
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string()}, kOffscreen, empty.Path(), 60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
+    EXPECT_NE(r.err.find("Halvenmere: An error occurred in the device create callback function."), std::string::npos) << r.err;
+}
+
+TEST(Program, HelpListsSwitchesAndKeysAndExitsZero) {
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "/HELP"}, kOffscreen, testing_support::SourceDirectory(), 30);
+    EXPECT_EQ(r.exitCode, kExitOk);
+    EXPECT_NE(r.out.find("-screenshot:FILE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Escape"), std::string::npos);
+}
+
+TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-width:abc", "-quitafterframe:-3", "-quitafterframe:2",
+                                    "-frobnicate"},
+                                   kOffscreen, testing_support::SourceDirectory(), 120);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("-width:abc: expected"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-quitafterframe:-3: expected"), std::string::npos) << r.err;
+}
+
+TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-adapter:1"}, kOffscreen, testing_support::SourceDirectory(), 30);
+    EXPECT_EQ(r.exitCode, kExitNoCompatibleDevice);
+    EXPECT_NE(r.err.find("Could not find any compatible Direct3D devices."), std::string::npos) << r.err;
+}
+
+TEST(Program, ReferenceDeviceExitsWithTenOrSaysWhyItIsMissing) {
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-forceref", "-width:64", "-height:64", "-quitafterframe:1"},
+                                   kOffscreen, testing_support::SourceDirectory(), 300);
+    ASSERT_FALSE(r.timedOut);
+    if (r.exitCode == kExitNoCompatibleDevice) {
+        // Mesa's softpipe offers no OpenGL 4.5 core context on this machine.
+        EXPECT_NE(r.err.find("REFERENCE (Mesa softpipe)"), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.exitCode, kExitReferenceDevice) << r.err;
+    }
+}
+
+}  // namespace
