@@ -258,6 +258,44 @@ TEST_F(EffectRender, Float4ArraysArriveElementByElementAndUpdatesReupload) {
     EXPECT_FALSE(fx->GetVariableByName("g_avValues")->GetElement(15)->IsValid());
 }
 
+TEST_F(EffectRender, MixedScalarsAndVectorsLandWhereTheShaderReadsThem) {
+    const std::string src = R"(
+float a; float2 b; float3 c; float d; int n; bool flag; float e[3];
+cbuffer Extra { float2 f; float g; }
+struct V { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
+float4 VS(V v) : SV_POSITION { return float4(v.Pos, 1.0); }
+float4 PS(float4 pos : SV_POSITION) : SV_Target {
+    if (pos.x < 16) return float4(a, b.y, c.z, d);
+    if (pos.x < 32) return float4(n / 8.0, flag ? 1 : 0, e[1], e[2]);
+    return float4(f.x, f.y, g, 1);
+}
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)";
+    auto fx = MakeEffect(t.device.Get(), src);
+    ASSERT_TRUE(fx);
+    const float b[2] = {0.9f, 0.25f}, c[3] = {0.9f, 0.9f, 0.5f}, e[3] = {0.9f, 0.75f, 1.0f}, f[2] = {0.5f, 0.25f};
+    ASSERT_EQ(fx->GetVariableByName("a")->AsScalar()->SetFloat(1.0f), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("b")->AsVector()->SetRawValue(b, 0, 8), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("c")->AsVector()->SetRawValue(c, 0, 12), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("d")->AsScalar()->SetFloat(0.75f), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("n")->AsScalar()->SetInt(2), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("flag")->AsScalar()->SetBool(TRUE), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("e")->AsScalar()->SetFloatArray(e, 0, 3), S_OK);
+    EXPECT_EQ(fx->GetVariableByName("e")->AsScalar()->SetFloatArray(e, 1, 3), E_INVALIDARG);
+    EXPECT_EQ(fx->GetVariableByName("b")->SetRawValue(b, 4, 8), E_INVALIDARG);
+    ASSERT_EQ(fx->GetVariableByName("f")->AsVector()->SetFloatVector(f), S_OK);
+    ASSERT_EQ(fx->GetVariableByName("g")->AsScalar()->SetFloat(0.5f), S_OK);
+    INT n = 0;
+    ASSERT_EQ(fx->GetVariableByName("n")->AsScalar()->GetInt(&n), S_OK);
+    EXPECT_EQ(n, 2);
+    Clear(0, 0, 0, 0);
+    DrawRect(fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
+    const Image img = Read();
+    ExpectPixel(img, 8, 8, 255, 64, 128, 191);
+    ExpectPixel(img, 24, 8, 64, 255, 191, 255);
+    ExpectPixel(img, 48, 8, 128, 64, 128, 255);
+}
+
 TEST_F(EffectRender, PassSamplerStateTakesEffect) {
     const std::string src = R"(
 Texture2D tx;

@@ -1,0 +1,163 @@
+// HLSL to blob without a device: semantics to locations, slots to bindings, HLSL packing of the
+// constant buffers, and the compiler's messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/d3dx10/shader_compiler.h"
+
+namespace {
+
+using d3dx10::CompiledShader;
+using d3dx10::CompileShader;
+using d3dx10::ResourceSlots;
+
+constexpr const char* kSource = R"(
+float a;
+float2 b;
+float3 c;
+float d;
+float4x4 M;
+row_major float4x3 R;
+float arr[2];
+int count;
+cbuffer PerFrame { float4 light; }
+cbuffer Unused { float4 never; }
+Texture2D txA;
+Texture2D txB;
+SamplerState sLinear;
+SamplerState sPoint;
+struct VIn { float3 Pos : POSITION; float2 Tex : TEXCOORD0; float4 Colour : COLOR1; };
+struct VOut { float4 Pos : SV_POSITION; float2 Tex : TEXCOORD0; float4 Colour : COLOR1; };
+VOut VS(VIn v) { VOut o; o.Pos = mul(float4(v.Pos, 1), M); o.Tex = v.Tex; o.Colour = v.Colour * a; return o; }
+struct Targets { float4 t0 : SV_Target0; float4 t1 : SV_Target1; };
+Targets PS(VOut i) {
+    Targets o;
+    o.t0 = txB.Sample(sPoint, i.Tex) + txA.Sample(sLinear, i.Tex) * light;
+    o.t1 = txA.Load(int3(0, 0, 0)) + i.Colour;
+    return o;
+}
+)";
+
+ResourceSlots Slots() { return {{"$Global", "PerFrame", "Unused"}, {"txA", "txB"}, {"sLinear", "sPoint"}}; }
+
+CompiledShader MustCompile(const char* entry, const char* profile) {
+    CompiledShader out;
+    std::string errors;
+    EXPECT_TRUE(CompileShader(kSource, "c.fx", entry, profile, Slots(), out, errors)) << errors;
+    return out;
+}
+
+std::string Binding(std::uint32_t n) { return "binding = " + std::to_string(n); }
+
+TEST(ShaderCompiler, VertexInputsAndVaryingsTakeSemanticLocations) {
+    const CompiledShader vs = MustCompile("VS", "vs_4_0");
+    ASSERT_EQ(vs.bytecode.inputs.size(), 3u);
+    struct Want {
+        const char* name;
+        std::uint32_t index, components;
+    };
+    const Want want[] = {{"POSITION", 0, 3}, {"TEXCOORD", 0, 2}, {"COLOR", 1, 4}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const d3d10::ShaderInput& in = vs.bytecode.inputs[i];
+        EXPECT_EQ(in.semanticName, want[i].name);
+        EXPECT_EQ(in.semanticIndex, want[i].index);
+        EXPECT_EQ(in.componentCount, want[i].components);
+        EXPECT_EQ(in.location, d3d10::SemanticLocation(want[i].name, want[i].index));
+        EXPECT_NE(vs.bytecode.glsl.find("layout(location = " + std::to_string(in.location) + ") in"), std::string::npos);
+    }
+    // The output varyings use the same table, so a pixel shader compiled apart matches them.
+    EXPECT_NE(vs.bytecode.glsl.find("layout(location = " + std::to_string(d3d10::SemanticLocation("COLOR", 1)) + ") out"),
+              std::string::npos);
+    EXPECT_NE(vs.bytecode.glsl.find(Binding(d3d10::UniformBinding(d3d10::ShaderStage::Vertex, 0))), std::string::npos);
+
+    const auto parsed = d3d10::ParseShaderBytecode(vs.blob.data(), vs.blob.size());
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->glsl, vs.bytecode.glsl);
+    EXPECT_EQ(parsed->inputs.size(), 3u);
+}
+
+TEST(ShaderCompiler, PixelShaderBindsSlotsByDeclarationOrder) {
+    const CompiledShader ps = MustCompile("PS", "ps_4_0");
+    const auto& s = ps.bytecode.samplers;
+    ASSERT_EQ(s.size(), 3u);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        EXPECT_EQ(s[k].unit, d3d10::TextureUnit(d3d10::ShaderStage::Pixel, static_cast<std::uint32_t>(k)));
+        EXPECT_NE(ps.bytecode.glsl.find(Binding(s[k].unit)), std::string::npos);
+        pairs.emplace_back(s[k].textureSlot, s[k].samplerSlot);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> want = {{0, 0}, {0, d3d10::kNoSamplerSlot}, {1, 1}};
+    EXPECT_EQ(pairs, want);
+
+    // Only PerFrame (b1) is read: a block no code of the shader touches is left out.
+    std::vector<std::uint32_t> slots;
+    for (const auto& cb : ps.bytecode.constantBuffers) slots.push_back(cb.slot);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<std::uint32_t>{1}));
+    EXPECT_NE(ps.bytecode.glsl.find(Binding(d3d10::UniformBinding(d3d10::ShaderStage::Pixel, 1))), std::string::npos);
+    EXPECT_NE(ps.bytecode.glsl.find("layout(location = 1) out"), std::string::npos);  // SV_Target1
+}
+
+TEST(ShaderCompiler, GlobalsArePackedByHlslRules) {
+    const CompiledShader vs = MustCompile("VS", "vs_4_0");
+    const d3dx10::UniformBlock* global = nullptr;
+    for (const auto& b : vs.blocks) {
+        if (b.slot == 0) global = &b;
+    }
+    ASSERT_NE(global, nullptr);
+    struct Want {
+        const char* name;
+        std::uint32_t offset, rows, cols, elements;
+        bool rowMajor;
+    };
+    // glslang's HLSL offsets: a float3 starts a register and a float fills it; a float2 keeps its
+    // 8-byte alignment (fxc would put b at 4); arrays use 16-byte strides and end on a register.
+    const Want want[] = {{"a", 0, 1, 1, 0, false},   {"b", 8, 1, 2, 0, false}, {"c", 16, 1, 3, 0, false},
+                         {"d", 28, 1, 1, 0, false},  {"M", 32, 4, 4, 0, false}, {"R", 96, 4, 3, 0, true},
+                         {"arr", 160, 1, 1, 2, false}, {"count", 192, 1, 1, 0, false}};
+    ASSERT_EQ(global->members.size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        const d3dx10::UniformMember& m = global->members[i];
+        EXPECT_EQ(m.name, want[i].name);
+        EXPECT_EQ(m.offset, want[i].offset) << m.name;
+        EXPECT_EQ(m.rows, want[i].rows) << m.name;
+        EXPECT_EQ(m.cols, want[i].cols) << m.name;
+        EXPECT_EQ(m.elements, want[i].elements) << m.name;
+        if (m.matrix) {
+            EXPECT_EQ(m.rowMajor, want[i].rowMajor) << m.name;
+            EXPECT_EQ(m.matrixStride, 16u) << m.name;
+        }
+    }
+    EXPECT_EQ(global->members[6].arrayStride, 16u);
+    EXPECT_EQ(global->members[7].type, d3dx10::ScalarType::Int);
+    EXPECT_EQ(global->size % 16, 0u);
+}
+
+TEST(ShaderCompiler, FailuresReportFileAndLine) {
+    CompiledShader out;
+    std::string errors;
+    EXPECT_FALSE(CompileShader(kSource, "c.fx", "Missing", "vs_4_0", Slots(), out, errors));
+    EXPECT_NE(errors.find("c.fx"), std::string::npos) << errors;
+    errors.clear();
+    EXPECT_FALSE(CompileShader("float4 VS() : SV_POSITION\n{\n  return nothing;\n}\n", "e.fx", "VS", "vs_4_0", Slots(), out,
+                               errors));
+    EXPECT_NE(errors.find("e.fx:3: error:"), std::string::npos) << errors;
+    errors.clear();
+    EXPECT_FALSE(CompileShader(kSource, "c.fx", "VS", "cs_5_0", Slots(), out, errors));
+    EXPECT_NE(errors.find("unsupported profile"), std::string::npos) << errors;
+}
+
+TEST(ShaderCompiler, PreprocessorAppliesMacrosAndKeepsLines) {
+    std::string out, errors;
+    const D3D10_SHADER_MACRO macros[] = {{"SCALE", "3"}, {"FLAG", nullptr}, {nullptr, nullptr}};
+    ASSERT_TRUE(d3dx10::PreprocessEffectSource("#if FLAG\nfloat x = SCALE;\n#endif\n\nfloat y;\n", "p.fx", ".", macros,
+                                               out, errors))
+        << errors;
+    EXPECT_NE(out.find("float x = 3;"), std::string::npos) << out;
+    EXPECT_FALSE(d3dx10::PreprocessEffectSource("#error stop here\n", "p.fx", ".", nullptr, out, errors));
+    EXPECT_NE(errors.find("p.fx:1:"), std::string::npos) << errors;
+}
+
+}  // namespace
