@@ -1,0 +1,103 @@
+// The program's own callbacks under the real framework, in this process on the offscreen driver:
+// a whole wWinMain run, then start-up, resize, device change and teardown with the renderer, with
+// the device's reference count checked at every release (the framework reports a leak on stderr).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shell.h"
+#include "platform/framework/framework_testing.h"
+#include "render/frame.h"
+#include "render/scene_resources.h"
+#include "render/swap_chain_targets.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+namespace ft = framework::testing;
+
+constexpr const char* kLeak = "non-zero reference count";
+constexpr const char* kCallbackError = "An error occurred";
+
+class ProgramLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ft::ResetFramework();
+        std::filesystem::current_path(testing_support::SourceDirectory());
+    }
+    void TearDown() override { ft::ResetFramework(); }
+
+    static void RegisterProgram() {
+        RegisterDeviceAcceptable(IsDeviceAcceptable, nullptr);
+        RegisterDeviceCreated(OnDeviceCreated, nullptr);
+        RegisterSwapChainResized(OnSwapChainResized, nullptr);
+        RegisterSwapChainReleasing(OnSwapChainReleasing, nullptr);
+        RegisterDeviceDestroyed(OnDeviceDestroyed, nullptr);
+        RegisterFrameDraw(OnFrameDraw, nullptr);
+        RegisterMessageHook(OnMessage, nullptr);
+        RegisterKeyboardHook(OnKeyEvent, nullptr);
+        RegisterFrameAdvance(OnFrameAdvance, nullptr);
+        RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
+    }
+
+    // The back buffer's bottom-right texel: far from the torus, so the clear colour.
+    static std::vector<std::uint8_t> Corner() {
+        com::Ptr<ID3D10Texture2D> backBuffer;
+        CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+        const testing_support::Image image = testing_support::ReadBack(CurrentDevice(), backBuffer.Get());
+        if (image.data.empty()) return {};
+        const std::uint8_t* t = image.At(image.width - 1, image.height - 1);
+        return {t[0], t[1], t[2]};
+    }
+};
+
+TEST_F(ProgramLifecycle, WholeRunThroughTheEntryPointExitsZeroAndReleasesEverything) {
+    ft::SetCommandLine({"glowapp", "-width:96", "-height:64", "-quitafterframe:3"});
+    ::testing::internal::CaptureStderr();
+    const int code = wWinMain(nullptr, nullptr, nullptr, 1);
+    ShutdownFramework();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kExitOk) << err;
+    EXPECT_EQ(err.find(kLeak), std::string::npos) << err;
+    EXPECT_EQ(err.find(kCallbackError), std::string::npos) << err;
+}
+
+TEST_F(ProgramLifecycle, MissingAssetsGiveExitCode8WithTheBoxAndNoLeak) {
+    testing_support::ScratchDirectory empty;
+    ft::SetCommandLine({"glowapp", "-width:64", "-height:64"});
+    ::testing::internal::CaptureStderr();
+    const int code = wWinMain(nullptr, nullptr, nullptr, 1);
+    ShutdownFramework();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kExitDeviceCreateFailed);
+    EXPECT_NE(err.find("An error occurred in the device create callback function."), std::string::npos) << err;
+    EXPECT_EQ(err.find(kLeak), std::string::npos) << err;
+}
+
+TEST_F(ProgramLifecycle, ResizeAndDeviceChangeKeepTheFrameAndTheCounts) {
+    RegisterProgram();
+    ft::SetCommandLine({"glowapp"});
+    ::testing::internal::CaptureStderr();
+    StartFramework(true, true, nullptr, false);
+    OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    RequestDevice(true, 96, 64);
+    EXPECT_EQ(ft::RunFrames(2), 2);
+    EXPECT_EQ(Corner(), (std::vector<std::uint8_t>{0, 0, 255}));
+
+    ft::RequestResize(120, 80);
+    EXPECT_EQ(ft::RunFrames(2), 2);
+    EXPECT_EQ(CurrentBackBufferDesc()->Width, 120u);
+    EXPECT_EQ(Corner(), (std::vector<std::uint8_t>{0, 0, 255}));
+
+    ft::RequestDeviceChange();
+    EXPECT_EQ(ft::RunFrames(2), 2);
+    EXPECT_EQ(Corner(), (std::vector<std::uint8_t>{0, 0, 255}));
+    EXPECT_EQ(QueryExitCode(), kExitOk);
+    ShutdownFramework();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find(kLeak), std::string::npos) << err;
+    EXPECT_EQ(err.find(kCallbackError), std::string::npos) << err;
+}
+
+}  // namespace
