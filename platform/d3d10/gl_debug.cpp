@@ -1,5 +1,5 @@
-// KHR_debug callback: prints and counts GL errors; other message types (performance, portability)
-// are not printed, since llvmpipe reports many that are harmless.
+// KHR_debug callback: prints and counts GL API errors; other message types (performance,
+// portability) and shader-compiler messages are not printed here.
 #include "platform/d3d10/gl_debug.h"
 
 #include <epoxy/gl.h>
@@ -14,11 +14,11 @@ std::atomic<std::uint64_t> g_errorCount{0};
 
 void GLAPIENTRY OnGlMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                             const GLchar* message, const void* userParam) {
-    (void)source;
     (void)severity;
     (void)length;
     (void)userParam;
-    if (type != GL_DEBUG_TYPE_ERROR) return;
+    // Compile failures come back through the shader's own log, with the stage named.
+    if (type != GL_DEBUG_TYPE_ERROR || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     ++g_errorCount;
     std::fprintf(stderr, "GL error: [id %u] %s\n", id, message);
 }
