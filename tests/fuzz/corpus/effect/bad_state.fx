@@ -1,0 +1,1 @@
+technique10 T { pass P { SetBlendState(Missing, float4(0,0,0,0), 1); } }

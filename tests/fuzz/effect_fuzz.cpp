@@ -1,0 +1,25 @@
+// libFuzzer target for the effect-only front end: any text must parse or fail with a message,
+// never crash, hang or read out of bounds, and success must leave the HLSL with the input's line
+// count. The preprocessor and the HLSL compiler are not fuzzed here (they are glslang's).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/d3dx10/fx_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    d3dx10::fx::ParsedEffect fx;
+    std::string errors;
+    if (!d3dx10::fx::ParseEffect(text, "fuzz.fx", fx, errors)) {
+        if (errors.empty()) std::abort();  // a failure always says why
+        return 0;
+    }
+    if (fx.hlsl.size() != text.size() ||
+        std::count(fx.hlsl.begin(), fx.hlsl.end(), '\n') != std::count(text.begin(), text.end(), '\n'))
+        std::abort();
+    return 0;
+}
