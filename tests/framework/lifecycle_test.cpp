@@ -122,8 +122,9 @@ protected:
         RegisterModifyDeviceSettings(OnModifyDeviceSettingsRec, nullptr);
     }
     void TearDown() override {
+        // While the window lives: the leaked device's release needs its GL context.
+        if (g_rec.leaked) std::exchange(g_rec.leaked, nullptr)->Release();
         ft::ResetFramework();
-        if (g_rec.leaked) g_rec.leaked->Release();
     }
 
     // The program's start-up sequence with a small window.
@@ -274,14 +275,25 @@ TEST_F(Lifecycle, LaterResizeFailureReleasesAndQuitsWithoutABox) {
 }
 
 TEST_F(Lifecycle, AReferenceLeftOnTheDeviceIsReportedAtRelease) {
+    // The old device of a device change is released with the same check as at exit, while the
+    // window (and so a GL context for the leaked device's own release) still exists.
     g_rec.leakDevice = true;
     Start({"glowapp"});
+    g_rec.leakDevice = false;
     ::testing::internal::CaptureStderr();
-    ShutdownFramework();
+    ft::RequestDeviceChange();
+    ft::RunFrames(1);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("The Direct3D device has a non-zero reference count, meaning some objects were not released."),
               std::string::npos)
         << err;
+    ASSERT_NE(g_rec.leaked, nullptr);
+    EXPECT_EQ(std::exchange(g_rec.leaked, nullptr)->Release(), 0u);
+
+    ::testing::internal::CaptureStderr();
+    ShutdownFramework();
+    const std::string clean = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(clean.find("non-zero reference count"), std::string::npos) << clean;
 }
 
 TEST_F(Lifecycle, AdapterOrOutputOutOfRangeIsNoCompatibleDevice) {
