@@ -118,6 +118,9 @@ TEST_F(Frame, TheCompositeNeverReachesTheTorus) {
 
     ID3D10RenderTargetView* rtv = nullptr;
     device->OMGetRenderTargets(1, &rtv, nullptr);
+    // The last composite left depth 0.5 outside the torus; start from the cleared depth again,
+    // keeping the stencil the scene pass wrote.
+    device->ClearDepthStencilView(g_pSceneDSV, D3D10_CLEAR_DEPTH, 1.0f, 0);
     device->OMSetDepthStencilState(g_pOutsideStencilState, 0);
     device->OMSetRenderTargets(1, &rtv, g_pSceneDSV);
     g_pSceneTextureVar->SetResource(whiteView.Get());
@@ -159,8 +162,20 @@ TEST_F(Frame, TheHoleOfTheTorusGlows) {
     const Image frame = ReadBack(device, backBuffer.Get());
     const std::vector<std::uint8_t> stencil = ReadStencil(device);
     const UINT cx = 400, cy = 300;
-    EXPECT_EQ(stencil[cy * 800 + cx], 0) << "the centre should be the hole";
-    EXPECT_GT(frame.At(cx, cy)[0], 60) << "the hole should glow";
+    ASSERT_EQ(stencil[cy * 800 + cx], 0) << "the centre should be the hole";
+    // Walk out from the centre in four directions to the torus's inner edge: the hole's pixels
+    // just inside it glow.
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& step : steps) {
+        int x = cx, y = cy;
+        while (stencil[static_cast<size_t>(y) * 800 + x] == 0) {
+            x += step[0];
+            y += step[1];
+            ASSERT_TRUE(x > 0 && y > 0 && x < 799 && y < 599) << "no torus around the centre";
+        }
+        const std::uint8_t* inside = frame.At(x - 3 * step[0], y - 3 * step[1]);
+        EXPECT_GT(inside[0], 60) << "no glow in the hole at " << x << "," << y;
+    }
 }
 
 TEST_F(Frame, OverlayLinesAreMagentaFifteenPixelsApart) {

@@ -72,6 +72,8 @@ struct AssetCase {
     int boxes;
 };
 
+void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneResourceFailures : public SceneResources, public ::testing::WithParamInterface<AssetCase> {};
 
 TEST_P(SceneResourceFailures, ReportOnceReturnTheFailureAndLeaveNothingBehind) {
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AssetCase{"NoAssetsAtAll", {}, {}, 1},
                       AssetCase{"BlurEffectMissing", {"Corvane.hlsl", "seafloor.dds"}, {}, 1},
                       AssetCase{"SceneEffectDoesNotCompile", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNotAnEffect}}, 1},
-                      AssetCase{"SceneEffectEmpty", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", ""}}, 1},
+                      // An empty effect compiles (to nothing); the missing technique then fails the layout.
+                      AssetCase{"SceneEffectEmpty", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", ""}}, 0},
                       AssetCase{"BlurEffectTruncated", {"Corvane.hlsl", "seafloor.dds"}, {{"Blur.hlsl", "float4 g_avSampleOffsets[15"}}, 1},
                       AssetCase{"SceneEffectWithoutRenderTechnique", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNoRenderTechnique}}, 0},
                       AssetCase{"TextureMissing", {"Corvane.hlsl", "Blur.hlsl"}, {}, 0},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/win/message_box.h"
 #include "render/scene_resources.h"
 #include "tests/support/scratch_dir.h"
@@ -37,7 +39,9 @@ protected:
     void TearDown() override {
         OnSwapChainReleasing(nullptr);
         OnDeviceDestroyed(nullptr);
-        if (m_device.device) EXPECT_EQ(RefCount(m_device.device.Get()), m_baseline);
+        if (m_device.device) {
+            EXPECT_EQ(RefCount(m_device.device.Get()), m_baseline);
+        }
     }
 
     HRESULT Resize(UINT w, UINT h, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB) {

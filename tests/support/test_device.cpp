@@ -20,16 +20,31 @@ UINT BytesPerTexel(DXGI_FORMAT format) {
     }
 }
 
+void Release(TestDevice& t) {
+    if (t.device) t.device->ClearState();
+    t.backBufferRTV.Reset();
+    t.backBuffer.Reset();
+    t.swapChain.Reset();
+    t.device.Reset();
+    if (t.window) SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(std::exchange(t.window, nullptr)));
+}
+
 }  // namespace
 
-TestDevice::~TestDevice() {
-    if (device) device->ClearState();
-    backBufferRTV.Reset();
-    backBuffer.Reset();
-    swapChain.Reset();
-    device.Reset();
-    if (window) SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
+TestDevice& TestDevice::operator=(TestDevice&& other) noexcept {
+    if (this != &other) {
+        Release(*this);
+        window = std::exchange(other.window, nullptr);
+        device = std::move(other.device);
+        swapChain = std::move(other.swapChain);
+        backBuffer = std::move(other.backBuffer);
+        backBufferRTV = std::move(other.backBufferRTV);
+    }
+    return *this;
 }
+
+TestDevice::~TestDevice() { Release(*this); }
+
 
 TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
     TestDevice t;

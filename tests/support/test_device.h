@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d10/d3d10.h"
@@ -17,8 +18,8 @@ struct TestDevice {
     com::Ptr<ID3D10RenderTargetView> backBufferRTV;
 
     TestDevice() = default;
-    TestDevice(TestDevice&&) = default;
-    TestDevice& operator=(TestDevice&&) = default;
+    TestDevice(TestDevice&& other) noexcept { *this = std::move(other); }
+    TestDevice& operator=(TestDevice&& other) noexcept;
     ~TestDevice();  // releases everything, checks nothing
 };
 
