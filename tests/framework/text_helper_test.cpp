@@ -75,7 +75,9 @@ TEST_F(TextHelperTest, RowsLandFromTheTopLeftFifteenPixelsApartInMagenta) {
             if (p[0] == 255) opaque.Add(int(x), int(y));
             if (p[0] > 0) covered.Add(int(x), int(y));
             if (p[0] > 0 && p[0] < 255) ++blended;
-            if (p[0] > 0) EXPECT_EQ(p[3], 0) << "alpha under a glyph: " << x << "," << y;
+            if (p[0] > 0) {
+                EXPECT_EQ(p[3], 0) << "alpha under a glyph: " << x << "," << y;
+            }
             if (p[3] == 0) quads.Add(int(x), int(y));
         }
     }
