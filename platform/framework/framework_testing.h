@@ -14,7 +14,7 @@ namespace framework::testing {
 void SetCommandLine(std::initializer_list<const char*> args);
 
 // Runs up to `frames` frames of the loop (events first, as RunFrameLoop does); returns the number
-// run, fewer when the loop was asked to quit.
+// run, fewer when the loop was asked to quit or the window is minimised.
 int RunFrames(int frames);
 
 // Gives the window a new client size and handles it as the window system's size event would.
