@@ -58,13 +58,17 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
         return DXGI_ERROR_UNSUPPORTED;
     }
-    // Mesa picks its software rasteriser from the environment when the driver loads.
-    if (driverType == D3D10_DRIVER_TYPE_WARP) {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    // Mesa picks its rasteriser from the environment when its driver loads, which may already
+    // have happened for this window; the renderer check below is what decides.
+    static bool s_weSetEnvironment = false;
+    if (driverType == D3D10_DRIVER_TYPE_WARP || driverType == D3D10_DRIVER_TYPE_REFERENCE) {
+        setenv("GALLIUM_DRIVER", driverType == D3D10_DRIVER_TYPE_WARP ? "llvmpipe" : "softpipe", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    } else if (driverType == D3D10_DRIVER_TYPE_REFERENCE) {
-        setenv("GALLIUM_DRIVER", "softpipe", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        s_weSetEnvironment = true;
+    } else if (s_weSetEnvironment) {
+        unsetenv("GALLIUM_DRIVER");
+        unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        s_weSetEnvironment = false;
     }
     SDL_GLContext context = MakeContext(window, true);
     if (context == nullptr) context = MakeContext(window, false);
@@ -115,7 +119,7 @@ Device::~Device() {
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteProgramPipelines(1, &m_programPipeline);
-    SDL_GL_MakeCurrent(m_window, nullptr);
+    // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
 }
 

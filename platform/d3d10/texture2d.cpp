@@ -28,7 +28,9 @@ HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, co
     const UINT fullMips = FullMipCount(desc.Width, desc.Height);
     if (desc.MipLevels == 0) desc.MipLevels = fullMips;
     if (desc.MipLevels > fullMips) return E_INVALIDARG;
-    if (desc.MiscFlags != 0) return E_INVALIDARG;
+    if ((desc.MiscFlags & ~D3D10_RESOURCE_MISC_GENERATE_MIPS) != 0) return E_INVALIDARG;
+    constexpr UINT kMipTarget = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
+    if ((desc.MiscFlags & D3D10_RESOURCE_MISC_GENERATE_MIPS) && (desc.BindFlags & kMipTarget) != kMipTarget) return E_INVALIDARG;
 
     constexpr UINT kTextureBinds = D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET | D3D10_BIND_DEPTH_STENCIL;
     if ((desc.BindFlags & ~kTextureBinds) != 0) return E_INVALIDARG;

@@ -1,6 +1,6 @@
 // ID3D10Texture2D on an immutable GL texture (glTextureStorage2D). STAGING textures are CPU
 // memory only: CopyResource reads the GPU texture into it, Map hands it out with row 0 = top row.
-// Left out: arrays (ArraySize 1 only), cube maps, multisampling, GENERATE_MIPS.
+// Left out: arrays (ArraySize 1 only), cube maps, multisampling.
 #pragma once
 
 #include <epoxy/gl.h>

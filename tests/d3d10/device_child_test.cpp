@@ -98,6 +98,53 @@ TEST_F(RefCountTest, ChildrenHoldTheDeviceAndClearStateDropsBindings) {
     EXPECT_EQ(base, CountOf(device));
 }
 
+TEST_F(RefCountTest, StateObjectsAreSharedByDescription) {
+    // Each kind: two creations of one description give one object; another description does not.
+    D3D10_BLEND_DESC blend{};
+    blend.SrcBlend = blend.SrcBlendAlpha = D3D10_BLEND_ONE;
+    blend.DestBlend = blend.DestBlendAlpha = D3D10_BLEND_ZERO;
+    blend.BlendOp = blend.BlendOpAlpha = D3D10_BLEND_OP_ADD;
+    D3D10_RASTERIZER_DESC raster{D3D10_FILL_SOLID, D3D10_CULL_BACK, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    D3D10_SAMPLER_DESC sampler{D3D10_FILTER_MIN_MAG_MIP_LINEAR, D3D10_TEXTURE_ADDRESS_CLAMP, D3D10_TEXTURE_ADDRESS_CLAMP,
+                               D3D10_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D10_COMPARISON_NEVER, {0, 0, 0, 0}, 0, D3D10_FLOAT32_MAX};
+    {
+        ID3D10BlendState *a = nullptr, *b = nullptr, *c = nullptr;
+        ASSERT_EQ(S_OK, device->CreateBlendState(&blend, &a));
+        ASSERT_EQ(S_OK, device->CreateBlendState(&blend, &b));
+        blend.BlendEnable[3] = TRUE;
+        ASSERT_EQ(S_OK, device->CreateBlendState(&blend, &c));
+        EXPECT_EQ(a, b);
+        EXPECT_NE(a, c);
+        EXPECT_EQ(1u, b->Release());
+        EXPECT_EQ(0u, a->Release());
+        EXPECT_EQ(0u, c->Release());
+    }
+    {
+        ID3D10RasterizerState *a = nullptr, *b = nullptr, *c = nullptr;
+        ASSERT_EQ(S_OK, device->CreateRasterizerState(&raster, &a));
+        ASSERT_EQ(S_OK, device->CreateRasterizerState(&raster, &b));
+        raster.DepthBias = 1;
+        ASSERT_EQ(S_OK, device->CreateRasterizerState(&raster, &c));
+        EXPECT_EQ(a, b);
+        EXPECT_NE(a, c);
+        EXPECT_EQ(1u, b->Release());
+        EXPECT_EQ(0u, a->Release());
+        EXPECT_EQ(0u, c->Release());
+    }
+    {
+        ID3D10SamplerState *a = nullptr, *b = nullptr, *c = nullptr;
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sampler, &a));
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sampler, &b));
+        sampler.BorderColor[2] = 1.0f;
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sampler, &c));
+        EXPECT_EQ(a, b);
+        EXPECT_NE(a, c);
+        EXPECT_EQ(1u, b->Release());
+        EXPECT_EQ(0u, a->Release());
+        EXPECT_EQ(0u, c->Release());
+    }
+}
+
 TEST(DeviceTeardown, DeviceCountReachesZeroAfterClearStateAndReleases) {
     ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
     SDL_Window* window = SDL_CreateWindow("t", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -1,0 +1,94 @@
+// Swap chain: the back buffer and its references, resize rules, present (including the row flip
+// onto the window's framebuffer) and the description.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include "tests/d3d10/d3d10_test_util.h"
+
+namespace d3d10_test {
+namespace {
+
+class SwapChainTest : public DeviceTest {};
+
+TEST_F(SwapChainTest, GetBufferAddsAReference) {
+    IDXGISwapChain* chain = t().swapChain.Get();
+    ID3D10Texture2D* a = nullptr;
+    ID3D10Texture2D* b = nullptr;
+    ASSERT_EQ(S_OK, chain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(&a)));
+    ASSERT_EQ(S_OK, chain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(&b)));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(t().backBuffer.Get(), a);
+    // The chain, the test device's pointer and its view, and these two.
+    EXPECT_EQ(4u, a->Release());
+    EXPECT_EQ(3u, b->Release());
+    void* none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, chain->GetBuffer(0, ID3D10Buffer::kIid, &none));
+    EXPECT_EQ(DXGI_ERROR_INVALID_CALL, chain->GetBuffer(1, ID3D10Texture2D::kIid, &none));
+}
+
+TEST_F(SwapChainTest, ResizeWaitsUntilTheBackBufferIsFree) {
+    IDXGISwapChain* chain = t().swapChain.Get();
+    EXPECT_EQ(DXGI_ERROR_INVALID_CALL, chain->ResizeBuffers(1, 32, 16, DXGI_FORMAT_UNKNOWN, 0));
+    device->ClearState();
+    t().backBufferRTV.Reset();
+    EXPECT_EQ(DXGI_ERROR_INVALID_CALL, chain->ResizeBuffers(1, 32, 16, DXGI_FORMAT_UNKNOWN, 0)) << "t().backBuffer is still held";
+    t().backBuffer.Reset();
+    ASSERT_EQ(S_OK, chain->ResizeBuffers(1, 32, 16, DXGI_FORMAT_B8G8R8A8_UNORM, 0));
+    DXGI_SWAP_CHAIN_DESC desc{};
+    ASSERT_EQ(S_OK, chain->GetDesc(&desc));
+    EXPECT_EQ(32u, desc.BufferDesc.Width);
+    EXPECT_EQ(16u, desc.BufferDesc.Height);
+    EXPECT_EQ(DXGI_FORMAT_B8G8R8A8_UNORM, desc.BufferDesc.Format);
+    ASSERT_EQ(S_OK, chain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(t().backBuffer.ReleaseAndGetAddressOf())));
+    D3D10_TEXTURE2D_DESC td{};
+    t().backBuffer->GetDesc(&td);
+    EXPECT_EQ(32u, td.Width);
+    EXPECT_EQ(DXGI_FORMAT_B8G8R8A8_UNORM, td.Format);
+
+    t().backBuffer.Reset();
+    ASSERT_EQ(S_OK, chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0));
+    ASSERT_EQ(S_OK, chain->GetDesc(&desc));
+    EXPECT_EQ(64u, desc.BufferDesc.Width) << "0 takes the window's size";
+    EXPECT_EQ(64u, desc.BufferDesc.Height);
+}
+
+TEST_F(SwapChainTest, PresentPutsRowZeroAtTheTopOfTheWindow) {
+    // Top half red, bottom half blue in the back buffer.
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 1, 0, 0, 1);
+    kit.Draw(device, Quad(-1, 0, 1, 1));
+    kit.SetColor(0, 0, 0, 1, 1);
+    kit.Draw(device, Quad(-1, -1, 1, 0));
+    ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+    ASSERT_EQ(S_OK, t().swapChain->Present(1, 0));
+    EXPECT_EQ(S_OK, device->GetDeviceRemovedReason());
+
+    // GL's window rows start at the bottom: row 0 there must be the back buffer's last row.
+    // (The offscreen driver keeps the window's contents after a swap.)
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::uint32_t bottom = 0, top = 0;
+    glReadPixels(5, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &bottom);
+    glReadPixels(5, 63, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &top);
+    // Restore what the device's shadow believes is bound.
+    const float c[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(t().backBufferRTV.Get(), c);
+    EXPECT_EQ(Pack(0, 0, 255, 255), bottom);
+    EXPECT_EQ(Pack(255, 0, 0, 255), top);
+}
+
+TEST_F(SwapChainTest, DescriptionAndFullScreenState) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    ASSERT_EQ(S_OK, t().swapChain->GetDesc(&desc));
+    EXPECT_EQ(64u, desc.BufferDesc.Width);
+    EXPECT_EQ(DXGI_FORMAT_R8G8B8A8_UNORM, desc.BufferDesc.Format);
+    EXPECT_EQ(TRUE, desc.Windowed);
+    EXPECT_EQ(t().window, desc.OutputWindow);
+    BOOL fullscreen = TRUE;
+    ASSERT_EQ(S_OK, t().swapChain->GetFullscreenState(&fullscreen, nullptr));
+    EXPECT_EQ(FALSE, fullscreen);
+    EXPECT_EQ(S_OK, t().swapChain->Present(0, DXGI_PRESENT_TEST));
+}
+
+}  // namespace
+}  // namespace d3d10_test
