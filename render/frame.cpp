@@ -45,14 +45,10 @@ void OnFrameDraw(ID3D10Device* pd3dDevice, double, float, void*) {
     UINT savedViewportCount = 1;
     D3D10_VIEWPORT savedViewport;
     pd3dDevice->RSGetViewports(&savedViewportCount, &savedViewport);
-    const D3D10_VIEWPORT compositeViewport{0, 0, backBufferDesc.Width, backBufferDesc.Height, 0.0f, 1.0f};
+    const D3D10_VIEWPORT compositeViewport = FullBackBufferViewport(backBufferDesc);
     pd3dDevice->RSSetViewports(1, &compositeViewport);
 
-    const UINT stride = sizeof(QuadVertex);
-    const UINT offset = 0;
-    pd3dDevice->IASetInputLayout(g_pQuadLayout);
-    pd3dDevice->IASetVertexBuffers(0, 1, &g_pQuadVertexBuffer, &stride, &offset);
-    pd3dDevice->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    BindFullScreenQuad(pd3dDevice);
     g_pOutlinedTech->GetPassByIndex(1)->Apply(0);
     pd3dDevice->Draw(4, 0);
 

@@ -16,14 +16,10 @@ void DrawBlurQuad(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC& backBufferD
     UINT savedViewportCount = 1;
     pd3dDevice->RSGetViewports(&savedViewportCount, &savedViewport);
 
-    const D3D10_VIEWPORT viewport{0, 0, backBufferDesc.Width, backBufferDesc.Height, 0.0f, 1.0f};
+    const D3D10_VIEWPORT viewport = FullBackBufferViewport(backBufferDesc);
     pd3dDevice->RSSetViewports(1, &viewport);
 
-    const UINT stride = sizeof(QuadVertex);
-    const UINT offset = 0;
-    pd3dDevice->IASetInputLayout(g_pQuadLayout);
-    pd3dDevice->IASetVertexBuffers(0, 1, &g_pQuadVertexBuffer, &stride, &offset);
-    pd3dDevice->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    BindFullScreenQuad(pd3dDevice);
 
     D3D10_TECHNIQUE_DESC techDesc{};
     g_pBlurTech->GetDesc(&techDesc);

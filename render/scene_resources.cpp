@@ -128,6 +128,18 @@ HRESULT CreateDeviceObjects(ID3D10Device* pd3dDevice) {
 
 }  // namespace
 
+void BindFullScreenQuad(ID3D10Device* pd3dDevice) {
+    const UINT stride = sizeof(QuadVertex);
+    const UINT offset = 0;
+    pd3dDevice->IASetInputLayout(g_pQuadLayout);
+    pd3dDevice->IASetVertexBuffers(0, 1, &g_pQuadVertexBuffer, &stride, &offset);
+    pd3dDevice->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+}
+
+D3D10_VIEWPORT FullBackBufferViewport(const DXGI_SURFACE_DESC& backBufferDesc) {
+    return D3D10_VIEWPORT{0, 0, backBufferDesc.Width, backBufferDesc.Height, 0.0f, 1.0f};
+}
+
 HRESULT OnDeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC*, void*) {
     const HRESULT hr = CreateDeviceObjects(pd3dDevice);
     // The framework does not call OnDeviceDestroyed after a failure here; releasing what was made

@@ -46,5 +46,12 @@ extern ID3D10EffectShaderResourceVariable* g_pBlurTextureVar;
 extern ID3D10EffectVectorVariable* g_pSampleOffsetsVar;
 extern ID3D10EffectVectorVariable* g_pSampleWeightsVar;
 
+// Binds the full-screen quad to the input assembler: the quad layout, its vertex buffer in slot 0
+// (stride 24, offset 0) and the triangle-strip topology, ready for Draw(4, 0).
+void BindFullScreenQuad(ID3D10Device* pd3dDevice);
+
+// The viewport that covers the whole back buffer, depth 0 to 1.
+D3D10_VIEWPORT FullBackBufferViewport(const DXGI_SURFACE_DESC& backBufferDesc);
+
 HRESULT OnDeviceCreated(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBufferSurfaceDesc, void* pUserContext);
 void OnDeviceDestroyed(void* pUserContext);
