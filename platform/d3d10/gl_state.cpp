@@ -1,5 +1,5 @@
-// The GL shadow: compare, then call. Initial values are GL's documented defaults for a new
-// context, which only this device ever touches.
+// The GL shadow: compare, then call (and count the call: `++m_glCalls, glX(...)`). Initial values
+// are GL's documented defaults for a new context, which only this device ever touches.
 #include "platform/d3d10/gl_state.h"
 
 namespace d3d10 {
@@ -15,17 +15,17 @@ void GlStateCache::SetCap(GLenum cap, bool& shadow, bool on) {
     if (shadow == on) return;
     shadow = on;
     if (on) {
-        glEnable(cap);
+        ++m_glCalls, glEnable(cap);
     } else {
-        glDisable(cap);
+        ++m_glCalls, glDisable(cap);
     }
 }
 
 void GlStateCache::ApplyDepthStencil(const GlDepthStencil& want, GLuint ref) {
     SetCap(GL_DEPTH_TEST, m_depthTestOn, want.depthTest);
     if (want.depthTest) {
-        if (m_depthFunc != want.depthFunc) glDepthFunc(m_depthFunc = want.depthFunc);
-        if (m_depthMask != want.depthMask) glDepthMask(m_depthMask = want.depthMask);
+        if (m_depthFunc != want.depthFunc) ++m_glCalls, glDepthFunc(m_depthFunc = want.depthFunc);
+        if (m_depthMask != want.depthMask) ++m_glCalls, glDepthMask(m_depthMask = want.depthMask);
     }
     SetCap(GL_STENCIL_TEST, m_stencilOn, want.stencilTest);
     if (!want.stencilTest) return;
@@ -39,17 +39,17 @@ void GlStateCache::ApplyDepthStencil(const GlDepthStencil& want, GLuint ref) {
             f.func = w.func;
             f.ref = r;
             f.readMask = want.readMask;
-            glStencilFuncSeparate(faces[i], f.func, f.ref, f.readMask);
+            ++m_glCalls, glStencilFuncSeparate(faces[i], f.func, f.ref, f.readMask);
         }
         if (f.failOp != w.failOp || f.depthFailOp != w.depthFailOp || f.passOp != w.passOp) {
             f.failOp = w.failOp;
             f.depthFailOp = w.depthFailOp;
             f.passOp = w.passOp;
-            glStencilOpSeparate(faces[i], f.failOp, f.depthFailOp, f.passOp);
+            ++m_glCalls, glStencilOpSeparate(faces[i], f.failOp, f.depthFailOp, f.passOp);
         }
         if (f.writeMask != want.writeMask) {
             f.writeMask = want.writeMask;
-            glStencilMaskSeparate(faces[i], f.writeMask);
+            ++m_glCalls, glStencilMaskSeparate(faces[i], f.writeMask);
         }
     }
 }
@@ -57,7 +57,7 @@ void GlStateCache::ApplyDepthStencil(const GlDepthStencil& want, GLuint ref) {
 void GlStateCache::SetColorMask(std::uint32_t target, std::uint8_t mask) {
     if (m_colorMask[target] == mask) return;
     m_colorMask[target] = mask;
-    glColorMaski(target, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    ++m_glCalls, glColorMaski(target, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
 void GlStateCache::ApplyBlend(const GlBlend& want, const float factor[4], GLuint sampleMask) {
@@ -67,9 +67,9 @@ void GlStateCache::ApplyBlend(const GlBlend& want, const float factor[4], GLuint
         if (m_blendOn[i] != want.enable[i]) {
             m_blendOn[i] = want.enable[i];
             if (want.enable[i]) {
-                glEnablei(GL_BLEND, i);
+                ++m_glCalls, glEnablei(GL_BLEND, i);
             } else {
-                glDisablei(GL_BLEND, i);
+                ++m_glCalls, glDisablei(GL_BLEND, i);
             }
         }
         anyBlend = anyBlend || want.enable[i];
@@ -82,44 +82,44 @@ void GlStateCache::ApplyBlend(const GlBlend& want, const float factor[4], GLuint
             m_blendFunc[1] = want.dstColor;
             m_blendFunc[2] = want.srcAlpha;
             m_blendFunc[3] = want.dstAlpha;
-            glBlendFuncSeparate(want.srcColor, want.dstColor, want.srcAlpha, want.dstAlpha);
+            ++m_glCalls, glBlendFuncSeparate(want.srcColor, want.dstColor, want.srcAlpha, want.dstAlpha);
         }
         if (m_blendEq[0] != want.opColor || m_blendEq[1] != want.opAlpha) {
             m_blendEq[0] = want.opColor;
             m_blendEq[1] = want.opAlpha;
-            glBlendEquationSeparate(want.opColor, want.opAlpha);
+            ++m_glCalls, glBlendEquationSeparate(want.opColor, want.opAlpha);
         }
         if (m_blendColor[0] != factor[0] || m_blendColor[1] != factor[1] || m_blendColor[2] != factor[2] ||
             m_blendColor[3] != factor[3]) {
             for (int i = 0; i < 4; ++i) m_blendColor[i] = factor[i];
-            glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+            ++m_glCalls, glBlendColor(factor[0], factor[1], factor[2], factor[3]);
         }
     }
     SetCap(GL_SAMPLE_MASK, m_sampleMaskOn, sampleMask != 0xffffffffu);
-    if (sampleMask != 0xffffffffu && m_sampleMask != sampleMask) glSampleMaski(0, m_sampleMask = sampleMask);
+    if (sampleMask != 0xffffffffu && m_sampleMask != sampleMask) ++m_glCalls, glSampleMaski(0, m_sampleMask = sampleMask);
 }
 
 void GlStateCache::ApplyRasterizer(const GlRasterizer& want) {
-    if (m_polygonMode != want.polygonMode) glPolygonMode(GL_FRONT_AND_BACK, m_polygonMode = want.polygonMode);
+    if (m_polygonMode != want.polygonMode) ++m_glCalls, glPolygonMode(GL_FRONT_AND_BACK, m_polygonMode = want.polygonMode);
     SetCap(GL_CULL_FACE, m_cullOn, want.cull);
-    if (want.cull && m_cullFace != want.cullFace) glCullFace(m_cullFace = want.cullFace);
-    if (m_frontFace != want.frontFace) glFrontFace(m_frontFace = want.frontFace);
+    if (want.cull && m_cullFace != want.cullFace) ++m_glCalls, glCullFace(m_cullFace = want.cullFace);
+    if (m_frontFace != want.frontFace) ++m_glCalls, glFrontFace(m_frontFace = want.frontFace);
     const bool offset = want.depthBias != 0.0f || want.slopeScaledDepthBias != 0.0f;
     if (m_offsetOn != offset) {
         m_offsetOn = offset;
         const GLenum caps[3] = {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT};
         for (GLenum cap : caps) {
             if (offset) {
-                glEnable(cap);
+                ++m_glCalls, glEnable(cap);
             } else {
-                glDisable(cap);
+                ++m_glCalls, glDisable(cap);
             }
         }
     }
     if (offset && (m_offset[0] != want.slopeScaledDepthBias || m_offset[1] != want.depthBias)) {
         m_offset[0] = want.slopeScaledDepthBias;
         m_offset[1] = want.depthBias;
-        glPolygonOffset(m_offset[0], m_offset[1]);
+        ++m_glCalls, glPolygonOffset(m_offset[0], m_offset[1]);
     }
     SetCap(GL_DEPTH_CLAMP, m_depthClamp, want.depthClamp);
     SetCap(GL_SCISSOR_TEST, m_scissorOn, want.scissor);
@@ -131,10 +131,10 @@ void GlStateCache::ApplyViewports(const GlViewport* viewports, std::uint32_t cou
         if (m_viewportKnown[i] && m_viewports[i] == v) continue;
         const GlViewport old = m_viewports[i];
         if (!m_viewportKnown[i] || old.x != v.x || old.y != v.y || old.width != v.width || old.height != v.height) {
-            glViewportIndexedf(i, v.x, v.y, v.width, v.height);
+            ++m_glCalls, glViewportIndexedf(i, v.x, v.y, v.width, v.height);
         }
         if (!m_viewportKnown[i] || old.minDepth != v.minDepth || old.maxDepth != v.maxDepth) {
-            glDepthRangeIndexed(i, v.minDepth, v.maxDepth);
+            ++m_glCalls, glDepthRangeIndexed(i, v.minDepth, v.maxDepth);
         }
         m_viewports[i] = v;
         m_viewportKnown[i] = true;
@@ -145,7 +145,7 @@ void GlStateCache::ApplyScissors(const GlScissor* scissors, std::uint32_t count)
     for (std::uint32_t i = 0; i < count && i < kViewports; ++i) {
         const GlScissor& s = scissors[i];
         if (m_scissorKnown[i] && m_scissors[i] == s) continue;
-        glScissorIndexed(i, s.x, s.y, s.width, s.height);
+        ++m_glCalls, glScissorIndexed(i, s.x, s.y, s.width, s.height);
         m_scissors[i] = s;
         m_scissorKnown[i] = true;
     }
@@ -157,13 +157,13 @@ void GlStateCache::PrepareColorClear(std::uint32_t drawBuffer) {
 }
 
 void GlStateCache::PrepareDepthStencilClear(bool depth, bool stencil) {
-    if (depth && m_depthMask != GL_TRUE) glDepthMask(m_depthMask = GL_TRUE);
+    if (depth && m_depthMask != GL_TRUE) ++m_glCalls, glDepthMask(m_depthMask = GL_TRUE);
     if (stencil) {
         const GLenum faces[2] = {GL_FRONT, GL_BACK};
         for (int i = 0; i < 2; ++i) {
             if (m_faces[i].writeMask != 0xffu) {
                 m_faces[i].writeMask = 0xffu;
-                glStencilMaskSeparate(faces[i], 0xffu);
+                ++m_glCalls, glStencilMaskSeparate(faces[i], 0xffu);
             }
         }
     }
@@ -174,39 +174,39 @@ void GlStateCache::SetScissorTest(bool on) { SetCap(GL_SCISSOR_TEST, m_scissorOn
 void GlStateCache::SetFramebufferSrgb(bool on) { SetCap(GL_FRAMEBUFFER_SRGB, m_srgbOn, on); }
 
 void GlStateCache::BindDrawFramebuffer(GLuint fbo) {
-    if (m_drawFbo != fbo) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo = fbo);
+    if (m_drawFbo != fbo) ++m_glCalls, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo = fbo);
 }
 
 void GlStateCache::BindReadFramebuffer(GLuint fbo) {
-    if (m_readFbo != fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo = fbo);
+    if (m_readFbo != fbo) ++m_glCalls, glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo = fbo);
 }
 
 void GlStateCache::BindVertexArray(GLuint vao) {
-    if (m_vao != vao) glBindVertexArray(m_vao = vao);
+    if (m_vao != vao) ++m_glCalls, glBindVertexArray(m_vao = vao);
 }
 
 void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint pixelProgram) {
-    if (m_pipeline != pipeline) glBindProgramPipeline(m_pipeline = pipeline);
-    if (m_vertexProgram != vertexProgram) glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, m_vertexProgram = vertexProgram);
-    if (m_pixelProgram != pixelProgram) glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, m_pixelProgram = pixelProgram);
+    if (m_pipeline != pipeline) ++m_glCalls, glBindProgramPipeline(m_pipeline = pipeline);
+    if (m_vertexProgram != vertexProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, m_vertexProgram = vertexProgram);
+    if (m_pixelProgram != pixelProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, m_pixelProgram = pixelProgram);
 }
 
 void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer) {
     if (binding >= kUniformBindings || m_uniformBuffers[binding] == buffer) return;
     m_uniformBuffers[binding] = buffer;
-    glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
+    ++m_glCalls, glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
 }
 
 void GlStateCache::BindTexture(std::uint32_t unit, GLuint texture) {
     if (unit >= kTextureUnits || m_textures[unit] == texture) return;
     m_textures[unit] = texture;
-    glBindTextureUnit(unit, texture);
+    ++m_glCalls, glBindTextureUnit(unit, texture);
 }
 
 void GlStateCache::BindSampler(std::uint32_t unit, GLuint sampler) {
     if (unit >= kTextureUnits || m_samplers[unit] == sampler) return;
     m_samplers[unit] = sampler;
-    glBindSampler(unit, sampler);
+    ++m_glCalls, glBindSampler(unit, sampler);
 }
 
 void GlStateCache::ForgetTexture(GLuint texture) {

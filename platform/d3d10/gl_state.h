@@ -94,6 +94,9 @@ public:
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
 
+    // GL state calls made through the shadow so far: what a redundant Set cost (nothing, ideally).
+    std::uint64_t GlCalls() const { return m_glCalls; }
+
     // Drops every shadow entry that names `texture` / `buffer` (GL may reuse the name).
     void ForgetTexture(GLuint texture);
     void ForgetBuffer(GLuint buffer);
@@ -105,6 +108,8 @@ public:
 private:
     void SetCap(GLenum cap, bool& shadow, bool on);
     void SetColorMask(std::uint32_t target, std::uint8_t mask);
+
+    std::uint64_t m_glCalls = 0;
 
     struct StencilFaceShadow {
         GLenum func = GL_ALWAYS;
