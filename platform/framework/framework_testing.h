@@ -17,6 +17,10 @@ void SetCommandLine(std::initializer_list<const char*> args);
 // run, fewer when the loop was asked to quit or the window is minimised.
 int RunFrames(int frames);
 
+// Forgets a quit request and any -quitafterframe limit, so RunFrames can go on after wWinMain
+// returned (the framework stays up until ShutdownFramework).
+void ClearQuitRequest();
+
 // Gives the window a new client size and handles it as the window system's size event would.
 void RequestResize(int width, int height);
 

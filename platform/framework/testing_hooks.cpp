@@ -50,6 +50,11 @@ int RunFrames(int frames) {
     return run;
 }
 
+void ClearQuitRequest() {
+    g_state.quit = false;
+    g_state.options.quitAfterFrame.reset();
+}
+
 void RequestResize(int width, int height) {
     if (g_state.window == nullptr) return;
     SDL_SetWindowSize(g_state.window, width, height);
