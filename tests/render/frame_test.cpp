@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/gl_debug.h"
+#include "platform/framework/framework_testing.h"
 #include "platform/win/message_box.h"
 #include "render/glow_blur.h"
 #include "render/scene_resources.h"
@@ -42,7 +44,14 @@ std::vector<std::uint8_t> ReadStencil(ID3D10Device* device) {
 
 class Frame : public ::testing::Test {
 protected:
-    void TearDown() override { ShutdownFramework(); }
+    void SetUp() override { m_glErrors = d3d10::GlErrorCount(); }
+    void TearDown() override {
+        framework::testing::ResetFramework();
+        EXPECT_EQ(d3d10::GlErrorCount(), m_glErrors) << "GL reported errors (debug builds count them)";
+    }
+
+private:
+    std::uint64_t m_glErrors = 0;
 };
 
 bool IsClearColour(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
