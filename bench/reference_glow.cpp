@@ -3,9 +3,10 @@
 // stencil marking, a 15-tap blur in two directions, and the stencil-masked composite, at the same
 // sizes and formats. Linear filtering everywhere, no state filtering, no overlay.
 //
-//   reference_glow [-width:W] [-height:H] [-benchmark:N] [-benchmarkfile:F.csv]
+//   reference_glow [-width:W] [-height:H] [-benchmark:N] [-benchmarkfile:F.csv] [-startup]
 //
-// Prints the same summary line as glowapp's benchmark mode.
+// Prints the same summary line as glowapp's benchmark mode. -startup exits right after the first
+// SwapWindow, which is what bench/startup times against glowapp's -quitafterframe:1.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -25,6 +26,7 @@ struct Options {
     int height = 600;
     int frames = 600;
     std::string csv;
+    bool startup = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -40,6 +42,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (const char* v2 = value("height")) o.height = std::max(1, std::atoi(v2));
         else if (const char* v3 = value("benchmark")) o.frames = std::max(1, std::atoi(v3));
         else if (const char* v4 = value("benchmarkfile")) o.csv = v4;
+        else if (strcasecmp(a, "startup") == 0) o.startup = true;
     }
     return o;
 }
@@ -355,6 +358,10 @@ int main(int argc, char** argv) {
         glBlitNamedFramebuffer(compositeFbo, 0, 0, 0, W, H, 0, H, W, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_FRAMEBUFFER_SRGB);
         SDL_GL_SwapWindow(window);
+        if (opt.startup) {
+            SDL_Quit();
+            return 0;
+        }
 
         const auto now = std::chrono::steady_clock::now();
         if (frame >= warmup) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());

@@ -1,13 +1,16 @@
 // D3DX10CreateEffectFromFileW / FromMemory: read, preprocess, parse the effect syntax, compile each
-// (entry point, profile) once, and build the effect on the device. Every failure prints the
-// compiler's or our own "file:line: text" lines to stderr and, when asked, returns them in a blob.
+// (entry point, profile) once or take it from the shader cache, and build the effect on the device.
+// Every failure prints the compiler's or our own "file:line: text" lines to stderr and, when asked,
+// returns them in a blob. GLOWAPP_TRACE_STARTUP=1 prints where an effect's creation spent its time.
 // Left out: include handlers (ID3D10Include), effect pools and thread pumps (must be null).
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/d3dx10/effect.h"
 #include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
 #include "platform/win/text.h"
 
@@ -35,9 +38,86 @@ HRESULT Finish(HRESULT hr, const std::string& errors, ID3D10Blob** ppErrors, HRE
     return hr;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point& since) {
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+    since = now;
+    return ms;
+}
+
+struct EffectTimings {
+    double preprocessMs = 0, parseMs = 0, cacheMs = 0, buildMs = 0;
+    CompileTimings compile;
+    int shaders = 0, fromCache = 0;
+};
+
+// The effect indexes its buffer, texture and sampler lists with these slots and casts the device
+// shader by stage; a cached shader is only used when both fit what is being asked for.
+bool FitsEffect(const CompiledShader& shader, const std::string& profile, const ResourceSlots& slots) {
+    const d3d10::ShaderStage stage = profile.starts_with("vs")   ? d3d10::ShaderStage::Vertex
+                                     : profile.starts_with("gs") ? d3d10::ShaderStage::Geometry
+                                                                 : d3d10::ShaderStage::Pixel;
+    if (shader.bytecode.stage != stage || !profile.starts_with(stage == d3d10::ShaderStage::Pixel ? "ps" : "")) return false;
+    for (const d3d10::ShaderConstantBuffer& cb : shader.bytecode.constantBuffers) {
+        if (cb.slot >= slots.cbuffers.size()) return false;
+    }
+    for (const d3d10::ShaderCombinedSampler& cs : shader.bytecode.samplers) {
+        if (cs.textureSlot >= slots.textures.size()) return false;
+        if (cs.samplerSlot != d3d10::kNoSamplerSlot && cs.samplerSlot >= slots.samplers.size()) return false;
+    }
+    return true;
+}
+
+// Compiles each (profile, entry) once however many passes use it; with a cache directory, takes
+// what it can from the cache and stores what it had to compile.
+bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, const std::string& fileName,
+                    const std::optional<std::filesystem::path>& cache, UINT hlslFlags, UINT fxFlags,
+                    std::vector<EffectShader>& shaders, EffectTimings& timings, std::string& errors) {
+    shaders.clear();
+    for (const fx::TechniqueDecl& t : parsed.techniques) {
+        for (const fx::PassDecl& p : t.passes) {
+            for (const fx::ShaderRef* ref : {&p.vs, &p.gs, &p.ps}) {
+                if (ref->profile.empty()) continue;
+                bool known = false;
+                for (const EffectShader& s : shaders) known |= s.profile == ref->profile && s.entry == ref->entry;
+                if (known) continue;
+                EffectShader s;
+                s.profile = ref->profile;
+                s.entry = ref->entry;
+                ++timings.shaders;
+                std::string key;
+                if (cache) {
+                    Clock::time_point start = Clock::now();
+                    key = ShaderCacheKey(parsed.hlsl, s.entry, s.profile, slots, hlslFlags, fxFlags);
+                    const bool hit = LoadCachedShader(*cache, key, s.compiled) && FitsEffect(s.compiled, s.profile, slots);
+                    timings.cacheMs += MsSince(start);
+                    if (hit) {
+                        ++timings.fromCache;
+                        shaders.push_back(std::move(s));
+                        continue;
+                    }
+                }
+                if (!CompileShader(parsed.hlsl, fileName, s.entry, s.profile, slots, s.compiled, errors,
+                                   &timings.compile)) {
+                    return false;
+                }
+                if (cache) {
+                    Clock::time_point start = Clock::now();
+                    StoreCachedShader(*cache, key, s.compiled);
+                    timings.cacheMs += MsSince(start);
+                }
+                shaders.push_back(std::move(s));
+            }
+        }
+    }
+    return true;
+}
+
 HRESULT CreateEffect(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
-                     const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude, LPCSTR pProfile,
-                     ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
+                     const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude, LPCSTR pProfile, UINT hlslFlags,
+                     UINT fxFlags, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
                      ID3D10Effect** ppEffect, std::string& errors) {
     if (ppEffect == nullptr || pDevice == nullptr) return E_INVALIDARG;
     *ppEffect = nullptr;
@@ -50,37 +130,56 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
         return E_FAIL;
     }
 
+    EffectTimings timings;
+    Clock::time_point phase = Clock::now();
     std::string preprocessed;
     if (!PreprocessEffectSource(source, fileName, directory, pDefines, preprocessed, errors)) return E_FAIL;
+    timings.preprocessMs = MsSince(phase);
     fx::ParsedEffect parsed;
     if (!fx::ParseEffect(preprocessed, fileName, parsed, errors)) return E_FAIL;
+    timings.parseMs = MsSince(phase);
 
     ResourceSlots slots;
     slots.cbuffers = parsed.cbuffers;
     for (const auto& t : parsed.textures) slots.textures.push_back(t.name);
     for (const auto& s : parsed.samplers) slots.samplers.push_back(s.name);
 
-    // Each (profile, entry) compiles once however many passes use it.
+    const std::optional<std::filesystem::path> cache = ShaderCacheDirectory();
     std::vector<EffectShader> shaders;
-    for (const fx::TechniqueDecl& t : parsed.techniques) {
-        for (const fx::PassDecl& p : t.passes) {
-            for (const fx::ShaderRef* ref : {&p.vs, &p.gs, &p.ps}) {
-                if (ref->profile.empty()) continue;
-                bool known = false;
-                for (const EffectShader& s : shaders) known |= s.profile == ref->profile && s.entry == ref->entry;
-                if (known) continue;
-                EffectShader s;
-                s.profile = ref->profile;
-                s.entry = ref->entry;
-                if (!CompileShader(parsed.hlsl, fileName, s.entry, s.profile, slots, s.compiled, errors)) return E_FAIL;
-                shaders.push_back(std::move(s));
-            }
-        }
-    }
+    if (!CompileShaders(parsed, slots, fileName, cache, hlslFlags, fxFlags, shaders, timings, errors)) return E_FAIL;
+    // Build consumes the parse; a retry needs it again.
+    const bool mayRetry = timings.fromCache > 0;
+    fx::ParsedEffect retryParse;
+    if (mayRetry) retryParse = parsed;
 
+    phase = Clock::now();
     Effect* effect = nullptr;
-    const HRESULT hr = Effect::Build(pDevice, std::move(parsed), std::move(shaders), fileName, &effect, errors);
+    std::string buildErrors;
+    HRESULT hr = Effect::Build(pDevice, std::move(parsed), std::move(shaders), fileName, &effect, buildErrors);
+    if (FAILED(hr) && mayRetry) {
+        // A cached shader the driver rejects is as good as a corrupt entry: compile from source and
+        // replace it, so a bad cache never costs more than this one slower start.
+        timings = EffectTimings{};
+        if (!CompileShaders(retryParse, slots, fileName, std::nullopt, hlslFlags, fxFlags, shaders, timings, errors)) {
+            return E_FAIL;
+        }
+        for (const EffectShader& s : shaders) {
+            StoreCachedShader(*cache, ShaderCacheKey(retryParse.hlsl, s.entry, s.profile, slots, hlslFlags, fxFlags),
+                              s.compiled);
+        }
+        buildErrors.clear();
+        hr = Effect::Build(pDevice, std::move(retryParse), std::move(shaders), fileName, &effect, buildErrors);
+    }
+    errors += buildErrors;
+    timings.buildMs = MsSince(phase);
     if (FAILED(hr)) return hr;
+    if (StartupTraceEnabled()) {
+        std::fprintf(stderr,
+                     "startup: effect %s: preprocess %.1f ms, parse %.1f ms, shaderc %.1f ms, SPIRV-Cross %.1f ms, "
+                     "cache %.1f ms (%d of %d shaders from the cache), device objects %.1f ms\n",
+                     fileName.c_str(), timings.preprocessMs, timings.parseMs, timings.compile.shadercMs,
+                     timings.compile.crossMs, timings.cacheMs, timings.fromCache, timings.shaders, timings.buildMs);
+    }
     *ppEffect = effect;
     return S_OK;
 }
@@ -89,7 +188,8 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
 }  // namespace d3dx10
 
 HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude,
-                                    LPCSTR pProfile, UINT, UINT, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                    LPCSTR pProfile, UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
+                                    ID3D10EffectPool* pEffectPool,
                                     ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
                                     HRESULT* pHResult) {
     std::string errors;
@@ -105,14 +205,14 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
     }
     std::ostringstream text;
     text << in.rdbuf();
-    const HRESULT hr = d3dx10::CreateEffect(text.str(), name, path.parent_path(), pDefines, pInclude, pProfile, pDevice,
-                                            pEffectPool, pPump, ppEffect, errors);
+    const HRESULT hr = d3dx10::CreateEffect(text.str(), name, path.parent_path(), pDefines, pInclude, pProfile,
+                                            HLSLFlags, FXFlags, pDevice, pEffectPool, pPump, ppEffect, errors);
     return d3dx10::Finish(hr, errors, ppErrors, pHResult);
 }
 
 HRESULT D3DX10CreateEffectFromMemory(LPCVOID pData, SIZE_T DataLength, LPCSTR pSrcFileName,
                                      const D3D10_SHADER_MACRO* pDefines, ID3D10Include* pInclude, LPCSTR pProfile,
-                                     UINT, UINT, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                     UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
                                      ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
                                      HRESULT* pHResult) {
     std::string errors;
@@ -120,7 +220,7 @@ HRESULT D3DX10CreateEffectFromMemory(LPCVOID pData, SIZE_T DataLength, LPCSTR pS
     if (pData == nullptr && DataLength != 0) return d3dx10::Finish(E_INVALIDARG, errors, ppErrors, pHResult);
     const std::string name = pSrcFileName != nullptr ? pSrcFileName : "memory";
     const std::string_view source(static_cast<const char*>(pData), pData ? DataLength : 0);
-    const HRESULT hr = d3dx10::CreateEffect(source, name, std::filesystem::path(name).parent_path(), pDefines, pInclude, pProfile,
-                                            pDevice, pEffectPool, pPump, ppEffect, errors);
+    const HRESULT hr = d3dx10::CreateEffect(source, name, std::filesystem::path(name).parent_path(), pDefines, pInclude,
+                                            pProfile, HLSLFlags, FXFlags, pDevice, pEffectPool, pPump, ppEffect, errors);
     return d3dx10::Finish(hr, errors, ppErrors, pHResult);
 }

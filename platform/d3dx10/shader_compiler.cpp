@@ -3,10 +3,13 @@
 // here and become an error line.
 #include "platform/d3dx10/shader_compiler.h"
 
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.hpp>
+#include <spirv_cross/spirv_cross_c.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -57,6 +60,14 @@ private:
     std::string m_mainFile;
     std::filesystem::path m_directory;
 };
+
+// glslang builds its built-in symbol tables once per initialised process and drops them when the
+// last compiler goes away; one compiler for the process's lifetime keeps them (about 40 ms per
+// effect otherwise). Never destroyed: tearing glslang down at exit buys nothing.
+shaderc::Compiler& ProcessCompiler() {
+    static shaderc::Compiler* compiler = new shaderc::Compiler;
+    return *compiler;
+}
 
 void CommonOptions(shaderc::CompileOptions& o) {
     o.SetSourceLanguage(shaderc_source_language_hlsl);
@@ -185,6 +196,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
             errors += where + ": error: too many distinct semantics\n";
             return false;
         }
+        out.semantics.push_back({name, index, location});
         g.set_decoration(in.id, spv::DecorationLocation, location);
         if (stage == d3d10::ShaderStage::Vertex) {
             const spirv_cross::SPIRType& t = g.get_type(in.type_id);
@@ -222,6 +234,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
                 errors += where + ": error: too many distinct semantics\n";
                 return false;
             }
+            out.semantics.push_back({name, index, location});
         }
         g.set_decoration(o.id, spv::DecorationLocation, location);
     }
@@ -232,7 +245,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
 
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
                             const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors) {
-    shaderc::Compiler compiler;
+    shaderc::Compiler& compiler = ProcessCompiler();
     shaderc::CompileOptions options;
     CommonOptions(options);
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
@@ -250,7 +263,9 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
 }
 
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
-                   const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors) {
+                   const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors,
+                   CompileTimings* timings) {
+    using Clock = std::chrono::steady_clock;
     const std::string where = fileName + ": " + entry + " (" + profile + ")";
     shaderc_shader_kind kind;
     d3d10::ShaderStage stage;
@@ -273,11 +288,14 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         return false;
     }
 
-    shaderc::Compiler compiler;
+    shaderc::Compiler& compiler = ProcessCompiler();
     shaderc::CompileOptions options;
     CommonOptions(options);
+    const Clock::time_point start = Clock::now();
     const shaderc::SpvCompilationResult r =
         compiler.CompileGlslToSpv(hlsl.data(), hlsl.size(), kind, fileName.c_str(), entry.c_str(), options);
+    const Clock::time_point compiled = Clock::now();
+    if (timings != nullptr) timings->shadercMs += std::chrono::duration<double, std::milli>(compiled - start).count();
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
         errors += r.GetErrorMessage();
         if (r.GetErrorMessage().empty()) errors += where + ": error: compilation failed\n";
@@ -300,7 +318,22 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         return false;
     }
     out.blob = d3d10::SerializeShaderBytecode(out.bytecode);
+    if (timings != nullptr) timings->crossMs += std::chrono::duration<double, std::milli>(Clock::now() - compiled).count();
     return true;
+}
+
+std::string ShaderCompilerIdentity() {
+    // shaderc has no release number of its own at run time; the SPIR-V version it targets and the
+    // glslang it is built with stand in. The option list names what CommonOptions and the GLSL
+    // options set, so changing them here changes every key.
+    unsigned spv = 0, spvRevision = 0;
+    shaderc_get_spv_version(&spv, &spvRevision);
+    return "shaderc spv " + std::to_string(spv) + "." + std::to_string(spvRevision) + "; glslang " +
+           std::to_string(GLSLANG_VERSION_MAJOR) + "." + std::to_string(GLSLANG_VERSION_MINOR) + "." +
+           std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR + "; SPIRV-Cross C API " +
+           std::to_string(SPVC_C_API_VERSION_MAJOR) + "." + std::to_string(SPVC_C_API_VERSION_MINOR) + "." +
+           std::to_string(SPVC_C_API_VERSION_PATCH) +
+           "; options hlsl functionality1 auto-bind auto-map hlsl-offsets opengl O0; glsl 450 core separate";
 }
 
 }  // namespace d3dx10

@@ -49,11 +49,29 @@ struct UniformBlock {
     std::vector<UniformMember> members;
 };
 
+// A SemanticLocation() call the compile made, in call order. The GLSL has these locations built in,
+// so a shader reused from a cache is only valid where the process hands out the same ones.
+struct SemanticUse {
+    std::string name;
+    std::uint32_t index = 0;
+    std::uint32_t location = 0;
+};
+
 struct CompiledShader {
     d3d10::ShaderBytecode bytecode;
     std::vector<std::uint8_t> blob;   // SerializeShaderBytecode(bytecode)
     std::vector<UniformBlock> blocks;  // the blocks this shader reads
+    std::vector<SemanticUse> semantics;
 };
+
+// Where a compile spent its time (shaderc's HLSL front end and SPIR-V back end, then SPIRV-Cross).
+struct CompileTimings {
+    double shadercMs = 0;
+    double crossMs = 0;
+};
+
+// What the compiler versions and the options CompileShader always uses come to, for cache keys.
+std::string ShaderCompilerIdentity();
 
 // Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
 // resolve against their own file. pDefines: a null-terminated list, may be null.
@@ -63,6 +81,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
 // Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms).
 // Errors are the compiler's "file:line: error: text" lines.
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
-                   const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors);
+                   const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors,
+                   CompileTimings* timings = nullptr);
 
 }  // namespace d3dx10
