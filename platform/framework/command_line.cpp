@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "platform/framework/benchmark.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -26,7 +27,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, Benchmark, BenchmarkFile, Help,
 };
 
 struct Switch {
@@ -62,6 +63,10 @@ constexpr Switch kSwitches[] = {
     {L"relaunchmce", Id::RelaunchMce, Value::None, "-relaunchmce", "accepted, no effect"},
     {L"automation", Id::Automation, Value::None, "-automation", "unattended run: no boxes, errors to stderr"},
     {L"screenshot", Id::Screenshot, Value::Text, "-screenshot:FILE", "at exit, write the last frame as an RGB PNG"},
+    {L"benchmark", Id::Benchmark, Value::Positive, "-benchmark:N",
+     "after 60 warm-up frames time N frames, print their figures and exit"},
+    {L"benchmarkfile", Id::BenchmarkFile, Value::Text, "-benchmarkfile:FILE.csv",
+     "benchmark (600 frames unless -benchmark:N) and write every frame time to FILE.csv"},
     {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
 };
 
@@ -164,6 +169,8 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::NoStats: o.noStats = true; break;
         case Id::Automation: o.automation = true; break;
         case Id::Screenshot: o.screenshot = std::wstring(value); break;
+        case Id::Benchmark: o.benchmarkFrames = n; break;
+        case Id::BenchmarkFile: o.benchmarkFile = std::wstring(value); break;
         case Id::Help: o.help = true; break;
     }
 }
@@ -212,6 +219,8 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
         }
         Apply(*sw, whole, seconds, value, *options, out);
     }
+    if (!options->benchmarkFile.empty() && !options->benchmarkFrames) options->benchmarkFrames = kDefaultBenchmarkFrames;
+    if (options->benchmarkFrames && !options->constantFrameTime) options->constantFrameTime = kDefaultConstantFrameTime;
 }
 
 std::string HelpText() {

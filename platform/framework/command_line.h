@@ -30,6 +30,8 @@ struct CommandLineOptions {
     bool noStats = false;
     bool automation = false;
     std::wstring screenshot;             // empty: none
+    std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone
+    std::wstring benchmarkFile;          // empty: no CSV
     bool help = false;
 };
 
@@ -38,7 +40,9 @@ constexpr double kDefaultConstantFrameTime = 0.0333;
 // Splits a command line as Windows does (blanks separate, double quotes group) and applies every
 // switch that begins with '-' or '/'. With skipProgramName the first token is the program's path.
 // Names match without regard to case; a value follows the first ':'. Unknown switches and tokens
-// that are not switches are ignored. Each problem adds one line to *warnings.
+// that are not switches are ignored. Each problem adds one line to *warnings. A benchmark animates
+// with the constant frame time (the default step unless -constantframetime gives one), so that
+// every run draws the same frames.
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
                       std::vector<std::string>* warnings);
 

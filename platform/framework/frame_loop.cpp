@@ -1,13 +1,16 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
 // OnFrameDraw unless minimised or occluded, Present with the settings' sync interval, and the
-// device change a removed device asks for. Nothing here allocates or queries GL state.
+// device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
+// here allocates or queries GL state.
 #include <SDL2/SDL.h>
 
+#include "platform/framework/benchmark.h"
 #include "platform/framework/framework_state.h"
 
 namespace framework {
 
 void RunFrame() {
+    BenchmarkFrameStarted(g_state.framesRun);
     const double now = MonotonicSeconds();
     if (g_state.suspend.Resumed(now, BootSeconds())) g_state.timer.Restart(now);
     if (g_state.frameRate.CountFrame(now)) g_state.stats.SetFrameRate(g_state.frameRate.FramesPerSecond());
@@ -39,6 +42,7 @@ void RunFrame() {
     }
     const auto quitAfter = g_state.options.quitAfterFrame;
     if (quitAfter && g_state.framesRun >= static_cast<std::uint64_t>(*quitAfter)) g_state.quit = true;
+    BenchmarkFrameEnded(MonotonicSeconds());
 }
 
 }  // namespace framework
@@ -57,6 +61,7 @@ HRESULT RunFrameLoop(HACCEL) {
         }
         framework::RunFrame();
     }
+    framework::BenchmarkLoopEnded();
     // The window goes away at once; the device and the program's objects follow at teardown.
     if (g_state.window != nullptr) SDL_HideWindow(g_state.window);
     return S_OK;
