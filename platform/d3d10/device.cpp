@@ -83,7 +83,10 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (renderer == nullptr || !RendererMatches(driverType, renderer)) {
-        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: renderer \"%s\" is not of the requested driver type\n",
+        const char* wanted = driverType == D3D10_DRIVER_TYPE_HARDWARE ? "a hardware GL driver"
+                             : driverType == D3D10_DRIVER_TYPE_WARP   ? "llvmpipe"
+                                                                      : "softpipe";
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: wanted %s, the GL renderer is \"%s\"\n", wanted,
                      renderer ? renderer : "?");
         SDL_GL_DeleteContext(context);
         return DXGI_ERROR_UNSUPPORTED;

@@ -42,6 +42,26 @@ TEST_F(TargetTest, OneDrawWritesTwoTargets) {
     EXPECT_EQ(ds.dsv.Get(), gotDs.Get());
 }
 
+TEST_F(TargetTest, DrawsIntoSrgbTargetsAreEncoded) {
+    Target srgb = MakeTarget(device, 8, 8, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, D3D10_BIND_RENDER_TARGET);
+    Target linear = MakeTarget(device, 8, 8, DXGI_FORMAT_B8G8R8A8_UNORM, D3D10_BIND_RENDER_TARGET);
+    ID3D10RenderTargetView* rtvs[2] = {srgb.rtv.Get(), linear.rtv.Get()};
+    device->OMSetRenderTargets(2, rtvs, nullptr);
+    const D3D10_VIEWPORT vp{0, 0, 8, 8, 0, 1};
+    device->RSSetViewports(1, &vp);
+    DrawKit kit;
+    kit.Init(device, ColorPS(2));
+    kit.SetColor(0, 0.5f, 0.0f, 1.0f, 0.5f);
+    kit.SetColor(1, 0.5f, 0.0f, 1.0f, 0.5f);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    // B8G8R8A8 in memory: blue, green, red, alpha; alpha is never encoded.
+    const Image encoded = Read(device, srgb.texture.Get());
+    EXPECT_EQ(255, encoded.At(4, 4)[0]);
+    EXPECT_NEAR(188, encoded.At(4, 4)[2], 1);  // 0.5 encodes to 187.5
+    EXPECT_EQ(128, encoded.At(4, 4)[3]);
+    EXPECT_EQ(Pack(255, 0, 128, 128), Rgba(Read(device, linear.texture.Get()), 4, 4));
+}
+
 TEST_F(TargetTest, ViewDescriptionsAreChecked) {
     Target colour = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET);
     Target sampled = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_SHADER_RESOURCE);
@@ -104,6 +124,16 @@ TEST_F(TargetTest, ViewportsRoundTripThroughGetAndSet) {
     EXPECT_EQ(0u, Rgba(image, 31, 10));
     EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(image, 32, 10));
     EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(image, 63, 63));
+
+    // TopLeftY counts down from the top row, as TopLeftX counts from the left.
+    const D3D10_VIEWPORT lower{0, 48, 64, 16, 0, 1};
+    device->RSSetViewports(1, &lower);
+    const float black[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(t().backBufferRTV.Get(), black);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    const Image lowerImage = Read(device, t().backBuffer.Get());
+    EXPECT_EQ(0u, Rgba(lowerImage, 10, 47));
+    EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(lowerImage, 10, 48));
 }
 
 TEST_F(TargetTest, OutputBindingUnbindsInputsAndInputsYieldToOutputs) {
