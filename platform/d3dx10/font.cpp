@@ -202,8 +202,10 @@ private:
         } else if (slot->loaded) {
             return slot;
         }
+        // A character that cannot be drawn is remembered as an empty glyph, so it costs nothing
+        // on later frames.
         Glyph g;
-        if (!Rasterise(c, &g)) return nullptr;
+        if (!Rasterise(c, &g)) g = Glyph{true};
         if (slot != nullptr) {
             *slot = g;
             return slot;
