@@ -132,8 +132,19 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
 
     EffectTimings timings;
     Clock::time_point phase = Clock::now();
+    const std::optional<std::filesystem::path> cache = ShaderCacheDirectory();
     std::string preprocessed;
-    if (!PreprocessEffectSource(source, fileName, directory, pDefines, preprocessed, errors)) return E_FAIL;
+    std::string preprocessKey;
+    bool preprocessHit = false;
+    if (cache) {
+        preprocessKey = PreprocessCacheKey(source, fileName, directory, pDefines);
+        preprocessHit = LoadCachedPreprocess(*cache, preprocessKey, preprocessed);
+    }
+    if (!preprocessHit) {
+        std::vector<IncludedFile> includes;
+        if (!PreprocessEffectSource(source, fileName, directory, pDefines, preprocessed, errors, &includes)) return E_FAIL;
+        if (cache) StoreCachedPreprocess(*cache, preprocessKey, preprocessed, includes);
+    }
     timings.preprocessMs = MsSince(phase);
     fx::ParsedEffect parsed;
     if (!fx::ParseEffect(preprocessed, fileName, parsed, errors)) return E_FAIL;
@@ -144,7 +155,6 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
     for (const auto& t : parsed.textures) slots.textures.push_back(t.name);
     for (const auto& s : parsed.samplers) slots.samplers.push_back(s.name);
 
-    const std::optional<std::filesystem::path> cache = ShaderCacheDirectory();
     std::vector<EffectShader> shaders;
     if (!CompileShaders(parsed, slots, fileName, cache, hlslFlags, fxFlags, shaders, timings, errors)) return E_FAIL;
     // Build consumes the parse; a retry needs it again.
@@ -175,9 +185,9 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
     if (FAILED(hr)) return hr;
     if (StartupTraceEnabled()) {
         std::fprintf(stderr,
-                     "startup: effect %s: preprocess %.1f ms, parse %.1f ms, shaderc %.1f ms, SPIRV-Cross %.1f ms, "
+                     "startup: effect %s: preprocess %.1f ms%s, parse %.1f ms, shaderc %.1f ms, SPIRV-Cross %.1f ms, "
                      "cache %.1f ms (%d of %d shaders from the cache), device objects %.1f ms\n",
-                     fileName.c_str(), timings.preprocessMs, timings.parseMs, timings.compile.shadercMs,
+                     fileName.c_str(), timings.preprocessMs, preprocessHit ? " (from the cache)" : "", timings.parseMs, timings.compile.shadercMs,
                      timings.compile.crossMs, timings.cacheMs, timings.fromCache, timings.shaders, timings.buildMs);
     }
     *ppEffect = effect;

@@ -173,11 +173,35 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
     return ok;
 }
 
+constexpr char kPreprocessMagic[4] = {'G', 'L', 'S', 'P'};
+
+void WriteEntry(const std::filesystem::path& target, const std::vector<std::uint8_t>& entry);
+
+// Checks magic, checksum, version and key; the reader is left at the first field after the key,
+// with the checksum outside its range.
+std::optional<Reader> OpenEntry(const char (&magic)[4], const std::uint8_t* bytes, std::size_t size, const std::string& key) {
+    if (bytes == nullptr || size < sizeof magic + 4 + 8 || size > kMaxEntryBytes ||
+        std::memcmp(bytes, magic, sizeof magic) != 0) {
+        return std::nullopt;
+    }
+    std::uint64_t stored = 0;
+    for (int i = 0; i < 8; ++i) stored |= static_cast<std::uint64_t>(bytes[size - 8 + i]) << (8 * i);
+    if (Fnv1a(bytes, size - 8) != stored) return std::nullopt;
+    Reader r(bytes + sizeof magic, size - sizeof magic - 8);
+    std::uint32_t version = 0;
+    const std::uint8_t* p = nullptr;
+    std::size_t n = 0;
+    if (!r.U32(version) || version != kFormatVersion) return std::nullopt;
+    if (!r.Bytes(p, n) || n != key.size() || std::memcmp(p, key.data(), n) != 0) return std::nullopt;
+    return r;
+}
+
 }  // namespace
 
 std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, const std::string& profile,
                            const ResourceSlots& slots, std::uint32_t hlslFlags, std::uint32_t fxFlags) {
     Writer w;
+    w.Str("shader");
     w.U32(kFormatVersion);
     w.Str(ShaderCompilerIdentity());
     w.Str(entry);
@@ -252,19 +276,11 @@ std::vector<std::uint8_t> EncodeShaderCacheEntry(const std::string& key, const C
 }
 
 bool DecodeShaderCacheEntry(const void* data, std::size_t size, const std::string& key, CompiledShader& out) {
-    if (data == nullptr || size < sizeof kMagic + 4 + 8 || size > kMaxEntryBytes) return false;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
-    std::uint64_t stored = 0;
-    for (int i = 0; i < 8; ++i) stored |= static_cast<std::uint64_t>(bytes[size - 8 + i]) << (8 * i);
-    if (Fnv1a(bytes, size - 8) != stored) return false;
-
-    Reader r(bytes + sizeof kMagic, size - sizeof kMagic - 8);
-    std::uint32_t version = 0;
+    std::optional<Reader> opened = OpenEntry(kMagic, static_cast<const std::uint8_t*>(data), size, key);
+    if (!opened) return false;
+    Reader& r = *opened;
     const std::uint8_t* p = nullptr;
     std::size_t n = 0;
-    if (!r.U32(version) || version != kFormatVersion) return false;
-    if (!r.Bytes(p, n) || n != key.size() || std::memcmp(p, key.data(), n) != 0) return false;
     if (!r.Bytes(p, n)) return false;
     CompiledShader s;
     std::optional<d3d10::ShaderBytecode> bytecode = d3d10::ParseShaderBytecode(p, n);
@@ -300,9 +316,72 @@ bool LoadCachedShader(const std::filesystem::path& directory, const std::string&
 }
 
 void StoreCachedShader(const std::filesystem::path& directory, const std::string& key, const CompiledShader& shader) {
+    WriteEntry(ShaderCacheFile(directory, key), EncodeShaderCacheEntry(key, shader));
+}
+
+std::string PreprocessCacheKey(std::string_view source, const std::string& fileName,
+                               const std::filesystem::path& directory, const D3D10_SHADER_MACRO* pDefines) {
+    Writer w;
+    w.Str("preprocess");
+    w.U32(kFormatVersion);
+    w.Str(ShaderCompilerIdentity());
+    w.Str(fileName);
+    w.Str(directory.string());
+    std::uint32_t defines = 0;
+    for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) ++defines;
+    w.U32(defines);
+    for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
+        w.Str(m->Name);
+        w.Str(m->Definition ? m->Definition : "1");
+    }
+    w.Bytes(source.data(), source.size());
+    return std::string(w.Out().begin(), w.Out().end());
+}
+
+bool LoadCachedPreprocess(const std::filesystem::path& directory, const std::string& key, std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(ShaderCacheFile(directory, key), bytes)) return false;
+    std::optional<Reader> r = OpenEntry(kPreprocessMagic, bytes.data(), bytes.size(), key);
+    std::string out;
+    std::uint32_t count = 0;
+    if (!r || !r->Str(out) || !r->Count(count)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string path;
+        std::uint64_t size = 0, hash = 0;
+        if (!r->Str(path) || !r->U64(size) || !r->U64(hash)) return false;
+        std::vector<std::uint8_t> content;
+        // An include that is gone or empty now would have to fail or change the text: recompute.
+        if (!ReadWholeFile(path, content) || content.size() != size || Fnv1a(content.data(), content.size()) != hash) {
+            return false;
+        }
+    }
+    if (r->Left() != 0) return false;
+    text = std::move(out);
+    return true;
+}
+
+void StoreCachedPreprocess(const std::filesystem::path& directory, const std::string& key, const std::string& text,
+                           const std::vector<IncludedFile>& includes) {
+    Writer w;
+    for (char c : kPreprocessMagic) w.Out().push_back(static_cast<std::uint8_t>(c));
+    w.U32(kFormatVersion);
+    w.Str(key);
+    w.Str(text);
+    w.U32(static_cast<std::uint32_t>(includes.size()));
+    for (const IncludedFile& f : includes) {
+        w.Str(f.path);
+        w.U64(f.content.size());
+        w.U64(Fnv1a(f.content.data(), f.content.size()));
+    }
+    std::vector<std::uint8_t>& out = w.Out();
+    w.U64(Fnv1a(out.data(), out.size()));
+    WriteEntry(ShaderCacheFile(directory, key), out);
+}
+
+namespace {
+
+void WriteEntry(const std::filesystem::path& target, const std::vector<std::uint8_t>& entry) {
     static std::atomic<unsigned> counter{0};
-    const std::vector<std::uint8_t> entry = EncodeShaderCacheEntry(key, shader);
-    const std::filesystem::path target = ShaderCacheFile(directory, key);
     const std::filesystem::path temp =
         target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -318,6 +397,8 @@ void StoreCachedShader(const std::filesystem::path& directory, const std::string
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
 }
+
+}  // namespace
 
 bool StartupTraceEnabled() {
     const char* v = std::getenv("GLOWAPP_TRACE_STARTUP");

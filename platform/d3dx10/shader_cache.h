@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3dx10/shader_compiler.h"
@@ -43,6 +44,15 @@ bool LoadCachedShader(const std::filesystem::path& directory, const std::string&
 
 // Writes to a temporary file and renames it over the entry; failures are ignored.
 void StoreCachedShader(const std::filesystem::path& directory, const std::string& key, const CompiledShader& shader);
+
+// The preprocessed text of an effect, cached too so a warm start never starts glslang: keyed by
+// the source, its name and directory and the defines; valid only while every file it included
+// still has the contents it had (each is re-read and compared by size and hash).
+std::string PreprocessCacheKey(std::string_view source, const std::string& fileName,
+                               const std::filesystem::path& directory, const D3D10_SHADER_MACRO* pDefines);
+bool LoadCachedPreprocess(const std::filesystem::path& directory, const std::string& key, std::string& text);
+void StoreCachedPreprocess(const std::filesystem::path& directory, const std::string& key, const std::string& text,
+                           const std::vector<IncludedFile>& includes);
 
 // GLOWAPP_TRACE_STARTUP=1: phase timings of start-up go to stderr.
 bool StartupTraceEnabled();

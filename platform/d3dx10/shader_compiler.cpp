@@ -26,8 +26,8 @@ struct IncludeData {
 
 class FileIncluder final : public shaderc::CompileOptions::IncluderInterface {
 public:
-    FileIncluder(std::string mainFile, std::filesystem::path directory)
-        : m_mainFile(std::move(mainFile)), m_directory(std::move(directory)) {}
+    FileIncluder(std::string mainFile, std::filesystem::path directory, std::vector<IncludedFile>* opened)
+        : m_mainFile(std::move(mainFile)), m_directory(std::move(directory)), m_opened(opened) {}
 
     shaderc_include_result* GetInclude(const char* requested, shaderc_include_type, const char* requester,
                                        size_t depth) override {
@@ -45,6 +45,7 @@ public:
             ss << in.rdbuf();
             data->content = ss.str();
             data->name = path.lexically_normal().string();
+            if (m_opened != nullptr) m_opened->push_back({data->name, data->content});
         }
         data->result.source_name = data->name.c_str();
         data->result.source_name_length = data->name.size();
@@ -59,6 +60,7 @@ public:
 private:
     std::string m_mainFile;
     std::filesystem::path m_directory;
+    std::vector<IncludedFile>* m_opened;
 };
 
 // glslang builds its built-in symbol tables once per initialised process and drops them when the
@@ -244,14 +246,15 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
 }  // namespace
 
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
-                            const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors) {
+                            const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
+                            std::vector<IncludedFile>* includes) {
     shaderc::Compiler& compiler = ProcessCompiler();
     shaderc::CompileOptions options;
     CommonOptions(options);
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
         options.AddMacroDefinition(m->Name, m->Definition ? m->Definition : "1");
     }
-    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory));
+    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, includes));
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {

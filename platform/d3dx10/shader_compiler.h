@@ -74,9 +74,15 @@ struct CompileTimings {
 std::string ShaderCompilerIdentity();
 
 // Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
-// resolve against their own file. pDefines: a null-terminated list, may be null.
+// resolve against their own file. pDefines: a null-terminated list, may be null. `includes`, when
+// given, receives every file an #include opened, with its contents.
+struct IncludedFile {
+    std::string path;
+    std::string content;
+};
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
-                            const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors);
+                            const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
+                            std::vector<IncludedFile>* includes = nullptr);
 
 // Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms).
 // Errors are the compiler's "file:line: error: text" lines.

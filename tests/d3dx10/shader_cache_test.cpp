@@ -223,11 +223,11 @@ TEST_F(ShaderCache, EffectRendersTheSameColdAndWarmAndUsesWhatIsStored) {
     unsetenv("GLOWAPP_SHADER_CACHE");
 
     ExpectTheEffectsPicture(Render(Make().Get()));  // cold: compiles and stores
-    ASSERT_EQ(Entries(m_dir).size(), 2u);
+    ASSERT_EQ(Entries(m_dir).size(), 3u) << "two shaders and the preprocessed text";
     EXPECT_EQ(fs::status(m_dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(m_root / "glowapp").permissions() & fs::perms::all, fs::perms::owner_all);
     ExpectTheEffectsPicture(Render(Make().Get()));  // warm
-    EXPECT_EQ(Entries(m_dir).size(), 2u);
+    EXPECT_EQ(Entries(m_dir).size(), 3u);
 
     // A valid entry is taken as stored: a pixel shader that writes green in place of the cached one.
     std::string key;
@@ -265,21 +265,43 @@ TEST_F(ShaderCache, KeysDifferInEveryInput) {
         EXPECT_NE(d3dx10::ShaderCacheFile("/c", variants[i]), d3dx10::ShaderCacheFile("/c", base)) << "variant " << i;
     }
 
-    // Through the effect: another flag or another source compiles and stores anew.
+    // Through the effect: another flag compiles the shaders anew (the preprocessed text is the
+    // same); another source does everything anew.
     Make();
-    ASSERT_EQ(Entries(m_dir).size(), 2u);
+    ASSERT_EQ(Entries(m_dir).size(), 3u);
     Make(kEffect, D3D10_SHADER_ENABLE_STRICTNESS);
-    EXPECT_EQ(Entries(m_dir).size(), 4u);
+    EXPECT_EQ(Entries(m_dir).size(), 5u);
     std::string changed = kEffect;
     changed.replace(changed.find("Colour.b"), 8, "Colour.g");
     Make(changed);
-    EXPECT_EQ(Entries(m_dir).size(), 6u);
+    EXPECT_EQ(Entries(m_dir).size(), 8u);
+}
+
+TEST_F(ShaderCache, PreprocessedTextIsRedoneWhenAnIncludedFileChanges) {
+    const fs::path main = m_root / "main.fx", include = m_root / "blue.fxh";
+    std::string src = kEffect;
+    src.replace(src.find("Colour.b"), 8, "BLUE");
+    src = "#include \"blue.fxh\"\n" + src;
+    auto render = [&](const std::string& blue) {
+        WriteFile(include, Bytes(blue.begin(), blue.end()));
+        com::Ptr<ID3D10Effect> fx;
+        const HRESULT hr = D3DX10CreateEffectFromMemory(src.data(), src.size(), main.c_str(), nullptr, nullptr, "fx_4_0", 0,
+                                                        0, t.device.Get(), nullptr, nullptr, fx.ReleaseAndGetAddressOf(),
+                                                        nullptr, nullptr);
+        EXPECT_EQ(hr, S_OK);
+        return fx ? static_cast<int>(Render(fx.Get()).At(32, 32)[2]) : -1;
+    };
+    EXPECT_NEAR(render("#define BLUE 0.25\n"), 64, 2);
+    EXPECT_NEAR(render("#define BLUE 0.25\n"), 64, 2);
+    EXPECT_NEAR(render("#define BLUE 0.75\n"), 191, 2);  // same size, other contents
+    EXPECT_NEAR(render("#define BLUE 1.0\n"), 255, 2);
+    EXPECT_NEAR(render("#define BLUE 0.75\n"), 191, 2);  // back to an entry stored before
 }
 
 TEST_F(ShaderCache, BadEntriesAreIgnoredAndRewritten) {
     Make();
     const std::vector<fs::path> files = Entries(m_dir);
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     std::vector<Bytes> good;
     for (const fs::path& f : files) good.push_back(ReadFile(f));
 
@@ -368,7 +390,7 @@ TEST_F(ShaderCache, UnusableCacheDirectoryLeavesEffectsWorking) {
     setenv("XDG_CACHE_HOME", "relative", 1);
     setenv("HOME", m_root.c_str(), 1);
     ExpectTheEffectsPicture(Render(Make().Get()));
-    EXPECT_EQ(Entries(m_root / ".cache" / "glowapp" / "shaders").size(), 2u);
+    EXPECT_EQ(Entries(m_root / ".cache" / "glowapp" / "shaders").size(), 3u);
     EXPECT_FALSE(fs::exists("relative"));
 }
 
