@@ -1,0 +1,124 @@
+// The program as a process against broken asset sets: each of the three files missing, empty, cut
+// short or replaced by random bytes, and a texture whose header claims 65535 x 65535. Every run
+// must end with the create-callback failure (exit code 8) and the boxes the program owes, within
+// a timeout, without a signal and without leaving references on the device. Assets that load but
+// render wrongly are the render tests' business.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/framework/framework.h"
+#include "tests/e2e/process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+constexpr const char* kEffectBox =
+    "The FX file cannot be located.  Please run this executable from the directory that contains the FX file.";
+constexpr const char* kCreateBox = "An error occurred in the device create callback function.";
+constexpr const char* kLeakBox =
+    "The Direct3D device has a non-zero reference count, meaning some objects were not released.";
+
+enum class Damage { Missing, Empty, Truncated, RandomBytes, HugeHeader };
+
+const char* Name(Damage d) {
+    switch (d) {
+        case Damage::Missing: return "missing";
+        case Damage::Empty: return "empty";
+        case Damage::Truncated: return "truncated";
+        case Damage::RandomBytes: return "random bytes";
+        case Damage::HugeHeader: return "65535 x 65535 header";
+    }
+    return "?";
+}
+
+std::string ReadAsset(const std::string& name) { return e2e::ReadAll(testing_support::SourceDirectory() / "Assets" / name); }
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
+    return bytes;
+}
+
+// The real texture with the header's height and width (bytes 12..19 after the magic) rewritten.
+std::string HugeDds() {
+    std::string dds = ReadAsset("seafloor.dds");
+    const std::uint32_t huge = 65535;
+    std::memcpy(dds.data() + 12, &huge, 4);
+    std::memcpy(dds.data() + 16, &huge, 4);
+    return dds;
+}
+
+struct Case {
+    const char* asset;
+    Damage damage;
+    bool effectBox;  // the effect-file box comes first
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.asset << " " << Name(c.damage); }
+
+// An empty effect file is a valid, empty effect: no box, but its technique is missing, so the
+// input layout made from pass 0's signature fails and the callback fails with it.
+const Case kCases[] = {
+    {"Corvane.hlsl", Damage::Missing, true},      {"Corvane.hlsl", Damage::Empty, false},
+    {"Corvane.hlsl", Damage::Truncated, true},    {"Corvane.hlsl", Damage::RandomBytes, true},
+    {"Blur.hlsl", Damage::Missing, true},         {"Blur.hlsl", Damage::Empty, false},
+    {"Blur.hlsl", Damage::Truncated, true},       {"Blur.hlsl", Damage::RandomBytes, true},
+    {"seafloor.dds", Damage::Missing, false},     {"seafloor.dds", Damage::Empty, false},
+    {"seafloor.dds", Damage::Truncated, false},   {"seafloor.dds", Damage::RandomBytes, false},
+    {"seafloor.dds", Damage::HugeHeader, false},
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+class AssetMatrix : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AssetMatrix, EndsInExitCode8WithTheBoxesItOwesAndNoLeak) {
+    const Case& c = GetParam();
+    const std::filesystem::path program = std::filesystem::absolute(e2e::ProgramPath());
+    testing_support::ScratchDirectory dir;
+    for (const char* name : {"Corvane.hlsl", "Blur.hlsl", "seafloor.dds"}) {
+        if (name != std::string(c.asset)) dir.CopyAsset(name);
+    }
+    const std::string original = ReadAsset(c.asset);
+    ASSERT_FALSE(original.empty());
+    switch (c.damage) {
+        case Damage::Missing: break;
+        case Damage::Empty: dir.WriteAsset(c.asset, ""); break;
+        case Damage::Truncated: dir.WriteAsset(c.asset, original.substr(0, original.size() / 2)); break;
+        case Damage::RandomBytes: dir.WriteAsset(c.asset, RandomBytes(4096, static_cast<unsigned>(original.size()))); break;
+        case Damage::HugeHeader: dir.WriteAsset(c.asset, HugeDds()); break;
+    }
+    const e2e::Result r = e2e::Run({program.string(), "-width:64", "-height:64", "-quitafterframe:2"},
+                                   {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}}, dir.Path(), 60);
+    ASSERT_FALSE(r.timedOut) << r.err;
+    EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << "a signal or another failure:\n" << r.err;
+    EXPECT_EQ(Count(r.err, kCreateBox), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, kEffectBox), c.effectBox ? 1u : 0u) << r.err;
+    if (c.effectBox) {
+        EXPECT_LT(r.err.find(kEffectBox), r.err.find(kCreateBox)) << r.err;
+    }
+    EXPECT_EQ(r.err.find(kLeakBox), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("GL error"), std::string::npos) << r.err;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::string(info.param.asset) + "_" + Name(info.param.damage);
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAssetEachDamage, AssetMatrix, ::testing::ValuesIn(kCases), CaseName);
+
+}  // namespace
