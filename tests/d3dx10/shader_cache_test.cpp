@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,6 +327,26 @@ TEST_F(ShaderCache, BadEntriesAreIgnoredAndRewritten) {
         ASSERT_TRUE(fx);
         ExpectTheEffectsPicture(Render(fx.Get()));
         for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(files[i]), good[i]) << files[i];
+    }
+}
+
+// Every prefix of an entry, signed as if it were whole, is rejected without reading past its end
+// (the sanitizer build checks the reads): no field's length prefix is trusted.
+TEST_F(ShaderCache, EverySignedPrefixOfAnEntryIsRejected) {
+    Make();
+    std::string key;
+    const Bytes entry = ReadFile(EntryOf(d3d10::ShaderStage::Vertex, key));
+    ASSERT_GT(entry.size(), 64u);
+    d3dx10::CompiledShader s;
+    ASSERT_TRUE(d3dx10::DecodeShaderCacheEntry(entry.data(), entry.size(), key, s));
+    for (std::size_t n = 12; n < entry.size(); ++n) {
+        Bytes prefix(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(n - 8));
+        prefix.resize(n);
+        const Bytes signed_ = Resign(prefix);
+        // Exact-size copies, so reading one byte too far is a heap overflow.
+        const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[n]);
+        std::memcpy(copy.get(), signed_.data(), n);
+        EXPECT_FALSE(d3dx10::DecodeShaderCacheEntry(copy.get(), n, key, s)) << "prefix of " << n << " bytes";
     }
 }
 
