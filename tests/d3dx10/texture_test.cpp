@@ -2,6 +2,11 @@
 // binding, texels read back), load info, and the HRESULTs of missing and malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "platform/d3dx10/d3dx10.h"
 #include "tests/d3dx10/dds_test_files.h"
 #include "tests/support/scratch_dir.h"
@@ -150,6 +155,60 @@ TEST_F(TextureLoad, ImageMagickFileMatchesImageMagicksDecodeOnTheDevice) {
     }
 }
 
+TEST_F(TextureLoad, ImageMagickFilesSampleAsImageMagickDecodesThem) {
+    // Each file drawn one texel per pixel through a sprite, so the device's own decoding of the
+    // blocks is what the back buffer shows.
+    testing_support::ScratchDirectory dir;
+    const auto png = dir.Path() / "source.png";
+    if (!dds_files::WriteSourcePng(png)) GTEST_SKIP() << "ImageMagick's convert is not available";
+    com::Ptr<ID3DX10Sprite> sprite;
+    ASSERT_EQ(D3DX10CreateSprite(m_device.device.Get(), 4, sprite.ReleaseAndGetAddressOf()), S_OK);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, 64, 0, 64, 0.1f, 10.0f);
+    sprite->SetProjectionTransform(&projection);
+    struct Case {
+        const char* name;
+        const char* options;
+        int tolerance;
+    } cases[] = {
+        {"dxt1", "-define dds:compression=dxt1", 4},
+        {"dxt5", "-define dds:compression=dxt5", 4},
+        {"bgra", "-define dds:compression=none", 0},
+        {"rgb24", "-alpha off -define dds:compression=none", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.Path() / (std::string(c.name) + ".dds");
+        ASSERT_TRUE(dds_files::Run("convert '" + png.string() + "' " + c.options + " '" + file.string() + "'"));
+        com::Ptr<ID3D10ShaderResourceView> view;
+        const std::wstring wide = L"Assets\\..\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".dds";
+        ASSERT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), wide.c_str(), nullptr, nullptr,
+                                                          view.ReleaseAndGetAddressOf(), nullptr),
+                  S_OK);
+        const FLOAT clear[4] = {0, 0, 0, 0};
+        m_device.device->ClearRenderTargetView(m_device.backBufferRTV.Get(), clear);
+        D3DX10_SPRITE s{};
+        D3DXMatrixScaling(&s.matWorld, 16, 8, 1);
+        s.matWorld._43 = 1;
+        s.TexSize = {1, 1};
+        s.ColorModulate = {1, 1, 1, 1};
+        s.pTexture = view.Get();
+        ASSERT_EQ(sprite->DrawSpritesImmediate(&s, 1, 0, 0), S_OK);
+        const auto image = ReadBack(m_device.device.Get(), m_device.backBuffer.Get());
+        const auto reference = dds_files::DecodeWithImageMagick(file);
+        ASSERT_EQ(reference.size(), 16u * 8 * 4);
+        int worst = 0;
+        for (UINT y = 0; y < 8; ++y) {
+            for (UINT x = 0; x < 16; ++x) {
+                for (int k = 0; k < 4; ++k) {
+                    worst = std::max(worst, std::abs(int(image.At(x, y)[k]) - int(reference[(y * 16 + x) * 4 + k])));
+                }
+            }
+        }
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
 TEST_F(TextureLoad, LoadInfoPicksMipsUsageAndTheSrgbTwin) {
     const auto file = dds_files::Build(Rgba(8, 4, 4), dds_files::Sequence(4 * (32 + 8 + 2 + 1)));
     D3DX10_IMAGE_INFO src{};
@@ -184,12 +243,16 @@ TEST_F(TextureLoad, LoadInfoPicksMipsUsageAndTheSrgbTwin) {
     resize.pSrcInfo = nullptr;
     resize.FirstMipLevel = 0;
     resize.Width = 16;
+    ::testing::internal::CaptureStderr();
     Load(file, &hr, &resize);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("resizing"), std::string::npos);
     EXPECT_EQ(hr, E_NOTIMPL);
     D3DX10_IMAGE_LOAD_INFO convert = info;
     convert.pSrcInfo = nullptr;
     convert.Format = DXGI_FORMAT_BC1_UNORM;
+    ::testing::internal::CaptureStderr();
     Load(file, &hr, &convert);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("conversion"), std::string::npos);
     EXPECT_EQ(hr, E_NOTIMPL);
 }
 
