@@ -106,6 +106,11 @@ void Device::InitializeGl() {
     m_gl.Initialize();
     glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);
+    // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
+    // vertex slot without a buffer), so every missing buffer becomes this one.
+    const std::vector<std::uint8_t> zeros(65536, 0);
+    glCreateBuffers(1, &m_zeroBuffer);
+    glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     D3D10_SAMPLER_DESC sd{};
     sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
     sd.AddressU = sd.AddressV = sd.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
@@ -121,6 +126,7 @@ Device::~Device() {
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
+    glDeleteBuffers(1, &m_zeroBuffer);
     glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);

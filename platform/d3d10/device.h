@@ -184,6 +184,7 @@ private:
 
     GLuint m_programPipeline = 0;
     GLuint m_emptyVao = 0;
+    GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     std::vector<FramebufferEntry> m_framebuffers;
 

@@ -391,7 +391,7 @@ bool Device::PrepareDraw() {
             const auto& buffers = m_state.stages[stage].constantBuffers;
             for (const ShaderConstantBuffer& cb : programs[stage]->constantBuffers) {
                 const Buffer* b = cb.slot < buffers.size() ? buffers[cb.slot].Get() : nullptr;
-                m_gl.BindUniformBuffer(UniformBinding(kStages[stage], cb.slot), b ? b->GlName() : 0);
+                m_gl.BindUniformBuffer(UniformBinding(kStages[stage], cb.slot), b ? b->GlName() : m_zeroBuffer);
             }
         }
     }
@@ -407,7 +407,12 @@ bool Device::PrepareDraw() {
         for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
             if (!(mask & (1u << slot))) continue;
             const VertexBufferBinding& b = m_state.vertexBuffers[slot];
-            glVertexArrayVertexBuffer(vao, slot, b.buffer ? b.buffer->GlName() : 0, static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+            if (b.buffer) {
+                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+            } else {
+                // Stride 0 reads the same zeros for every vertex; GL would fault on no buffer at all.
+                glVertexArrayVertexBuffer(vao, slot, m_zeroBuffer, 0, 0);
+            }
         }
     }
     if (m_dirty & (kDirtyInputLayout | kDirtyIndexBuffer)) {

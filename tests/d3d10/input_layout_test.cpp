@@ -145,5 +145,25 @@ TEST_F(InputLayoutTest, IndexedDrawsHonourStartAndBaseVertex) {
     }
 }
 
+TEST_F(InputLayoutTest, EmptySlotsReadZeros) {
+    // POSITION from slot 0, TEXCOORD from slot 1, which has no buffer: Direct3D reads zeros there.
+    const D3D10_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+    };
+    com::Ptr<ID3D10InputLayout> layout;
+    ASSERT_EQ(S_OK, device->CreateInputLayout(elements, 2, vs.data(), vs.size(), layout.ReleaseAndGetAddressOf()));
+    DrawKit kit;
+    kit.Init(device, TexcoordPS());
+    device->IASetInputLayout(layout.Get());
+    std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+    for (Vertex& v : quad) v.u = 1.0f;  // would be red if slot 1 read slot 0's data
+    kit.Draw(device, quad);
+    EXPECT_EQ(Pack(0, 0, 0, 255), Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+    // And with no buffer anywhere, the draw still happens without a fault.
+    device->IASetVertexBuffers(0, 1, nullptr, nullptr, nullptr);
+    device->Draw(4, 0);
+}
+
 }  // namespace
 }  // namespace d3d10_test

@@ -108,6 +108,20 @@ TEST_F(ShaderTest, ConstantBuffersAndTexturesBindPerStageAndSlot) {
     for (ID3D10Buffer* g : got) g->Release();
 }
 
+TEST_F(ShaderTest, UnboundConstantBuffersAndTexturesReadZeros) {
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    device->PSSetConstantBuffers(0, 1, nullptr);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    device->ClearRenderTargetView(t().backBufferRTV.Get(), grey);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+
+    kit.Init(device, TexturePS());
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30) & 0xffffffu) << "colour channels of a missing texture";
+}
+
 TEST_F(ShaderTest, GeometryShadersAreAcceptedAndIgnored) {
     const auto gs = Blob(d3d10::ShaderStage::Geometry, "not compiled");
     com::Ptr<ID3D10GeometryShader> g;
