@@ -5,7 +5,8 @@
 // positions; per call it only looks glyphs up, so a frame's text allocates nothing once its
 // characters are cached.
 // Left out: kerning, word breaking, alignment flags (DT_CENTER/RIGHT/VCENTER/BOTTOM), clipping to
-// the rectangle, and mip levels of the atlas (MipLevels is accepted and ignored).
+// the rectangle, mip levels of the atlas; Width, MipLevels, CharSet, precision, Quality and pitch
+// are accepted and ignored (glyphs are always anti-aliased, at the face's own width).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
