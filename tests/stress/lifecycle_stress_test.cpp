@@ -1,0 +1,275 @@
+// Long and hostile runs of the whole program in this process on the offscreen driver: a storm of
+// resizes to odd and impossible sizes, fifty device re-creations, and a 50,000-frame soak. Each is
+// checked for GL errors, references left on the device, the framework's leak box and growth of
+// resident memory. Heap misuse and leaks inside the heap are scripts/sanitize's to find; there the
+// resident-memory bounds are not checked, since ASan's quarantine holds freed memory on purpose.
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/d3d10/gl_debug.h"
+#include "platform/framework/framework_testing.h"
+#include "app/shell.h"
+#include "render/frame.h"
+#include "render/scene_resources.h"
+#include "render/swap_chain_targets.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+namespace ft = framework::testing;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
+constexpr const char* kLeakBox =
+    "The Direct3D device has a non-zero reference count, meaning some objects were not released.";
+constexpr const char* kAnyCallbackBox = "An error occurred";
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+std::int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The device's count without changing it.
+ULONG DeviceReferences() {
+    ID3D10Device* device = CurrentDevice();
+    if (device == nullptr) return 0;
+    device->AddRef();
+    return device->Release();
+}
+
+// The program's start-up as its entry point does it, but with the loop left to RunFrames: after
+// wWinMain returns the window is hidden and frames would no longer be drawn.
+bool StartProgram(int width, int height) {
+    RegisterDeviceAcceptable(IsDeviceAcceptable, nullptr);
+    RegisterDeviceCreated(OnDeviceCreated, nullptr);
+    RegisterSwapChainResized(OnSwapChainResized, nullptr);
+    RegisterSwapChainReleasing(OnSwapChainReleasing, nullptr);
+    RegisterDeviceDestroyed(OnDeviceDestroyed, nullptr);
+    RegisterFrameDraw(OnFrameDraw, nullptr);
+    RegisterMessageHook(OnMessage, nullptr);
+    RegisterKeyboardHook(OnKeyEvent, nullptr);
+    RegisterFrameAdvance(OnFrameAdvance, nullptr);
+    RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
+    ft::SetCommandLine({"glowapp", "-constantframetime"});
+    if (FAILED(StartFramework(true, true, nullptr, false))) return false;
+    if (FAILED(OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT))) return false;
+    return SUCCEEDED(RequestDevice(true, width, height)) && QueryExitCode() == kExitOk && CurrentDevice() != nullptr;
+}
+
+// Paints the back buffer green, runs one frame and reads the far corner back: the program's clear
+// colour there proves the frame was drawn, not only presented.
+bool NextFrameIsDrawn() {
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    com::Ptr<ID3D10RenderTargetView> rtv;
+    CurrentDevice()->CreateRenderTargetView(backBuffer.Get(), nullptr, rtv.ReleaseAndGetAddressOf());
+    const FLOAT green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    CurrentDevice()->ClearRenderTargetView(rtv.Get(), green);
+    rtv.Reset();
+    if (ft::RunFrames(1) != 1) return false;
+    const testing_support::Image image = testing_support::ReadBack(CurrentDevice(), backBuffer.Get());
+    if (image.data.empty()) return false;
+    const std::uint8_t* t = image.At(image.width - 1, image.height - 1);
+    return t[0] == 0 && t[1] == 0 && t[2] == 255;
+}
+
+UINT Width(ID3D10Texture2D* texture) {
+    D3D10_TEXTURE2D_DESC d{};
+    texture->GetDesc(&d);
+    return d.Width;
+}
+UINT Height(ID3D10Texture2D* texture) {
+    D3D10_TEXTURE2D_DESC d{};
+    texture->GetDesc(&d);
+    return d.Height;
+}
+
+class LifecycleStress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ft::ResetFramework();
+        std::filesystem::current_path(testing_support::SourceDirectory());
+        m_glErrors = d3d10::GlErrorCount();
+        ::testing::internal::CaptureStderr();
+        m_capturing = true;
+    }
+    void TearDown() override {
+        const std::string err = Finish();
+        EXPECT_EQ(err.find(kLeakBox), std::string::npos) << err;
+        EXPECT_EQ(d3d10::GlErrorCount(), m_glErrors) << err;
+    }
+    // Tears the framework down (its leak check included) and returns what went to stderr.
+    std::string Finish() {
+        ft::ResetFramework();
+        if (!m_capturing) return m_err;
+        m_capturing = false;
+        m_err = ::testing::internal::GetCapturedStderr();
+        return m_err;
+    }
+
+private:
+    std::uint64_t m_glErrors = 0;
+    bool m_capturing = false;
+    std::string m_err;
+};
+
+struct Size {
+    int width;
+    int height;
+};
+
+// 300 sizes from a fixed seed: single pixels, single rows and columns, ordinary windows, the
+// device's largest edge, and sizes beyond it. The last one is always a size the device can make.
+std::vector<Size> StormSizes() {
+    constexpr int kMax = static_cast<int>(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+    std::mt19937 rng(0x5eed);
+    auto upTo = [&](int n) { return 1 + static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<Size> sizes;
+    for (int i = 0; i < 300; ++i) {
+        switch (rng() % 8) {
+            case 0: sizes.push_back({1, 1}); break;
+            case 1: sizes.push_back({1, upTo(400)}); break;
+            case 2: sizes.push_back({upTo(400), 1}); break;
+            case 3: sizes.push_back(rng() % 2 ? Size{kMax, upTo(4)} : Size{upTo(4), kMax}); break;
+            case 4: sizes.push_back(rng() % 2 ? Size{kMax + upTo(20000), upTo(64)} : Size{upTo(64), kMax + upTo(20000)}); break;
+            default: sizes.push_back({upTo(256), upTo(256)}); break;
+        }
+    }
+    sizes.back() = {97, 61};
+    return sizes;
+}
+
+TEST_F(LifecycleStress, ResizeStormKeepsTheLastGoodSizeAndAFailedSizeEndsTheRunWithoutABox) {
+    ASSERT_TRUE(StartProgram(64, 64));
+    ASSERT_TRUE(NextFrameIsDrawn());
+    const ULONG references = DeviceReferences();
+    ASSERT_GT(references, 0u);
+
+    Size good{64, 64};
+    int failures = 0, frames = 0;
+    bool afterFailure = false;
+    for (const Size& s : StormSizes()) {
+        const bool makeable = s.width <= static_cast<int>(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) &&
+                              s.height <= static_cast<int>(D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+        // After a failure the program's targets are gone; a window event of the old size would
+        // not be a resize at all, and the real loop would have quit before it.
+        Size next = s;
+        if (afterFailure && next.width == good.width && next.height == good.height) ++next.width;
+        const std::string at = std::to_string(next.width) + "x" + std::to_string(next.height);
+        ft::RequestResize(next.width, next.height);
+        if (makeable) {
+            ASSERT_FALSE(ft::QuitRequested()) << at;
+            ASSERT_NE(g_pGlowTexture, nullptr) << at;
+            ASSERT_EQ(ft::RunFrames(1), 1) << at;
+            ++frames;
+            good = next;
+            afterFailure = false;
+        } else {
+            // A later resize failure: the program's size-dependent objects are released, the loop
+            // quits, and the back buffer stays at the last size that worked.
+            ++failures;
+            EXPECT_TRUE(ft::QuitRequested()) << at;
+            EXPECT_EQ(g_pGlowTexture, nullptr) << at;
+            EXPECT_EQ(g_pSceneDSV, nullptr) << at;
+            EXPECT_EQ(ft::RunFrames(1), 0) << at;
+            EXPECT_EQ(QueryExitCode(), kExitDeviceResetFailed) << at;
+            // The real loop ends here; to go on, drop what the quitting loop left in the queue
+            // (the window system's own event for the same size) as a new run would.
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            ft::ClearQuitRequest();
+            afterFailure = true;
+        }
+        ASSERT_EQ(CurrentBackBufferDesc()->Width, static_cast<UINT>(good.width)) << at;
+        ASSERT_EQ(CurrentBackBufferDesc()->Height, static_cast<UINT>(good.height)) << at;
+    }
+    EXPECT_GT(failures, 20);
+    EXPECT_GT(frames, 200);
+
+    const UINT w = static_cast<UINT>(good.width), h = static_cast<UINT>(good.height);
+    for (ID3D10Texture2D* target : {g_pGlowTexture, g_pBlurTexture, g_pSceneDepthTexture}) {
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(Width(target), w);
+        EXPECT_EQ(Height(target), h);
+    }
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    ASSERT_EQ(CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf())), S_OK);
+    EXPECT_EQ(Width(backBuffer.Get()), w);
+    EXPECT_EQ(Height(backBuffer.Get()), h);
+    backBuffer.Reset();
+    D3D10_VIEWPORT viewport{};
+    UINT count = 1;
+    CurrentDevice()->RSGetViewports(&count, &viewport);
+    EXPECT_EQ(viewport.Width, w);
+    EXPECT_EQ(viewport.Height, h);
+    EXPECT_EQ(DeviceReferences(), references) << "the storm left references on the device";
+
+    const std::string err = Finish();
+    EXPECT_EQ(err.find(kAnyCallbackBox), std::string::npos) << err;
+}
+
+TEST_F(LifecycleStress, FiftyDeviceChangesLeaveNoReferencesAndNoGrowth) {
+    ASSERT_TRUE(StartProgram(64, 64));
+    ASSERT_TRUE(NextFrameIsDrawn());
+    const ULONG references = DeviceReferences();
+    std::int64_t residentAt10 = 0, residentAt50 = 0;
+    for (int change = 1; change <= 50; ++change) {
+        ft::RequestDeviceChange();
+        ASSERT_EQ(ft::RunFrames(1), 1) << "change " << change;
+        ASSERT_TRUE(NextFrameIsDrawn()) << "change " << change;
+        ASSERT_NE(CurrentDevice(), nullptr);
+        ASSERT_EQ(DeviceReferences(), references) << "change " << change;
+        if (change == 10) residentAt10 = ResidentBytes();
+        if (change == 50) residentAt50 = ResidentBytes();
+    }
+    EXPECT_EQ(QueryExitCode(), kExitOk);
+    std::printf("resident memory after device change 10: %.1f MiB, after 50: %.1f MiB\n",
+                static_cast<double>(residentAt10) / kMiB, static_cast<double>(residentAt50) / kMiB);
+    if (!kUnderAsan) {
+        EXPECT_LT(residentAt50 - residentAt10, 4 * kMiB);
+    }
+    const std::string err = Finish();
+    EXPECT_EQ(err.find(kAnyCallbackBox), std::string::npos) << err;
+}
+
+TEST_F(LifecycleStress, SoakOf50000FramesAt64x64KeepsResidentMemoryFlat) {
+    ASSERT_TRUE(StartProgram(64, 64));
+    ASSERT_EQ(ft::RunFrames(999), 999);
+    ASSERT_TRUE(NextFrameIsDrawn());
+    const ULONG references = DeviceReferences();
+    const std::int64_t residentAt1000 = ResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ft::RunFrames(48999), 48999);
+    ASSERT_TRUE(NextFrameIsDrawn());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::int64_t residentAtEnd = ResidentBytes();
+    std::printf("soak: frames 1000 to 50000 in %.1f s (%.0f frames/s); resident memory %.2f MiB after frame 1000, %.2f MiB after 50000\n",
+                seconds, 49000 / seconds, static_cast<double>(residentAt1000) / kMiB, static_cast<double>(residentAtEnd) / kMiB);
+    EXPECT_EQ(DeviceReferences(), references);
+    if (!kUnderAsan) {
+        EXPECT_LT(std::abs(residentAtEnd - residentAt1000), kMiB);
+    }
+}
+
+}  // namespace
