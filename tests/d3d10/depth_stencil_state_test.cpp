@@ -142,6 +142,24 @@ TEST_F(DepthStencilTest, BackFacesFollowTheBackFaceOps) {
     }
 }
 
+TEST_F(DepthStencilTest, StagingDepthStencilUploadsInDxgiOrder) {
+    // Depth 0.25 (low 24 bits), stencil 0x5a (high 8) written on the CPU, copied up and back.
+    const std::uint32_t word = (0x5au << 24) | 0x400000u;
+    std::vector<std::uint32_t> words(64 * 64, word);
+    D3D10_TEXTURE2D_DESC sd{64, 64, 1, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, {1, 0}, D3D10_USAGE_STAGING, 0, D3D10_CPU_ACCESS_WRITE, 0};
+    D3D10_SUBRESOURCE_DATA init{words.data(), 64 * 4, 0};
+    com::Ptr<ID3D10Texture2D> upload;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&sd, &init, upload.ReleaseAndGetAddressOf()));
+    device->CopyResource(ds.texture.Get(), upload.Get());
+    EXPECT_EQ(word, Rgba(Read(device, ds.texture.Get()), 33, 17));
+    // The GPU sees that stencil: EQUAL 0x5a passes.
+    com::Ptr<ID3D10DepthStencilState> equal = Stencil(Face(D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_EQUAL), Face(D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_NEVER));
+    device->OMSetDepthStencilState(equal.Get(), 0x5a);
+    kit.SetColor(0, 0, 1, 0, 1);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(kGreen, Rgba(Read(device, t().backBuffer.Get()), 33, 17));
+}
+
 TEST_F(DepthStencilTest, EqualDescriptionsShareOneObject) {
     D3D10_DEPTH_STENCIL_DESC d{TRUE, D3D10_DEPTH_WRITE_MASK_ALL, D3D10_COMPARISON_LESS, TRUE, 0xff, 0xff,
                                Face(D3D10_STENCIL_OP_INCR_SAT, D3D10_COMPARISON_ALWAYS), Face(D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_NEVER)};

@@ -106,6 +106,24 @@ TEST_F(RasterizerTest, DepthClipDiscardsBeyondFarPlaneUnlessDisabled) {
     EXPECT_EQ(kRed, Rgba(Read(device, t().backBuffer.Get()), 30, 30));
 }
 
+TEST_F(RasterizerTest, NegativeDepthBiasWinsTheDepthTie) {
+    Target ds = MakeTarget(device, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+    device->OMSetRenderTargets(1, &rtv, ds.dsv.Get());
+    device->ClearDepthStencilView(ds.dsv.Get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    kit.Draw(device, Quad(-1, -1, 1, 1));  // red at z 0.5
+    kit.SetColor(0, 0, 0, 1, 1);
+    kit.Draw(device, Quad(-1, -1, 1, 1));  // same depth: LESS fails
+    EXPECT_EQ(kRed, Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+    D3D10_RASTERIZER_DESC d{D3D10_FILL_SOLID, D3D10_CULL_BACK, FALSE, -16, 0.0f, 0.0f, TRUE, FALSE, FALSE, FALSE};
+    com::Ptr<ID3D10RasterizerState> biased;
+    ASSERT_EQ(S_OK, device->CreateRasterizerState(&d, biased.ReleaseAndGetAddressOf()));
+    device->RSSetState(biased.Get());
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+}
+
 TEST_F(RasterizerTest, InvalidDescriptionsAreRejected) {
     D3D10_RASTERIZER_DESC d{static_cast<D3D10_FILL_MODE>(1), D3D10_CULL_BACK, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
     com::Ptr<ID3D10RasterizerState> s;

@@ -135,6 +135,39 @@ TEST_F(SamplerTest, SrgbTexturesDecodeOnRead) {
     EXPECT_EQ(188, image.At(5, 5)[3]);       // alpha is never encoded
 }
 
+TEST_F(SamplerTest, LodBiasAndRangePickTheMip) {
+    // 2 x 2 red over a 1 x 1 green mip; drawn 32 times magnified, so the natural LOD is mip 0.
+    const std::uint32_t red[4] = {kTexels[0], kTexels[0], kTexels[0], kTexels[0]};
+    const std::uint32_t green = Pack(0, 255, 0, 255);
+    const D3D10_SUBRESOURCE_DATA init[2] = {{red, 8, 0}, {&green, 4, 0}};
+    D3D10_TEXTURE2D_DESC d{2, 2, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    com::Ptr<ID3D10Texture2D> mips;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&d, init, mips.ReleaseAndGetAddressOf()));
+    com::Ptr<ID3D10ShaderResourceView> view;
+    ASSERT_EQ(S_OK, device->CreateShaderResourceView(mips.Get(), nullptr, view.ReleaseAndGetAddressOf()));
+    ID3D10ShaderResourceView* v = view.Get();
+    device->PSSetShaderResources(0, 1, &v);
+    struct Case {
+        const char* name;
+        float bias, minLod, maxLod;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"natural", 0.0f, 0.0f, D3D10_FLOAT32_MAX, kTexels[0]},
+        {"MinLOD 1", 0.0f, 1.0f, D3D10_FLOAT32_MAX, green},
+        {"bias 8", 8.0f, 0.0f, D3D10_FLOAT32_MAX, green},
+        {"bias 8, MaxLOD 0", 8.0f, 0.0f, 0.0f, kTexels[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3D10_SAMPLER_DESC sd{D3D10_FILTER_MIN_MAG_MIP_POINT, D3D10_TEXTURE_ADDRESS_CLAMP, D3D10_TEXTURE_ADDRESS_CLAMP, D3D10_TEXTURE_ADDRESS_CLAMP,
+                              c.bias, 1, D3D10_COMPARISON_NEVER, {0, 0, 0, 0}, c.minLod, c.maxLod};
+        com::Ptr<ID3D10SamplerState> s;
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sd, s.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(c.expected, Rgba(DrawWith(s.Get(), 0, 0, 1, 1), 10, 10));
+    }
+}
+
 TEST_F(SamplerTest, InvalidDescriptionsAreRejected) {
     D3D10_SAMPLER_DESC good{D3D10_FILTER_ANISOTROPIC, D3D10_TEXTURE_ADDRESS_WRAP, D3D10_TEXTURE_ADDRESS_WRAP, D3D10_TEXTURE_ADDRESS_WRAP,
                             0.0f, 4, D3D10_COMPARISON_NEVER, {0, 0, 0, 0}, 0.0f, D3D10_FLOAT32_MAX};
