@@ -81,6 +81,11 @@ public:
         m_ascent = int(std::lround(m_face->ascender * ppem / upem));
         m_lineHeight = desc.Height > 0 ? desc.Height : int(std::lround(extent * ppem / upem));
         m_fast.resize(kFastGlyphs);
+        // The first atlas page and the printable ASCII glyphs are made here, so the device objects
+        // the font holds are all there from creation and a first frame of plain text rasterises
+        // nothing.
+        if (!AddPage()) return E_OUTOFMEMORY;
+        PreloadCharacters(0x20, 0x7e);
         return S_OK;
     }
 
@@ -253,12 +258,12 @@ private:
 
     // Shelf packing with a one-texel gap, so filtering never reaches a neighbour.
     bool Place(UINT w, UINT h, UINT* page, UINT* x, UINT* y) {
-        if (m_pages.empty() || m_shelfX + w + 1 > kAtlasSize) {
+        if (m_shelfX + w + 1 > kAtlasSize) {
             m_shelfX = 1;
             m_shelfY += m_shelfHeight + 1;
             m_shelfHeight = 0;
         }
-        if (m_pages.empty() || m_shelfY + h + 1 > kAtlasSize) {
+        if (m_shelfY + h + 1 > kAtlasSize) {
             if (!AddPage()) return false;
             m_shelfX = 1;
             m_shelfY = 1;
