@@ -10,10 +10,6 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/test_device.h"
 
-// test_d3dx10 does not link the counting allocator library; its definitions come in here, and
-// the library's object is then never pulled from the archive.
-#include "tests/support/alloc/allocation_counter.cpp"
-
 namespace {
 
 class FontTest : public ::testing::Test {
