@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <new>
+
 #include "platform/d3dx10/d3dx10.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/test_device.h"
@@ -122,7 +124,8 @@ TEST_F(FontTest, AFrameOfCachedTextAllocatesNothing) {
     };
     {
         testing_support::AllocationCounter live;  // the counting allocator is the one in use
-        delete new int(1);
+        void* volatile p = ::operator new(16);  // a new-expression pair could be elided
+        ::operator delete(p);
         ASSERT_EQ(live.Allocations(), 1u);
     }
     frame();  // rasterises the glyphs and warms up the pipeline
