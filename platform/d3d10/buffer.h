@@ -1,6 +1,6 @@
-// ID3D10Buffer on a GL buffer object. DYNAMIC buffers map into a CPU copy that Unmap uploads;
-// STAGING buffers live in CPU memory only. Left out: WRITE_NO_OVERWRITE on GPU memory (it
-// behaves as WRITE_DISCARD), stream output.
+// ID3D10Buffer on a GL buffer object. DYNAMIC buffers map into a CPU copy that Unmap uploads whole;
+// STAGING buffers live in CPU memory only. WRITE_NO_OVERWRITE maps the same copy, so it keeps the
+// old contents as it should. Left out: stream output.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -442,8 +442,11 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
     const GLuint fbo = FramebufferFor(&view, 1, nullptr);
     m_gl.PrepareColorClear(0);
-    glClearNamedFramebufferfv(fbo, GL_COLOR, 0, ColorRGBA);
-    m_dirty |= kDirtyBlend | kDirtyRasterizer;
+    // Through the draw binding: GL implements a named clear of another framebuffer as a query and
+    // two binds of its own, which cost more than the clear itself once the rasteriser is idle.
+    m_gl.BindDrawFramebuffer(fbo);
+    glClearBufferfv(GL_COLOR, 0, ColorRGBA);
+    m_dirty |= kDirtyBlend | kDirtyRasterizer | kDirtyTargets;
 }
 
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
@@ -455,14 +458,15 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     const GLuint fbo = FramebufferFor(nullptr, 0, view);
     m_gl.PrepareDepthStencilClear(depth, stencil);
     const GLint s = Stencil;
+    m_gl.BindDrawFramebuffer(fbo);
     if (depth && stencil) {
-        glClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, Depth, s);
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, Depth, s);
     } else if (depth) {
-        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &Depth);
+        glClearBufferfv(GL_DEPTH, 0, &Depth);
     } else {
-        glClearNamedFramebufferiv(fbo, GL_STENCIL, 0, &s);
+        glClearBufferiv(GL_STENCIL, 0, &s);
     }
-    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer | kDirtyTargets;
 }
 
 void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {
@@ -506,6 +510,7 @@ void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcReso
     Buffer* sb = AsBuffer(pSrcResource);
     if (db == nullptr || sb == nullptr || db->Desc().ByteWidth != sb->Desc().ByteWidth) return;
     const UINT size = db->Desc().ByteWidth;
+    m_gl.ForgetBufferContents(db->GlName());
     if (db->IsStaging() && sb->IsStaging()) {
         std::memcpy(db->Staging().data(), sb->Staging().data(), size);
     } else if (db->IsStaging()) {
@@ -526,7 +531,7 @@ void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource
         const UINT left = pDstBox ? pDstBox->left : 0;
         const UINT right = pDstBox ? pDstBox->right : size;
         if (DstSubresource != 0 || left >= right || right > size || b->Desc().Usage != D3D10_USAGE_DEFAULT) return;
-        glNamedBufferSubData(b->GlName(), left, right - left, pSrcData);
+        m_gl.UpdateBuffer(b->GlName(), size, left, right - left, pSrcData);
         return;
     }
     Texture2D* t = AsTexture2D(pDstResource);

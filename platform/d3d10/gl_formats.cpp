@@ -167,6 +167,23 @@ bool BlendOp(D3D10_BLEND_OP op, GLenum* out) { return Lookup(kBlendOps, op, out)
 bool AddressMode(D3D10_TEXTURE_ADDRESS_MODE mode, GLenum* out) { return Lookup(kAddressModes, mode, out); }
 bool Topology(D3D10_PRIMITIVE_TOPOLOGY topology, GLenum* out) { return Lookup(kTopologies, topology, out); }
 
+bool FillMode(D3D10_FILL_MODE mode, GLenum* out) {
+    switch (mode) {
+        case D3D10_FILL_SOLID: *out = GL_FILL; return true;
+        case D3D10_FILL_WIREFRAME: *out = GL_LINE; return true;
+        default: return false;
+    }
+}
+
+bool CullMode(D3D10_CULL_MODE mode, bool* cull, GLenum* face) {
+    switch (mode) {
+        case D3D10_CULL_NONE: *cull = false; return true;
+        case D3D10_CULL_FRONT: *cull = true; *face = GL_FRONT; return true;
+        case D3D10_CULL_BACK: *cull = true; *face = GL_BACK; return true;
+        default: return false;
+    }
+}
+
 bool Filter(D3D10_FILTER filter, FilterInfo* out) {
     const UINT f = filter;
     if (f & ~0xd5u) return false;

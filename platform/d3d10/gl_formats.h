@@ -1,6 +1,6 @@
 // Every DXGI / Direct3D 10 to OpenGL translation table in one place: texture, vertex and index
-// formats, comparison functions, stencil and blend operations, filters, address modes and
-// topologies. Formats outside the set this layer supports answer nullptr / false; there is no
+// formats, comparison functions, stencil and blend operations, filters, address modes,
+// topologies, fill and cull modes. Formats outside the set this layer supports answer nullptr / false; there is no
 // typeless or integer-texture support.
 #pragma once
 
@@ -51,6 +51,9 @@ bool BlendFactor(D3D10_BLEND blend, bool alpha, GLenum* out);
 bool BlendOp(D3D10_BLEND_OP op, GLenum* out);
 bool AddressMode(D3D10_TEXTURE_ADDRESS_MODE mode, GLenum* out);
 bool Topology(D3D10_PRIMITIVE_TOPOLOGY topology, GLenum* out);
+bool FillMode(D3D10_FILL_MODE mode, GLenum* out);
+// CULL_NONE gives *cull = false; the others the face GL culls.
+bool CullMode(D3D10_CULL_MODE mode, bool* cull, GLenum* face);
 
 struct FilterInfo {
     GLenum minFilter;

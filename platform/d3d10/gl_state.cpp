@@ -2,6 +2,9 @@
 // are GL's documented defaults for a new context, which only this device ever touches.
 #include "platform/d3d10/gl_state.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace d3d10 {
 
 void GlStateCache::Initialize() {
@@ -209,6 +212,42 @@ void GlStateCache::BindSampler(std::uint32_t unit, GLuint sampler) {
     ++m_glCalls, glBindSampler(unit, sampler);
 }
 
+void GlStateCache::UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::uint32_t offset, std::uint32_t size,
+                                const void* data) {
+    BufferContents* known = nullptr;
+    for (BufferContents& c : m_bufferContents) {
+        if (c.buffer == buffer) known = &c;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (known == nullptr || known->bytes.size() != bufferSize) {
+        if (known == nullptr && offset == 0 && size == bufferSize && bufferSize <= kShadowedBufferBytes) {
+            m_bufferContents.push_back({buffer, std::vector<std::uint8_t>(bytes, bytes + size)});
+        }
+        ++m_glCalls, glNamedBufferSubData(buffer, offset, size, data);
+        return;
+    }
+    // The changed span, widened to whole 16-byte registers (constants are uploaded by the vector).
+    const std::uint8_t* shadow = known->bytes.data() + offset;
+    std::uint32_t first = 0;
+    while (first < size && shadow[first] == bytes[first]) ++first;
+    if (first == size) return;
+    std::uint32_t end = size;
+    while (shadow[end - 1] == bytes[end - 1]) --end;
+    const std::uint32_t lo = std::max(offset, (offset + first) & ~15u);
+    const std::uint32_t hi = std::min(offset + size, (offset + end + 15u) & ~15u);
+    std::memcpy(known->bytes.data() + lo, bytes + (lo - offset), hi - lo);
+    ++m_glCalls, glNamedBufferSubData(buffer, lo, hi - lo, bytes + (lo - offset));
+}
+
+void GlStateCache::ForgetBufferContents(GLuint buffer) {
+    for (std::size_t i = 0; i < m_bufferContents.size(); ++i) {
+        if (m_bufferContents[i].buffer != buffer) continue;
+        m_bufferContents[i] = std::move(m_bufferContents.back());
+        m_bufferContents.pop_back();
+        return;
+    }
+}
+
 void GlStateCache::ForgetTexture(GLuint texture) {
     for (GLuint& t : m_textures) {
         if (t == texture) t = ~0u;  // unknown: the next bind of this unit goes through
@@ -216,6 +255,7 @@ void GlStateCache::ForgetTexture(GLuint texture) {
 }
 
 void GlStateCache::ForgetBuffer(GLuint buffer) {
+    ForgetBufferContents(buffer);
     for (GLuint& b : m_uniformBuffers) {
         if (b == buffer) b = ~0u;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace d3d10 {
 
@@ -69,6 +70,7 @@ public:
     static constexpr std::uint32_t kViewports = 16;
     static constexpr std::uint32_t kUniformBindings = 42;
     static constexpr std::uint32_t kTextureUnits = 48;
+    static constexpr std::uint32_t kShadowedBufferBytes = 4096;
 
     // Sets the state this device always keeps (clip control, sRGB writes, pack/unpack alignment)
     // and takes GL's initial values as the shadow.
@@ -93,6 +95,15 @@ public:
     void BindUniformBuffer(std::uint32_t binding, GLuint buffer);
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
+
+    // Writes bytes [offset, offset + size) of a buffer of bufferSize bytes, sending GL only the
+    // 16-byte-aligned span that differs from what went through here before, or nothing when all of
+    // it is the same. A buffer's bytes are known once it has been written whole through here (up to
+    // kShadowedBufferBytes); until then, and for bigger buffers, every write goes to GL as it is.
+    // Whole-buffer writes of unchanged constants cost a driver a buffer reallocation or a copy.
+    void UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::uint32_t offset, std::uint32_t size, const void* data);
+    // The buffer's bytes were changed by another path (a copy): its next write goes through whole.
+    void ForgetBufferContents(GLuint buffer);
 
     // GL state calls made through the shadow so far: what a redundant Set cost (nothing, ideally).
     std::uint64_t GlCalls() const { return m_glCalls; }
@@ -157,6 +168,12 @@ private:
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};
+
+    struct BufferContents {
+        GLuint buffer = 0;
+        std::vector<std::uint8_t> bytes;  // made at the buffer's first whole write, never resized
+    };
+    std::vector<BufferContents> m_bufferContents;
 };
 
 }  // namespace d3d10

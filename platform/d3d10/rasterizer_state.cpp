@@ -3,22 +3,13 @@
 #include "platform/d3d10/rasterizer_state.h"
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_formats.h"
 
 namespace d3d10 {
 
 bool RasterizerState::Translate(const D3D10_RASTERIZER_DESC& d, GlRasterizer* out) {
     GlRasterizer gl;
-    switch (d.FillMode) {
-        case D3D10_FILL_SOLID: gl.polygonMode = GL_FILL; break;
-        case D3D10_FILL_WIREFRAME: gl.polygonMode = GL_LINE; break;
-        default: return false;
-    }
-    switch (d.CullMode) {
-        case D3D10_CULL_NONE: gl.cull = false; break;
-        case D3D10_CULL_FRONT: gl.cull = true; gl.cullFace = GL_FRONT; break;
-        case D3D10_CULL_BACK: gl.cull = true; gl.cullFace = GL_BACK; break;
-        default: return false;
-    }
+    if (!FillMode(d.FillMode, &gl.polygonMode) || !CullMode(d.CullMode, &gl.cull, &gl.cullFace)) return false;
     gl.frontFace = d.FrontCounterClockwise ? GL_CCW : GL_CW;
     gl.depthBias = static_cast<float>(d.DepthBias);
     gl.slopeScaledDepthBias = d.SlopeScaledDepthBias;
