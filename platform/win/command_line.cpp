@@ -8,7 +8,8 @@ namespace {
 std::wstring g_commandLine;
 
 void AppendQuoted(std::wstring& out, const std::wstring& arg) {
-    const bool quote = arg.empty() || arg.find_first_of(L" \t") != std::wstring::npos;
+    // The parser also splits at line breaks, so an argument holding one is quoted too.
+    const bool quote = arg.empty() || arg.find_first_of(L" \t\n\r") != std::wstring::npos;
     if (quote) out += L'"';
     out += arg;
     if (quote) out += L'"';
