@@ -106,6 +106,8 @@ public:
     GlStateCache& Gl() { return m_gl; }
     const std::wstring& Renderer() const { return m_renderer; }
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
+    // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
+    void MarkRasterizerDirty() { m_dirty |= kDirtyRasterizer; }
     // The framebuffer with exactly these attachments (made once, then cached).
     GLuint FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
     GLuint FramebufferFor(Texture2D& colorTexture);

@@ -68,6 +68,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     gl.SetScissorTest(false);
     glBlitNamedFramebuffer(source, 0, 0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, w == windowW && h == windowH ? GL_NEAREST : GL_LINEAR);
     gl.SetFramebufferSrgb(true);
+    m_owner.MarkRasterizerDirty();
 
     const int interval = SyncInterval > 0 ? 1 : 0;
     if (interval != m_swapInterval) {

@@ -77,6 +77,33 @@ TEST_F(SwapChainTest, PresentPutsRowZeroAtTheTopOfTheWindow) {
     EXPECT_EQ(Pack(255, 0, 0, 255), top);
 }
 
+TEST_F(SwapChainTest, PresentLeavesTheBoundStateInForce) {
+    // The present blit turns the scissor test off; the next draw must still be scissored.
+    D3D10_RASTERIZER_DESC rd{D3D10_FILL_SOLID, D3D10_CULL_BACK, FALSE, 0, 0, 0, TRUE, TRUE, FALSE, FALSE};
+    com::Ptr<ID3D10RasterizerState> scissor;
+    ASSERT_EQ(S_OK, device->CreateRasterizerState(&rd, scissor.ReleaseAndGetAddressOf()));
+    device->RSSetState(scissor.Get());
+    const D3D10_RECT rect{0, 0, 8, 8};
+    device->RSSetScissorRects(1, &rect);
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 1, 0, 0, 1);
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+    D3D10_BUFFER_DESC bd{static_cast<UINT>(quad.size() * sizeof(Vertex)), D3D10_USAGE_IMMUTABLE, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{quad.data(), 0, 0};
+    com::Ptr<ID3D10Buffer> vb;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()));
+    ID3D10Buffer* b = vb.Get();
+    const UINT stride = sizeof(Vertex), offset = 0;
+    device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+    device->Draw(4, 0);
+    ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+    device->Draw(4, 0);
+    const Image image = Read(device, t().backBuffer.Get());
+    EXPECT_EQ(Pack(255, 0, 0, 255), Rgba(image, 3, 3));
+    EXPECT_EQ(0u, Rgba(image, 30, 30));
+}
+
 TEST_F(SwapChainTest, DescriptionAndFullScreenState) {
     DXGI_SWAP_CHAIN_DESC desc{};
     ASSERT_EQ(S_OK, t().swapChain->GetDesc(&desc));
