@@ -437,9 +437,23 @@ void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVerte
 // ---------------------------------------------------------------------------------------------
 // Clears, copies, updates
 
+
 void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
+    // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
+    // GL a revalidation at the next clear or draw.
+    const FramebufferKey* bound = nullptr;
+    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
+    if (bound != nullptr) {
+        for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+            if (bound->color[i] != view->Texture().GlName() || bound->colorLevel[i] != view->Level()) continue;
+            m_gl.PrepareColorClear(i);
+            glClearBufferfv(GL_COLOR, static_cast<GLint>(i), ColorRGBA);
+            m_dirty |= kDirtyBlend | kDirtyRasterizer;
+            return;
+        }
+    }
     const GLuint fbo = FramebufferFor(&view, 1, nullptr);
     m_gl.PrepareColorClear(0);
     // Through the draw binding: GL implements a named clear of another framebuffer as a query and
@@ -455,10 +469,14 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
-    const GLuint fbo = FramebufferFor(nullptr, 0, view);
+    const FramebufferKey* bound = nullptr;
+    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
+    if (bound == nullptr || bound->depth != view->Texture().GlName() || bound->depthLevel != view->Level()) {
+        m_gl.BindDrawFramebuffer(FramebufferFor(nullptr, 0, view));
+        m_dirty |= kDirtyTargets;
+    }
     m_gl.PrepareDepthStencilClear(depth, stencil);
     const GLint s = Stencil;
-    m_gl.BindDrawFramebuffer(fbo);
     if (depth && stencil) {
         glClearBufferfi(GL_DEPTH_STENCIL, 0, Depth, s);
     } else if (depth) {
@@ -466,7 +484,7 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     } else {
         glClearBufferiv(GL_STENCIL, 0, &s);
     }
-    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer | kDirtyTargets;
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
 }
 
 void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {

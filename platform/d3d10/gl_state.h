@@ -89,6 +89,7 @@ public:
     void SetFramebufferSrgb(bool on);
 
     void BindDrawFramebuffer(GLuint fbo);
+    GLuint DrawFramebuffer() const { return m_drawFbo; }
     void BindReadFramebuffer(GLuint fbo);
     void BindVertexArray(GLuint vao);
     void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint pixelProgram);
