@@ -226,16 +226,21 @@ void GlStateCache::UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::ui
         ++m_glCalls, glNamedBufferSubData(buffer, offset, size, data);
         return;
     }
-    // The changed span, widened to whole 16-byte registers (constants are uploaded by the vector).
-    const std::uint8_t* shadow = known->bytes.data() + offset;
-    std::uint32_t first = 0;
-    while (first < size && shadow[first] == bytes[first]) ++first;
-    if (first == size) return;
-    std::uint32_t end = size;
-    while (shadow[end - 1] == bytes[end - 1]) --end;
-    const std::uint32_t lo = std::max(offset, (offset + first) & ~15u);
-    const std::uint32_t hi = std::min(offset + size, (offset + end + 15u) & ~15u);
-    std::memcpy(known->bytes.data() + lo, bytes + (lo - offset), hi - lo);
+    // The changed span in whole 16-byte registers (constants are uploaded by the vector), found by
+    // comparing register by register from both ends.
+    std::uint8_t* shadow = known->bytes.data();
+    const std::uint32_t stop = offset + size;
+    const auto registerEnd = [&](std::uint32_t at) { return std::min(stop, (at & ~15u) + 16u); };
+    std::uint32_t lo = offset;
+    while (lo < stop && std::memcmp(shadow + lo, bytes + (lo - offset), registerEnd(lo) - lo) == 0) lo = registerEnd(lo);
+    if (lo == stop) return;
+    std::uint32_t hi = stop;
+    while (hi > lo) {
+        const std::uint32_t start = std::max(lo, (hi - 1u) & ~15u);
+        if (std::memcmp(shadow + start, bytes + (start - offset), hi - start) != 0) break;
+        hi = start;
+    }
+    std::memcpy(shadow + lo, bytes + (lo - offset), hi - lo);
     ++m_glCalls, glNamedBufferSubData(buffer, lo, hi - lo, bytes + (lo - offset));
 }
 
