@@ -82,12 +82,9 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
         return DXGI_ERROR_UNSUPPORTED;
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // Not the driver that was asked for: the caller tries the next driver type, and says what it
+    // tried if none is left, so a probe for a GPU on a machine without one stays quiet.
     if (renderer == nullptr || !RendererMatches(driverType, renderer)) {
-        const char* wanted = driverType == D3D10_DRIVER_TYPE_HARDWARE ? "a hardware GL driver"
-                             : driverType == D3D10_DRIVER_TYPE_WARP   ? "llvmpipe"
-                                                                      : "softpipe";
-        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: wanted %s, the GL renderer is \"%s\"\n", wanted,
-                     renderer ? renderer : "?");
         SDL_GL_DeleteContext(context);
         return DXGI_ERROR_UNSUPPORTED;
     }

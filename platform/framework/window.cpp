@@ -174,7 +174,11 @@ bool StartVideo() {
     }
     // SDL's X11 driver reads the window's class from the environment when it creates the window.
     setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
-    if (!InitVideoWith(nullptr)) {
+    // With no display to talk to, go straight to the offscreen driver: probing the others only
+    // prints their complaints (Wayland's about XDG_RUNTIME_DIR) before falling back anyway.
+    const bool noDisplay = SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
+                           SDL_getenv("WAYLAND_DISPLAY") == nullptr;
+    if (!InitVideoWith(noDisplay ? "offscreen" : nullptr)) {
         const std::string first = SDL_GetError();
         if (!InitVideoWith("offscreen")) {
             std::fprintf(stderr,

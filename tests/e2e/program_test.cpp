@@ -7,46 +7,16 @@
 
 #include "platform/framework/framework.h"
 #include "tests/e2e/process.h"
+#include "tests/support/png_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 const std::vector<e2e::EnvChange> kOffscreen{{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}};
 
-struct Png {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int colourType = -1;
-    int bitDepth = 0;
-    std::vector<png_byte> rgb;
-    const png_byte* At(png_uint_32 x, png_uint_32 y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
+using Png = testing_support::PngFile;
 
-Png ReadPng(const std::filesystem::path& path) {
-    Png p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return p;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return Png{};
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    p.width = png_get_image_width(png, info);
-    p.height = png_get_image_height(png, info);
-    p.colourType = png_get_color_type(png, info);
-    p.bitDepth = png_get_bit_depth(png, info);
-    if (p.colourType == PNG_COLOR_TYPE_RGB && p.bitDepth == 8) {
-        p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
-        for (png_uint_32 y = 0; y < p.height; ++y) png_read_row(png, p.rgb.data() + static_cast<size_t>(y) * p.width * 3, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return p;
-}
+Png ReadPng(const std::filesystem::path& path) { return testing_support::ReadPngFile(path); }
 
 bool IsMagenta(const png_byte* c) { return c[0] > 200 && c[1] < 80 && c[2] > 200; }
 

@@ -3,7 +3,6 @@
 // switch, a device change and at exit; the failure paths with their boxes and exit codes; the
 // bindings the program finds; keys; the timer; statistics; the screenshot.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "platform/framework/framework.h"
 #include "platform/framework/framework_testing.h"
+#include "tests/support/png_file.h"
 #include "platform/framework/window_messages.h"
 #include "tests/support/test_device.h"
 
@@ -422,30 +422,6 @@ TEST_F(Lifecycle, HelpPrintsAndRunsNothing) {
     EXPECT_TRUE(g_rec.log.empty());
 }
 
-// Reads an 8-bit RGB PNG; empty on any failure.
-std::vector<png_byte> ReadRgbPng(const std::string& path, png_uint_32* width, png_uint_32* height) {
-    std::vector<png_byte> pixels;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return pixels;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return {};
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
-        pixels.resize(static_cast<size_t>(*width) * *height * 3);
-        for (png_uint_32 y = 0; y < *height; ++y) png_read_row(png, pixels.data() + static_cast<size_t>(y) * *width * 3, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return pixels;
-}
 
 void DrawTopRedBottomBlue(ID3D10Device* device, double, float, void*) {
     com::Ptr<ID3D10RenderTargetView> rtv;
@@ -475,13 +451,11 @@ TEST_F(Lifecycle, ScreenshotIsTheLastFrameAsRgbWithRowZeroAtTheTop) {
     Start({"glowapp", sw.c_str(), "-quitafterframe:2"});
     RunFrameLoop(nullptr);
     ShutdownFramework();
-    png_uint_32 w = 0;
-    png_uint_32 h = 0;
-    const std::vector<png_byte> rgb = ReadRgbPng(path, &w, &h);
-    ASSERT_FALSE(rgb.empty()) << path;
-    EXPECT_EQ(w, 64u);
-    EXPECT_EQ(h, 48u);
-    const auto at = [&](png_uint_32 x, png_uint_32 y) { return rgb.data() + (static_cast<size_t>(y) * w + x) * 3; };
+    const testing_support::PngFile png = testing_support::ReadPngFile(path);
+    ASSERT_FALSE(png.rgb.empty()) << path;
+    EXPECT_EQ(png.width, 64u);
+    EXPECT_EQ(png.height, 48u);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return png.At(x, y); };
     EXPECT_EQ(at(5, 0)[0], 255);
     EXPECT_EQ(at(5, 0)[1], 5);
     EXPECT_EQ(at(5, 0)[2], 0);
