@@ -1,6 +1,6 @@
 // The switch table and its parser. Values are checked whole ("-width:12px" is refused, not read as
-// 12), so a typo never turns into a surprising size. Left out: response files and the Windows rule
-// for backslashes before quotes (no switch takes a value that needs it).
+// 12), so a typo never turns into a surprising size. Arguments are split by the Windows rules for
+// quotes and the backslashes before them. Left out: response files.
 #include "platform/framework/command_line.h"
 
 #include <cerrno>
@@ -78,13 +78,30 @@ bool SameName(std::wstring_view a, const wchar_t* b) {
     return i == a.size() && b[i] == L'\0';
 }
 
+// Windows' rules: blanks separate arguments outside quotes; 2n backslashes before a quote are n
+// backslashes and the quote toggles quoting; 2n + 1 are n backslashes and a literal quote;
+// backslashes before anything else are themselves.
 std::vector<std::wstring> SplitArguments(std::wstring_view line) {
     std::vector<std::wstring> args;
     std::wstring current;
     bool inToken = false;
     bool quoted = false;
-    for (wchar_t c : line) {
-        if (c == L'"') {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const wchar_t c = line[i];
+        if (c == L'\\') {
+            std::size_t run = 0;
+            while (i + run < line.size() && line[i + run] == L'\\') ++run;
+            inToken = true;
+            if (i + run < line.size() && line[i + run] == L'"') {
+                current.append(run / 2, L'\\');
+                if (run % 2 == 1) current += L'"';
+                else quoted = !quoted;
+                i += run;
+            } else {
+                current.append(run, L'\\');
+                i += run - 1;
+            }
+        } else if (c == L'"') {
             quoted = !quoted;
             inToken = true;
         } else if (!quoted && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r')) {

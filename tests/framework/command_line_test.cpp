@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/text.h"
+#include "platform/win/win32.h"
+
 namespace framework {
 namespace {
 
@@ -132,3 +135,24 @@ TEST(CommandLine, HelpListsEverySwitchAndTheKeys) {
 
 }  // namespace
 }  // namespace framework
+
+namespace {
+
+// Arguments travel through the Windows-form process command line and back: whatever they hold
+// (quotes, backslashes before quotes or at the end, blanks), the parser gets them back unchanged.
+TEST(CommandLineQuoting, ArgumentsSurviveTheWindowsFormUnchanged) {
+    const char* const values[] = {"plain.png", "a\"b.png", "dir\\shot.png", "dir\\", "x\\\"y", "sp ace.png",
+                                  "two\\\\\"q", "end\\\\", "\"", "tab\there"};
+    for (const char* value : values) {
+        const std::string screenshot = std::string("-screenshot:") + value;
+        const char* argv[] = {"glowapp", screenshot.c_str(), "-width:64"};
+        SetProcessCommandLine(3, argv);
+        framework::CommandLineOptions options;
+        std::vector<std::string> warnings;
+        framework::ParseCommandLine(GetCommandLineW(), true, &options, &warnings);
+        EXPECT_EQ(win::ToUtf8(options.screenshot), value);
+        EXPECT_EQ(options.width, 64) << "the switch after " << value << " was lost";
+    }
+}
+
+}  // namespace

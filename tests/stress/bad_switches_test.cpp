@@ -111,10 +111,9 @@ TEST_F(BadSwitches, AllAtOnceEachStillSaysSoAndTheRunIsNormal) {
     EXPECT_EQ(CountLines(err, "command line: "), static_cast<std::size_t>(warnings)) << err.substr(0, 2000);
 }
 
-// Known fault, left to the command line's owner: an argument holding a double quote is copied into
-// the Windows-form command line unescaped, and the parser (which has no escape for quotes) then
-// reads everything up to the next quote as one token, so the switches after it are lost.
-TEST_F(BadSwitches, DISABLED_AQuoteInsideAnArgumentDoesNotSwallowTheSwitchesAfterIt) {
+// An argument holding a double quote is escaped in the Windows-form command line, so the switches
+// after it are still read.
+TEST_F(BadSwitches, AQuoteInsideAnArgumentDoesNotSwallowTheSwitchesAfterIt) {
     ft::SetCommandLine({"glowapp", "-quitafterframe:1", "-screenshot:a\"b", "-width:64", "-height:48"});
     ::testing::internal::CaptureStderr();
     const int code = wWinMain(nullptr, nullptr, nullptr, 1);
