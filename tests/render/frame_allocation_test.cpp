@@ -7,14 +7,13 @@
 
 #include "platform/framework/framework_testing.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/program_harness.h"
 
 namespace {
 
 TEST(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
-    framework::testing::SetCommandLine({"glowapp", "-quitafterframe:60", "-width:96", "-height:64"});
-    std::wstring none;
-    ASSERT_EQ(wWinMain(nullptr, nullptr, none.data(), 1), 0);
-    framework::testing::ClearQuitRequest();
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp"}, 96, 64));
+    ASSERT_EQ(framework::testing::RunFrames(60), 60);
 
     {
         // The counter itself must see an allocation, or a zero below would prove nothing.
@@ -27,9 +26,11 @@ TEST(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
     testing_support::AllocationCounter counter;
     const int frames = framework::testing::RunFrames(200);
     const auto allocations = counter.Allocations();
+    const bool drawing = testing_support::NextFrameIsDrawn();
     framework::testing::ResetFramework();
 
     EXPECT_EQ(frames, 200);
+    EXPECT_TRUE(drawing) << "the counted frames must be drawn frames";
     EXPECT_EQ(allocations, 0u);
 }
 

@@ -16,10 +16,9 @@
 
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
-#include "app/shell.h"
-#include "render/frame.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
+#include "tests/support/program_harness.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_device.h"
 
@@ -59,41 +58,11 @@ ULONG DeviceReferences() {
     return device->Release();
 }
 
-// The program's start-up as its entry point does it, but with the loop left to RunFrames: after
-// wWinMain returns the window is hidden and frames would no longer be drawn.
 bool StartProgram(int width, int height) {
-    RegisterDeviceAcceptable(IsDeviceAcceptable, nullptr);
-    RegisterDeviceCreated(OnDeviceCreated, nullptr);
-    RegisterSwapChainResized(OnSwapChainResized, nullptr);
-    RegisterSwapChainReleasing(OnSwapChainReleasing, nullptr);
-    RegisterDeviceDestroyed(OnDeviceDestroyed, nullptr);
-    RegisterFrameDraw(OnFrameDraw, nullptr);
-    RegisterMessageHook(OnMessage, nullptr);
-    RegisterKeyboardHook(OnKeyEvent, nullptr);
-    RegisterFrameAdvance(OnFrameAdvance, nullptr);
-    RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
-    ft::SetCommandLine({"glowapp", "-constantframetime"});
-    if (FAILED(StartFramework(true, true, nullptr, false))) return false;
-    if (FAILED(OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT))) return false;
-    return SUCCEEDED(RequestDevice(true, width, height)) && QueryExitCode() == kExitOk && CurrentDevice() != nullptr;
+    return testing_support::StartProgram({"glowapp", "-constantframetime"}, width, height);
 }
 
-// Paints the back buffer green, runs one frame and reads the far corner back: the program's clear
-// colour there proves the frame was drawn, not only presented.
-bool NextFrameIsDrawn() {
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    com::Ptr<ID3D10RenderTargetView> rtv;
-    CurrentDevice()->CreateRenderTargetView(backBuffer.Get(), nullptr, rtv.ReleaseAndGetAddressOf());
-    const FLOAT green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-    CurrentDevice()->ClearRenderTargetView(rtv.Get(), green);
-    rtv.Reset();
-    if (ft::RunFrames(1) != 1) return false;
-    const testing_support::Image image = testing_support::ReadBack(CurrentDevice(), backBuffer.Get());
-    if (image.data.empty()) return false;
-    const std::uint8_t* t = image.At(image.width - 1, image.height - 1);
-    return t[0] == 0 && t[1] == 0 && t[2] == 255;
-}
+using testing_support::NextFrameIsDrawn;
 
 UINT Width(ID3D10Texture2D* texture) {
     D3D10_TEXTURE2D_DESC d{};
