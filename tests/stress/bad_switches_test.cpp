@@ -3,7 +3,11 @@
 // stderr and the run goes on with the value it had; unknown or odd tokens are ignored silently.
 // The parser's own cases (numbers, prefixes, quoting) are in tests/framework/command_line_test.cpp
 // and the process-level ones (-width:abc, -quitafterframe:-3, -adapter:1) in tests/e2e.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -114,7 +118,10 @@ TEST_F(BadSwitches, AllAtOnceEachStillSaysSoAndTheRunIsNormal) {
 // An argument holding a double quote is escaped in the Windows-form command line, so the switches
 // after it are still read.
 TEST_F(BadSwitches, AQuoteInsideAnArgumentDoesNotSwallowTheSwitchesAfterIt) {
-    ft::SetCommandLine({"glowapp", "-quitafterframe:1", "-screenshot:a\"b", "-width:64", "-height:48"});
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("glowapp-quote-" + std::to_string(getpid()) + "-a\"b.png");
+    const std::string screenshot = "-screenshot:" + shot.string();
+    ft::SetCommandLine({"glowapp", "-quitafterframe:1", screenshot.c_str(), "-width:64", "-height:48"});
     ::testing::internal::CaptureStderr();
     const int code = wWinMain(nullptr, nullptr, nullptr, 1);
     const UINT width = CurrentBackBufferDesc()->Width;
@@ -122,6 +129,8 @@ TEST_F(BadSwitches, AQuoteInsideAnArgumentDoesNotSwallowTheSwitchesAfterIt) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, kExitOk);
     EXPECT_EQ(width, 64u);
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the screenshot goes to the file named, quote and all";
+    std::filesystem::remove(shot);
 }
 
 }  // namespace
