@@ -29,9 +29,7 @@ SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     int flags = 0;
-#ifndef NDEBUG
-    flags |= SDL_GL_CONTEXT_DEBUG_FLAG;
-#endif
+    if (GlDebugWanted()) flags |= SDL_GL_CONTEXT_DEBUG_FLAG;
     if (robust) flags |= SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, flags);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);

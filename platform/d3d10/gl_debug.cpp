@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace d3d10 {
 namespace {
@@ -25,13 +27,21 @@ void GLAPIENTRY OnGlMessage(GLenum source, GLenum type, GLuint id, GLenum severi
 
 }  // namespace
 
-void InstallGlDebugOutput() {
+bool GlDebugWanted() {
 #ifndef NDEBUG
+    return true;
+#else
+    const char* wanted = std::getenv("GLOWAPP_GL_DEBUG");
+    return wanted != nullptr && *wanted != '\0' && std::strcmp(wanted, "0") != 0;
+#endif
+}
+
+void InstallGlDebugOutput() {
+    if (!GlDebugWanted()) return;
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageCallback(OnGlMessage, nullptr);
     glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
-#endif
 }
 
 std::uint64_t GlErrorCount() { return g_errorCount.load(); }

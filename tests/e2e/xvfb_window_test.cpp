@@ -28,7 +28,8 @@ protected:
         if (!e2e::OnPath("Xvfb") || !e2e::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
         const int n = FreeDisplayNumber();
         ASSERT_GE(n, 0);
-        m_display = ":" + std::to_string(n);
+        m_display = ":";  // appended, not ":" + ..., which trips GCC 12's -Wrestrict at -O3
+        m_display += std::to_string(n);
         m_xvfb = e2e::Spawn({"Xvfb", m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -202,21 +202,29 @@ TEST_F(LifecycleStress, FiftyDeviceChangesLeaveNoReferencesAndNoGrowth) {
     ASSERT_TRUE(StartProgram(64, 64));
     ASSERT_TRUE(NextFrameIsDrawn());
     const ULONG references = DeviceReferences();
-    std::int64_t residentAt10 = 0, residentAt50 = 0;
-    for (int change = 1; change <= 50; ++change) {
+    auto changeDevice = [&](int change) {
         ft::RequestDeviceChange();
         ASSERT_EQ(ft::RunFrames(1), 1) << "change " << change;
         ASSERT_TRUE(NextFrameIsDrawn()) << "change " << change;
         ASSERT_NE(CurrentDevice(), nullptr);
         ASSERT_EQ(DeviceReferences(), references) << "change " << change;
-        if (change == 10) residentAt10 = ResidentBytes();
-        if (change == 50) residentAt50 = ResidentBytes();
+    };
+    // Resident memory after changes 10, 50 and, when 10 to 50 grew, 90: a leak grows in every
+    // stretch of forty changes, while the allocator and the driver may settle once at a higher
+    // level when the machine is busy (seen with many tests at once on many cores).
+    std::int64_t resident[3] = {};
+    int measured = 0;
+    for (int change = 1; change <= 90 && !HasFatalFailure(); ++change) {
+        changeDevice(change);
+        if (change == 10 || change == 50 || change == 90) resident[measured++] = ResidentBytes();
+        if (change == 50 && (kUnderAsan || resident[1] - resident[0] < 4 * kMiB)) break;
     }
     EXPECT_EQ(QueryExitCode(), kExitOk);
     std::printf("resident memory after device change 10: %.1f MiB, after 50: %.1f MiB\n",
-                static_cast<double>(residentAt10) / kMiB, static_cast<double>(residentAt50) / kMiB);
-    if (!kUnderAsan) {
-        EXPECT_LT(residentAt50 - residentAt10, 4 * kMiB);
+                static_cast<double>(resident[0]) / kMiB, static_cast<double>(resident[1]) / kMiB);
+    if (!kUnderAsan && measured == 3) {
+        std::printf("after 90: %.1f MiB\n", static_cast<double>(resident[2]) / kMiB);
+        EXPECT_LT(resident[2] - resident[1], 4 * kMiB) << "memory grows with every device change";
     }
     const std::string err = Finish();
     EXPECT_EQ(err.find(kAnyCallbackBox), std::string::npos) << err;
