@@ -1,5 +1,6 @@
 // Swap chain: back buffer, present blit with the row flip, resize rules, full-screen switch and
-// the once-per-frame check for a lost (reset) GL context.
+// the check for a lost (reset) GL context: never on a context without reset notification, otherwise
+// every kResetPollInterval presents and on every test present.
 #include "platform/d3d10/swap_chain.h"
 
 #include <cstdio>
@@ -8,7 +9,20 @@
 
 namespace d3d10 {
 
-SwapChain::SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc) : m_owner(device), m_device(AsInterface(device)), m_desc(desc) {}
+SwapChain::SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc) : m_owner(device), m_device(AsInterface(device)), m_desc(desc) {
+    // A context created without a reset notification strategy never reports a reset, so asking
+    // would be a wasted round trip into the driver on every frame.
+    GLint strategy = GL_NO_RESET_NOTIFICATION;
+    glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
+    m_resetNotification = strategy == GL_LOSE_CONTEXT_ON_RESET;
+}
+
+bool SwapChain::ContextWasReset() {
+    if (!m_resetNotification || glGetGraphicsResetStatus() == GL_NO_ERROR) return false;
+    std::fprintf(stderr, "d3d10: Present: the GL context was reset; the device is removed\n");
+    m_owner.MarkRemoved(DXGI_ERROR_DEVICE_REMOVED);
+    return true;
+}
 
 HRESULT SwapChain::Create(Device& device, const DXGI_SWAP_CHAIN_DESC& descIn, SwapChain** out) {
     DXGI_SWAP_CHAIN_DESC desc = descIn;
@@ -50,12 +64,14 @@ HRESULT SwapChain::MakeBackBuffer() {
 
 HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     if (FAILED(m_owner.GetDeviceRemovedReason())) return DXGI_ERROR_DEVICE_REMOVED;
-    if (glGetGraphicsResetStatus() != GL_NO_ERROR) {
-        std::fprintf(stderr, "d3d10: Present: the GL context was reset; the device is removed\n");
-        m_owner.MarkRemoved(DXGI_ERROR_DEVICE_REMOVED);
-        return DXGI_ERROR_DEVICE_REMOVED;
+    // A test present is the caller asking for the status, so it always gets a fresh answer.
+    if (Flags & DXGI_PRESENT_TEST) return ContextWasReset() ? DXGI_ERROR_DEVICE_REMOVED : S_OK;
+    // A lost context ignores every command, so finding out a few frames late costs only a few
+    // frames that were never going to be drawn; the query itself is a driver round trip.
+    if (++m_presentsSincePoll >= kResetPollInterval) {
+        m_presentsSincePoll = 0;
+        if (ContextWasReset()) return DXGI_ERROR_DEVICE_REMOVED;
     }
-    if (Flags & DXGI_PRESENT_TEST) return S_OK;
 
     GlStateCache& gl = m_owner.Gl();
     const GLuint source = m_owner.FramebufferFor(*m_backBuffer);

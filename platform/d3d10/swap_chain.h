@@ -23,12 +23,17 @@ public:
 private:
     SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
     HRESULT MakeBackBuffer();
+    bool ContextWasReset();  // marks the device removed when it was
+
+    static constexpr int kResetPollInterval = 30;
 
     Device& m_owner;
     com::Ptr<ID3D10Device> m_device;
     DXGI_SWAP_CHAIN_DESC m_desc;
     com::Ptr<Texture2D> m_backBuffer;
     int m_swapInterval = -1;  // what SDL has; -1 = not set yet
+    bool m_resetNotification = false;
+    int m_presentsSincePoll = 0;
 };
 
 }  // namespace d3d10

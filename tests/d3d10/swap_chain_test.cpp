@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include "platform/d3d10/device.h"
 #include "tests/d3d10/d3d10_test_util.h"
 
 namespace d3d10_test {
@@ -115,6 +116,17 @@ TEST_F(SwapChainTest, DescriptionAndFullScreenState) {
     ASSERT_EQ(S_OK, t().swapChain->GetFullscreenState(&fullscreen, nullptr));
     EXPECT_EQ(FALSE, fullscreen);
     EXPECT_EQ(S_OK, t().swapChain->Present(0, DXGI_PRESENT_TEST));
+}
+
+// The reset query runs only every few presents; a healthy context must never read as lost in
+// between, and a removed device answers every present, test or not, from the first one.
+TEST_F(SwapChainTest, PresentsReportRemovalOnlyWhenTheDeviceIsRemoved) {
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(S_OK, t().swapChain->Present(0, 0)) << "present " << i;
+    EXPECT_EQ(S_OK, t().swapChain->Present(0, DXGI_PRESENT_TEST));
+    EXPECT_EQ(S_OK, device->GetDeviceRemovedReason());
+    dynamic_cast<d3d10::Device*>(device)->MarkRemoved(DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(DXGI_ERROR_DEVICE_REMOVED, t().swapChain->Present(0, 0));
+    EXPECT_EQ(DXGI_ERROR_DEVICE_REMOVED, t().swapChain->Present(0, DXGI_PRESENT_TEST));
 }
 
 }  // namespace
