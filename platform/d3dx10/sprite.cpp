@@ -1,5 +1,5 @@
-// ID3DX10Sprite: batches textured, colour-modulated quads into a DYNAMIC vertex buffer sized for
-// cDeviceBufferSize sprites and draws them sorted by texture, one draw per texture run. Corners are
+// ID3DX10Sprite: batches textured, colour-modulated quads into DYNAMIC vertex buffers of doubling
+// sizes up to cDeviceBufferSize sprites (each flush fills the smallest that holds it) and draws them sorted by texture, one draw per texture run. Corners are
 // transformed on the CPU (world, view, projection) and the clip-space y is negated, so sprite space
 // has y growing downward: under an orthographic projection with bottom = top-of-viewport the
 // sprite's (0,0) corner is the top-left on screen, as screen-space text expects. The device state
@@ -161,10 +161,18 @@ public:
                                        m_layout.ReleaseAndGetAddressOf());
         if (FAILED(hr)) return Fail("cannot create the input layout", hr);
 
-        const D3D10_BUFFER_DESC vb{capacity * kVerticesPerSprite * kStride, D3D10_USAGE_DYNAMIC,
-                                   D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0};
-        if (FAILED(hr = device->CreateBuffer(&vb, nullptr, m_vertexBuffer.ReleaseAndGetAddressOf()))) {
-            return Fail("cannot create the vertex buffer", hr);
+        // A DYNAMIC buffer goes to the device whole on every Unmap, and a line of text is a few
+        // dozen sprites in a buffer sized for thousands: a ladder of sizes keeps each upload
+        // within twice what the flush needs.
+        m_bufferCount = 0;
+        for (UINT sprites = std::min(kSmallestBuffer, capacity);; sprites = std::min(sprites * 2, capacity)) {
+            const D3D10_BUFFER_DESC vb{sprites * kVerticesPerSprite * kStride, D3D10_USAGE_DYNAMIC,
+                                       D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0};
+            if (FAILED(hr = device->CreateBuffer(&vb, nullptr, m_vertexBuffers[m_bufferCount].ReleaseAndGetAddressOf()))) {
+                return Fail("cannot create the vertex buffer", hr);
+            }
+            m_bufferSprites[m_bufferCount++] = sprites;
+            if (sprites == capacity) break;
         }
 
         // Sprites without a texture show their colour: a white texel stands in.
@@ -300,8 +308,11 @@ private:
             });
         }
 
+        UINT which = 0;
+        while (m_bufferSprites[which] < count) ++which;
+        ID3D10Buffer* vb = m_vertexBuffers[which].Get();
         void* mapped = nullptr;
-        HRESULT hr = m_vertexBuffer->Map(D3D10_MAP_WRITE_DISCARD, 0, &mapped);
+        HRESULT hr = vb->Map(D3D10_MAP_WRITE_DISCARD, 0, &mapped);
         if (FAILED(hr)) return hr;
         auto* v = static_cast<Vertex*>(mapped);
         for (UINT k = 0; k < count; ++k) {
@@ -320,11 +331,10 @@ private:
             *v++ = q[0], *v++ = q[1], *v++ = q[2];
             *v++ = q[2], *v++ = q[1], *v++ = q[3];
         }
-        m_vertexBuffer->Unmap();
+        vb->Unmap();
 
         m_saved.Capture(m_device.Get());
         m_device->IASetInputLayout(m_layout.Get());
-        ID3D10Buffer* vb = m_vertexBuffer.Get();
         const UINT stride = kStride, offset = 0;
         m_device->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
         m_device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -351,7 +361,11 @@ private:
     ID3D10EffectPass* m_pass = nullptr;
     ID3D10EffectShaderResourceVariable* m_textureVar = nullptr;
     com::Ptr<ID3D10InputLayout> m_layout;
-    com::Ptr<ID3D10Buffer> m_vertexBuffer;
+    static constexpr UINT kSmallestBuffer = 32;       // sprites
+    static constexpr std::size_t kMaxBuffers = 16;   // 32 doubled up to the 4096 allowed, with room
+    com::Ptr<ID3D10Buffer> m_vertexBuffers[kMaxBuffers];
+    UINT m_bufferSprites[kMaxBuffers] = {};
+    UINT m_bufferCount = 0;
     com::Ptr<ID3D10ShaderResourceView> m_white;
     com::Ptr<ID3D10RasterizerState> m_rasterizer;
     com::Ptr<ID3D10DepthStencilState> m_depthStencil;

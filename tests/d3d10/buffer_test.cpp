@@ -125,5 +125,37 @@ TEST_F(BufferTest, DynamicConstantsChangeBetweenDraws) {
     EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(Read(device, other.texture.Get()), 7, 7));
 }
 
+// The sprite's pattern: every frame a DISCARD map, a different number of vertices written, then
+// drawn from.
+TEST_F(BufferTest, DiscardedDynamicVerticesDrawWhatWasWritten) {
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 0, 1, 0, 1);
+    D3D10_BUFFER_DESC d{64 * sizeof(Vertex), D3D10_USAGE_DYNAMIC, D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0};
+    com::Ptr<ID3D10Buffer> vb;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&d, nullptr, vb.ReleaseAndGetAddressOf()));
+    ID3D10Buffer* b = vb.Get();
+    const UINT stride = sizeof(Vertex), offset = 0;
+    device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+    ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+    const float black[4] = {0, 0, 0, 1};
+    // Two quads (left and right halves), then only the left one in the same place.
+    const std::vector<std::vector<Vertex>> frames = {
+        [] { auto v = Quad(-1, -1, 0, 1); auto r = Quad(0, -1, 1, 1); v.insert(v.end(), r.begin(), r.end()); return v; }(),
+        Quad(-1, -1, 0, 1),
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        void* p = nullptr;
+        ASSERT_EQ(S_OK, vb->Map(D3D10_MAP_WRITE_DISCARD, 0, &p));
+        std::memcpy(p, frames[f].data(), frames[f].size() * sizeof(Vertex));
+        vb->Unmap();
+        device->ClearRenderTargetView(rtv, black);
+        for (UINT q = 0; q < frames[f].size() / 4; ++q) device->Draw(4, q * 4);
+        const Image image = Read(device, t().backBuffer.Get());
+        EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(image, 10, 30)) << "frame " << f;
+        EXPECT_EQ(f == 0 ? Pack(0, 255, 0, 255) : Pack(0, 0, 0, 255), Rgba(image, 50, 30)) << "frame " << f;
+    }
+}
+
 }  // namespace
 }  // namespace d3d10_test

@@ -141,6 +141,32 @@ TEST_F(SpriteTest, AFullBufferFlushesAndEverySpriteIsDrawn) {
     }
 }
 
+// Flushes of different sizes fill vertex buffers of different sizes: frame after frame, a long
+// batch then short ones (and the largest the sprite allows), each shows all of its sprites and
+// nothing of the frame before.
+TEST_F(SpriteTest, LongAndShortBatchesInConsecutiveFramesDrawEverySprite) {
+    constexpr UINT kCapacity = 100;
+    com::Ptr<ID3DX10Sprite> sprite;
+    ASSERT_EQ(D3DX10CreateSprite(Device(), kCapacity, sprite.ReleaseAndGetAddressOf()), S_OK);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, 64, 0, 64, 0.1f, 10.0f);
+    sprite->SetProjectionTransform(&projection);
+    // One pixel each, on a grid of 25 a row, 2 pixels apart.
+    std::vector<D3DX10_SPRITE> sprites;
+    for (UINT i = 0; i < kCapacity; ++i) sprites.push_back(At(float(i % 25 * 2), float(10 + i / 25 * 2), 1, 1, nullptr, {0, 0, 1, 1}));
+    const FLOAT black[4] = {0, 0, 0, 1};
+    for (const UINT count : {90u, 5u, 40u, kCapacity, 1u, 33u}) {
+        Device()->ClearRenderTargetView(m_device.backBufferRTV.Get(), black);
+        ASSERT_EQ(sprite->Begin(D3DX10_SPRITE_SORT_TEXTURE), S_OK);
+        ASSERT_EQ(sprite->DrawSpritesBuffered(sprites.data(), count), S_OK);
+        ASSERT_EQ(sprite->End(), S_OK);
+        const auto image = Pixels();
+        for (UINT i = 0; i < kCapacity; ++i) {
+            EXPECT_EQ(image.At(i % 25 * 2, 10 + i / 25 * 2)[2], i < count ? 255 : 0) << count << " sprites, sprite " << i;
+        }
+    }
+}
+
 TEST_F(SpriteTest, PutsBackTheDeviceStateItChanges) {
     // A state of the caller's in every place a flush touches.
     D3D10_RASTERIZER_DESC rd{D3D10_FILL_SOLID, D3D10_CULL_FRONT, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
