@@ -272,7 +272,9 @@ HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int
     const int left = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
     const int top = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
     // Hidden until the device exists; RequestDevice gives it the back buffer's size and shows it.
-    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), left, top, 640, 480,
+    // Made at the size asked for on the command line when there is one: the offscreen video
+    // driver's surface keeps the size the window is created with, whatever SDL_SetWindowSize says.
+    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), left, top, o.width.value_or(640), o.height.value_or(480),
                                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (g_state.window == nullptr) {
         std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
