@@ -229,6 +229,17 @@ HRESULT EffectVariable::GetFloatVector(FLOAT* pData) {
 HRESULT EffectVariable::SetFloatVectorArray(const FLOAT* pData, UINT Offset, UINT Count) {
     if (!Stored()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    if (Count == 0) return S_OK;
+    // float4 arrays packed 16 bytes apart, as the blur's tap arrays are: one copy per call, which
+    // is what the per-frame uploads need.
+    const long first = Position(Offset, 0, 0);
+    const bool packed = m_member.type == ScalarType::Float && !m_member.matrix && m_member.cols == 4 && first >= 0 &&
+                        Position(Offset + Count - 1, 0, 3) == first + 16 * static_cast<long>(Count) - 4;
+    if (packed) {
+        std::memcpy(m_cbuffer->data.data() + first, pData, static_cast<std::size_t>(Count) * 16);
+        m_cbuffer->dirty = true;
+        return S_OK;
+    }
     for (UINT i = 0; i < Count; ++i) {
         for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(Offset + i, 0, c, pData[i * 4 + c]);
     }
