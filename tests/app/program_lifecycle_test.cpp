@@ -10,6 +10,7 @@
 #include "render/frame.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
+#include "tests/support/program_harness.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_device.h"
 
@@ -27,19 +28,6 @@ protected:
         std::filesystem::current_path(testing_support::SourceDirectory());
     }
     void TearDown() override { ft::ResetFramework(); }
-
-    static void RegisterProgram() {
-        RegisterDeviceAcceptable(IsDeviceAcceptable, nullptr);
-        RegisterDeviceCreated(OnDeviceCreated, nullptr);
-        RegisterSwapChainResized(OnSwapChainResized, nullptr);
-        RegisterSwapChainReleasing(OnSwapChainReleasing, nullptr);
-        RegisterDeviceDestroyed(OnDeviceDestroyed, nullptr);
-        RegisterFrameDraw(OnFrameDraw, nullptr);
-        RegisterMessageHook(OnMessage, nullptr);
-        RegisterKeyboardHook(OnKeyEvent, nullptr);
-        RegisterFrameAdvance(OnFrameAdvance, nullptr);
-        RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
-    }
 
     // The back buffer's bottom-right texel: far from the torus, so the clear colour.
     static std::vector<std::uint8_t> Corner() {
@@ -76,12 +64,8 @@ TEST_F(ProgramLifecycle, MissingAssetsGiveExitCode8WithTheBoxAndNoLeak) {
 }
 
 TEST_F(ProgramLifecycle, ResizeAndDeviceChangeKeepTheFrameAndTheCounts) {
-    RegisterProgram();
-    ft::SetCommandLine({"glowapp"});
     ::testing::internal::CaptureStderr();
-    StartFramework(true, true, nullptr, false);
-    OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
-    RequestDevice(true, 96, 64);
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp"}, 96, 64));
     EXPECT_EQ(ft::RunFrames(2), 2);
     EXPECT_EQ(Corner(), (std::vector<std::uint8_t>{0, 0, 255}));
 
