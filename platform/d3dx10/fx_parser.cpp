@@ -4,6 +4,8 @@
 // kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
 #include "platform/d3dx10/fx_parser.h"
 
+#include <cstdint>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -837,7 +839,13 @@ private:
         else if (EqualNoCase(f, "CullMode")) SetEnum(d.CullMode, kCullModes, v, vt);
         else if (EqualNoCase(f, "FrontCounterClockwise")) flag(d.FrontCounterClockwise);
         else if (EqualNoCase(f, "DepthBias")) {
-            if (Number(v, vt, n)) d.DepthBias = static_cast<INT>(n);
+            if (Number(v, vt, n)) {
+                if (!(n >= INT32_MIN && n <= INT32_MAX)) {
+                    Error(vt, "DepthBias is out of range");
+                    return;
+                }
+                d.DepthBias = static_cast<INT>(n);
+            }
         } else if (EqualNoCase(f, "DepthBiasClamp")) {
             if (Number(v, vt, n)) d.DepthBiasClamp = static_cast<FLOAT>(n);
         } else if (EqualNoCase(f, "SlopeScaledDepthBias")) {
@@ -861,7 +869,10 @@ private:
             if (Number(v, vt, n)) d.MipLODBias = static_cast<FLOAT>(n);
         } else if (EqualNoCase(f, "MaxAnisotropy")) {
             if (Number(v, vt, n)) {
-                if (n < 0 || n > 16) Error(vt, "MaxAnisotropy must be 0..16");
+                if (!(n >= 0 && n <= 16)) {
+                    Error(vt, "MaxAnisotropy must be 0..16");
+                    return;
+                }
                 d.MaxAnisotropy = static_cast<UINT>(n);
             }
         } else if (EqualNoCase(f, "ComparisonFunc")) SetEnum(d.ComparisonFunc, kComparisons, v, vt);

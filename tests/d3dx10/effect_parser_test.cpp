@@ -223,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.fx:2: error: the blend factor takes four numbers"},
         BadCase{"EntryWithArguments", "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS(1))); } }",
                 "with arguments is not supported"},
-        BadCase{"StrayBrace", "}", "bad.fx:1: error: unexpected '}'"}),
+        BadCase{"StrayBrace", "}", "bad.fx:1: error: unexpected '}'"},
+        // Found by the fuzzer: values outside what the field's integer type holds.
+        BadCase{"NegativeAnisotropy", "SamplerState S { MaxAnisotropy = -4; };", "MaxAnisotropy must be 0..16"},
+        BadCase{"HugeDepthBias", "RasterizerState R { DepthBias = 1e20; };", "DepthBias is out of range"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
