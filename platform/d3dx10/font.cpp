@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "platform/d3dx10/text_blend.h"
 #include "platform/win/text.h"
 
 namespace {
@@ -300,15 +301,7 @@ private:
         if (!m_internalSprite) {
             hr = D3DX10CreateSprite(m_device.Get(), kSpriteChunk * 4, m_internalSprite.ReleaseAndGetAddressOf());
             if (FAILED(hr)) return hr;
-            D3D10_BLEND_DESC blend{};
-            blend.BlendEnable[0] = TRUE;
-            blend.SrcBlend = D3D10_BLEND_SRC_ALPHA;
-            blend.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
-            blend.BlendOp = D3D10_BLEND_OP_ADD;
-            blend.SrcBlendAlpha = D3D10_BLEND_ZERO;
-            blend.DestBlendAlpha = D3D10_BLEND_ZERO;
-            blend.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-            blend.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
+            const D3D10_BLEND_DESC blend = d3dx10::TextBlendDesc();
             if (FAILED(hr = m_device->CreateBlendState(&blend, m_blend.ReleaseAndGetAddressOf()))) return hr;
         }
         D3D10_VIEWPORT vp{};

@@ -4,19 +4,12 @@
 // reference, released on detach) and the device it was made on.
 // Left out: dialogs, controls, their fonts, textures and sprites.
 #include "platform/framework/framework.h"
+#include "platform/d3dx10/text_blend.h"
 
 HRESULT GuiResourceManager::AttachDevice(ID3D10Device* pd3dDevice) {
     if (pd3dDevice == nullptr) return E_INVALIDARG;
     DetachDevice();
-    D3D10_BLEND_DESC desc{};
-    desc.BlendEnable[0] = TRUE;
-    desc.SrcBlend = D3D10_BLEND_SRC_ALPHA;
-    desc.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
-    desc.BlendOp = D3D10_BLEND_OP_ADD;
-    desc.SrcBlendAlpha = D3D10_BLEND_ZERO;
-    desc.DestBlendAlpha = D3D10_BLEND_ZERO;
-    desc.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-    desc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
+    const D3D10_BLEND_DESC desc = d3dx10::TextBlendDesc();
     const HRESULT hr = pd3dDevice->CreateBlendState(&desc, &m_pBlendState);
     if (FAILED(hr)) {
         m_pBlendState = nullptr;

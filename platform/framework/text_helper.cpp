@@ -3,25 +3,7 @@
 // state of the helper's own that sets covered pixels' alpha to 0.
 // Left out: the Direct3D 9 font and sprite (accepted and ignored) and formatted (printf) rows.
 #include "platform/framework/framework.h"
-
-namespace {
-
-// Colour by the glyph's alpha; the target's alpha becomes 0 where a glyph quad was drawn.
-D3D10_BLEND_DESC TextBlendDesc() {
-    D3D10_BLEND_DESC desc{};
-    desc.AlphaToCoverageEnable = FALSE;
-    desc.BlendEnable[0] = TRUE;
-    desc.SrcBlend = D3D10_BLEND_SRC_ALPHA;
-    desc.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
-    desc.BlendOp = D3D10_BLEND_OP_ADD;
-    desc.SrcBlendAlpha = D3D10_BLEND_ZERO;
-    desc.DestBlendAlpha = D3D10_BLEND_ZERO;
-    desc.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-    desc.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_ALL;
-    return desc;
-}
-
-}  // namespace
+#include "platform/d3dx10/text_blend.h"
 
 TextHelper::TextHelper(void* pFont9, void* pSprite9, ID3DX10Font* pFont10, ID3DX10Sprite* pSprite10, int nLineHeight)
     : m_pFont10(pFont10), m_pSprite10(pSprite10), m_nLineHeight(nLineHeight) {
@@ -30,7 +12,7 @@ TextHelper::TextHelper(void* pFont9, void* pSprite9, ID3DX10Font* pFont10, ID3DX
     if (m_pSprite10 == nullptr) return;
     com::Ptr<ID3D10Device> device;
     if (FAILED(m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf())) || !device) return;
-    const D3D10_BLEND_DESC desc = TextBlendDesc();
+    const D3D10_BLEND_DESC desc = d3dx10::TextBlendDesc();
     if (FAILED(device->CreateBlendState(&desc, &m_pFontBlendState10))) m_pFontBlendState10 = nullptr;
 }
 
