@@ -82,6 +82,21 @@ std::uint64_t Fnv1a(const Bytes& b, std::size_t size) {
     return h;
 }
 
+// The entry with the newline that ends its code (the GLSL, or the preprocessed text) turned into
+// a space: still well-formed and still compiling, so only the checksum can tell.
+Bytes EditAfterTheKey(const Bytes& entry) {
+    Bytes c = entry;
+    const std::size_t keyEnd = 16 + KeyOf(entry).size();
+    const char end[] = "}\n";
+    const auto at = std::find_end(c.begin() + static_cast<std::ptrdiff_t>(keyEnd), c.end() - 8, end, end + 2);
+    if (at == c.end() - 8) {
+        ADD_FAILURE() << "no code after the key";
+        return c;
+    }
+    at[1] = ' ';
+    return c;
+}
+
 // Re-signs an edited entry, as someone who knows the format would.
 Bytes Resign(Bytes entry) {
     const std::uint64_t h = Fnv1a(entry, entry.size() - 8);
@@ -314,7 +329,8 @@ TEST_F(ShaderCache, BadEntriesAreIgnoredAndRewritten) {
         {"zero length", [](const Bytes&) { return Bytes{}; }},
         {"truncated", [](const Bytes& b) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)); }},
         {"last byte missing", [](const Bytes& b) { return Bytes(b.begin(), b.end() - 1); }},
-        {"one bit flipped", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"one bit flipped in the key", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"code edited harmlessly, not re-signed", [](const Bytes& b) { return EditAfterTheKey(b); }},
         {"foreign file", [](const Bytes&) { const std::string s = "\x89PNG\r\n\x1a\n not a shader"; return Bytes(s.begin(), s.end()); }},
         {"another version, re-signed", [](const Bytes& b) { Bytes c = b; c[4] ^= 0x7f; return Resign(c); }},
         {"key length beyond the file, re-signed", [](const Bytes& b) { Bytes c = b; c[15] = 0x7f; return Resign(c); }},
