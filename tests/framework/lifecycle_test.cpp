@@ -346,7 +346,8 @@ TEST_F(Lifecycle, StatisticsTextsOfTheCreatedDeviceAndNoStats) {
 TEST_F(Lifecycle, PauseKeyStopsTheTimeButFramesAreStillDrawn) {
     Start({"glowapp"});
     ft::RunFrames(1);
-    ft::SendKey(VK_PAUSE);
+    // Held long enough to auto-repeat: still one press.
+    ft::SendKey(VK_PAUSE, false, 1);
     ft::RunFrames(1);
     EXPECT_TRUE(ft::TimePaused());
     const double pausedAt = g_rec.times.back();
