@@ -240,14 +240,21 @@ TEST_F(EffectRender, Float4ArraysArriveElementByElementAndUpdatesReupload) {
     }
     ExpectPixel(img, 40, 0, 64, 128, 191, 255);  // the initial value of Tint
 
-    // Elements 5 and 6 change; the buffer must be uploaded again at the next Apply.
+    // Elements 5 and 6 change through the array setter alone; the buffer must be uploaded again
+    // at the next Apply.
     const float two[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     ASSERT_EQ(values->SetFloatVectorArray(two, 5, 2), S_OK);
-    ASSERT_EQ(fx->GetVariableByName("g_avValues")->GetElement(7)->AsVector()->SetFloatVector(two), S_OK);
     DrawRect(pass, -1, -1, 1, 1);
     img = Read();
     ExpectPixel(img, 4, 0, 64, 191, 0, 255);
     ExpectPixel(img, 5, 0, 255, 255, 255, 255);
+    ExpectPixel(img, 6, 0, 0, 0, 0, 0);
+    ExpectPixel(img, 7, 0, 112, 143, 255, 255);
+
+    // And element 7 through its own handle.
+    ASSERT_EQ(fx->GetVariableByName("g_avValues")->GetElement(7)->AsVector()->SetFloatVector(two), S_OK);
+    DrawRect(pass, -1, -1, 1, 1);
+    img = Read();
     ExpectPixel(img, 6, 0, 0, 0, 0, 0);
     ExpectPixel(img, 7, 0, 255, 255, 255, 255);
     ExpectPixel(img, 8, 0, 128, 128, 0, 255);
