@@ -269,9 +269,11 @@ TEST_F(Lifecycle, LaterResizeFailureReleasesAndQuitsWithoutABox) {
     EXPECT_EQ(err.find("An error occurred"), std::string::npos) << err;
     EXPECT_EQ(TakeLog(), (Log_{"OnSwapChainReleasing", "OnSwapChainResized 72x40", "OnSwapChainReleasing"}));
     EXPECT_TRUE(ft::QuitRequested());
+    EXPECT_EQ(QueryExitCode(), kExitDeviceResetFailed);
     EXPECT_EQ(ft::RunFrames(1), 0);
     ShutdownFramework();
     EXPECT_EQ(TakeLog(), (Log_{"OnDeviceDestroyed"}));
+    EXPECT_EQ(QueryExitCode(), kExitDeviceResetFailed);
 }
 
 TEST_F(Lifecycle, AReferenceLeftOnTheDeviceIsReportedAtRelease) {
