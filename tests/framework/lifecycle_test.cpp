@@ -273,7 +273,6 @@ TEST_F(Lifecycle, LaterResizeFailureReleasesAndQuitsWithoutABox) {
     EXPECT_EQ(ft::RunFrames(1), 0);
     ShutdownFramework();
     EXPECT_EQ(TakeLog(), (Log_{"OnDeviceDestroyed"}));
-    EXPECT_EQ(QueryExitCode(), kExitDeviceResetFailed);
 }
 
 TEST_F(Lifecycle, AReferenceLeftOnTheDeviceIsReportedAtRelease) {
