@@ -408,6 +408,7 @@ struct FailCase {
     HRESULT expected;
     const char* message;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectCreateFailures : public testing::TestWithParam<FailCase> {};
 
