@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -39,12 +40,6 @@ com::Ptr<ID3D10Effect> MakeEffect(ID3D10Device* device, const std::string& src, 
     return fx;
 }
 
-struct Vertex {
-    float x, y, z;
-    float u, v;
-};
-
-// Draws a two-triangle strip with POSITION float3 + TEXCOORD float2 through pass `pass`.
 class EffectRender : public testing::Test {
 protected:
     // Initialised in place: a moved-from TestDevice still destroys its window, and the context
@@ -57,32 +52,9 @@ protected:
         t.device->ClearRenderTargetView(t.backBufferRTV.Get(), c);
     }
 
-    // A rectangle in object space (z = 0.5) with texture coordinates (0,0) top left to (1,1).
-    // The input layout comes from `signature`'s vertex shader, or from the pass's own.
     void DrawRect(ID3D10EffectPass* pass, float x0, float y0, float x1, float y1, float z = 0.5f,
                   ID3D10EffectPass* signature = nullptr) {
-        const Vertex v[4] = {{x0, y1, z, 0, 0}, {x1, y1, z, 1, 0}, {x0, y0, z, 0, 1}, {x1, y0, z, 1, 1}};
-        D3D10_BUFFER_DESC bd{sizeof(v), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{v, 0, 0};
-        com::Ptr<ID3D10Buffer> vb;
-        ASSERT_EQ(t.device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()), S_OK);
-        D3D10_PASS_DESC pd{};
-        ASSERT_EQ((signature ? signature : pass)->GetDesc(&pd), S_OK);
-        const D3D10_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        };
-        com::Ptr<ID3D10InputLayout> il;
-        ASSERT_EQ(t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
-                                              il.ReleaseAndGetAddressOf()),
-                  S_OK);
-        const UINT stride = sizeof(Vertex), offset = 0;
-        ID3D10Buffer* b = vb.Get();
-        t.device->IASetInputLayout(il.Get());
-        t.device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-        t.device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        ASSERT_EQ(pass->Apply(0), S_OK);
-        t.device->Draw(4, 0);
+        testing_support::DrawEffectRect(t.device.Get(), pass, x0, y0, x1, y1, z, signature);
     }
 
     Image Read() { return ReadBack(t.device.Get(), t.backBuffer.Get()); }

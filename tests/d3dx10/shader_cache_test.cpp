@@ -20,6 +20,7 @@
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
+#include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -144,30 +145,7 @@ protected:
         t.device->ClearRenderTargetView(t.backBufferRTV.Get(), black);
         const float colour[4] = {1.0f, 0.0f, 0.5f, 1.0f};
         EXPECT_EQ(fx->GetVariableByName("Colour")->AsVector()->SetFloatVector(colour), S_OK);
-        struct Vertex { float x, y, z, u, v; };
-        const Vertex v[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
-        D3D10_BUFFER_DESC bd{sizeof(v), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{v, 0, 0};
-        com::Ptr<ID3D10Buffer> vb;
-        EXPECT_EQ(t.device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()), S_OK);
-        ID3D10EffectPass* pass = fx->GetTechniqueByIndex(0)->GetPassByIndex(0);
-        D3D10_PASS_DESC pd{};
-        EXPECT_EQ(pass->GetDesc(&pd), S_OK);
-        const D3D10_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        };
-        com::Ptr<ID3D10InputLayout> il;
-        EXPECT_EQ(t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
-                                              il.ReleaseAndGetAddressOf()),
-                  S_OK);
-        const UINT stride = sizeof(Vertex), offset = 0;
-        ID3D10Buffer* b = vb.Get();
-        t.device->IASetInputLayout(il.Get());
-        t.device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-        t.device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        EXPECT_EQ(pass->Apply(0), S_OK);
-        t.device->Draw(4, 0);
+        testing_support::DrawEffectRect(t.device.Get(), fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
         return ReadBack(t.device.Get(), t.backBuffer.Get());
     }
 
