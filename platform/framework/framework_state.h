@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/driver_info.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/frame_timer.h"
 #include "platform/framework/framework.h"
@@ -54,6 +56,7 @@ struct State {
 
     // Window
     bool videoStarted = false;  // we initialised SDL's video subsystem
+    std::unique_ptr<d3d10::SoftwareDriverPin> driverPin;  // a -force switch's, while the video is up
     SDL_Window* window = nullptr;
     std::wstring title;
     bool fullScreen = false;

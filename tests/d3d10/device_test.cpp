@@ -185,8 +185,6 @@ TEST(DeviceCreation, SoftwareDriversCannotPassAsHardwareOrReference) {
         }
         SDL_DestroyWindow(window);
     }
-    unsetenv("GALLIUM_DRIVER");
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
 }
 
 }  // namespace
