@@ -1,8 +1,10 @@
 // The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
 // (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. Left out: queries other than events, predication,
-// stream output, geometry shaders (accepted, never run), multisampling.
+// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
+// current one for everything it and its objects do. Left out: queries other than events,
+// predication, stream output, geometry shaders (accepted, never run), multisampling, several live
+// devices.
 #pragma once
 
 #include <SDL2/SDL.h>
