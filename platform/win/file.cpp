@@ -120,7 +120,8 @@ FileResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxByt
     return {};
 }
 
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode,
+                               Durability durability) {
     // rename() would replace a device node or a FIFO as happily as a file; only a regular file or
     // a link is ever replaced.
     struct stat st {};
@@ -142,7 +143,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
         if (fd < 0 && errno != EEXIST) return FromErrno(errno);
     }
     if (fd < 0) return {FileStatus::Failed, EEXIST};
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data) && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -158,7 +159,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
     }
     // The rename itself reaches the disk with the folder's entry; a failure here loses nothing the
     // old file had, so it is not reported.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = durability == Durability::Synced ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -57,7 +57,12 @@ private:
 FileResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out);
 
 // Replaces `path` with `data`: a temporary beside it, written, fsynced and renamed over it. On any
-// failure the temporary is removed and the old file, if there was one, is untouched.
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+// failure the temporary is removed and the old file, if there was one, is untouched. Only a
+// regular file or a link is replaced (a device node, FIFO or directory at `path` is an error).
+// Without `durable` the fsync is skipped: for files whose loss after a crash costs nothing but a
+// redo, and which are checked when read.
+enum class Durability { Synced, Unsynced };
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644,
+                               Durability durability = Durability::Synced);
 
 }  // namespace win
