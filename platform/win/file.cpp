@@ -46,7 +46,7 @@ std::string Describe(const FileResult& result) {
         case FileStatus::Ok: return "ok";
         case FileStatus::NotFound: return "file not found";
         case FileStatus::AccessDenied: return "permission denied";
-        case FileStatus::NotRegular: return "not a regular file";
+        case FileStatus::NotRegular: return result.error == EISDIR ? "it is a directory" : "not a regular file";
         case FileStatus::TooLarge: return "file too large";
         case FileStatus::Failed: return std::strerror(result.error);
     }
@@ -140,6 +140,8 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
         name += suffix;
         temp = folder / name;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        // ENOENT here is the folder's, and "file not found" would mislead.
+        if (fd < 0 && errno == ENOENT) return {FileStatus::Failed, ENOENT};
         if (fd < 0 && errno != EEXIST) return FromErrno(errno);
     }
     if (fd < 0) return {FileStatus::Failed, EEXIST};
