@@ -72,7 +72,7 @@ FileResult InputFile::Open(const std::filesystem::path& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return {FileStatus::NotRegular, 0};
+        return {FileStatus::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0};
     }
     m_fd = fd;
     m_size = static_cast<std::uint64_t>(st.st_size);
