@@ -97,6 +97,8 @@ extern State g_state;
 
 // The failure's message as a box captioned with the window title (stderr when boxes are off).
 void ReportError(const WCHAR* text);
+// Writes text to stdout and flushes it; false (errno set) when any of it was lost.
+bool WriteToStdout(const std::string& text);
 // Records the exit code (the first failure wins), shows text when given, and ends the loop.
 void Fail(int exitCode, const WCHAR* text);
 // ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
@@ -119,6 +121,7 @@ void DestroyMainWindow();
 void RunFrame();
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
-HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path);
+// On failure, *reason says why in a few words.
+HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path, std::string* reason);
 
 }  // namespace framework
