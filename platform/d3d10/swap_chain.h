@@ -1,6 +1,8 @@
 // IDXGISwapChain on the window's default framebuffer: one back buffer that is an ordinary
 // texture; Present blits it up-side-down (GL's window origin is the bottom row) and swaps.
-// Left out: more than one back buffer, output enumeration, mode switches.
+// The window's client size is read when the buffers are made or resized, not at every Present.
+// Left out: more than one back buffer, output enumeration, mode switches, stretching to a window
+// size the swap chain was not told about by a resize.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -24,6 +26,7 @@ private:
     SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
     HRESULT MakeBackBuffer();
     bool ContextWasReset();  // marks the device removed when it was
+    void ReadClientSize();
 
     static constexpr int kResetPollInterval = 30;
 
@@ -31,6 +34,8 @@ private:
     com::Ptr<ID3D10Device> m_device;
     DXGI_SWAP_CHAIN_DESC m_desc;
     com::Ptr<Texture2D> m_backBuffer;
+    int m_clientWidth = 0;  // the window's, where Present puts the back buffer
+    int m_clientHeight = 0;
     int m_swapInterval = -1;  // what SDL has; -1 = not set yet
     bool m_resetNotification = false;
     int m_presentsSincePoll = 0;

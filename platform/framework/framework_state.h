@@ -2,6 +2,7 @@
 // platform/framework: the program sees only framework.h. One thread, so nothing here is locked.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/framework/statistics.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace framework {
 
@@ -54,13 +56,20 @@ struct State {
 
     // Window
     bool videoStarted = false;  // we initialised SDL's video subsystem
+    bool windowOpened = false;  // OpenMainWindow succeeded; the window itself waits for its size
     SDL_Window* window = nullptr;
     std::wstring title;
+    int requestedLeft = 0;  // SDL_WINDOWPOS_* or a position
+    int requestedTop = 0;
+    bool placeBySystem = true;  // no position from the program or the command line
     bool fullScreen = false;
     int windowedWidth = 0;  // the client size to return to from full screen
     int windowedHeight = 0;
     bool minimised = false;
     bool hidden = false;
+    // Keys (by SDL scancode) that were already down when the window got the focus; their presses
+    // were meant for another window, so they are ignored until released.
+    std::bitset<512> keysHeldAtFocus;
 
     // Device
     bool enumerated = false;
@@ -111,6 +120,15 @@ bool StartVideo();
 void PumpEvents();
 void SetFullScreen(bool fullScreen);
 void DestroyMainWindow();
+// Creates the hidden main window at the client size it is going to have.
+bool CreateMainWindow(int width, int height);
+
+// x11_window.cpp: what only the X server tells about the window; no-ops on other video drivers.
+enum class X11Notice { kNone, kResized, kDestroyed };
+void AttachX11Window(bool placeBySystem);
+X11Notice HandleX11Event(const SDL_SysWMmsg& msg);
+bool X11WindowGone();  // destroyed from outside
+void DetachX11Window();
 
 // frame_loop.cpp
 void RunFrame();
