@@ -2,7 +2,6 @@
 // platform/framework: the program sees only framework.h. One thread, so nothing here is locked.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,9 +66,6 @@ struct State {
     int windowedHeight = 0;
     bool minimised = false;
     bool hidden = false;
-    // Keys (by SDL scancode) that were already down when the window got the focus; their presses
-    // were meant for another window, so they are ignored until released.
-    std::bitset<512> keysHeldAtFocus;
 
     // Device
     bool enumerated = false;
@@ -124,8 +120,11 @@ void DestroyMainWindow();
 bool CreateMainWindow(int width, int height);
 
 // x11_window.cpp: what only the X server tells about the window; no-ops on other video drivers.
-enum class X11Notice { kNone, kResized, kDestroyed };
+enum class X11Notice { kNone, kResized, kDestroyed, kKeyHeldAtFocus };
 void AttachX11Window(bool placeBySystem);
+// Keys already down now were pressed for another window: the X server's repeats of them, and their
+// release, come as kKeyHeldAtFocus, and the key event SDL makes of each is to be dropped.
+void RememberX11KeysHeldAtFocus();
 X11Notice HandleX11Event(const SDL_SysWMmsg& msg);
 bool X11WindowGone();  // destroyed from outside
 void DetachX11Window();

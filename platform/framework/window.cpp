@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/window_messages.h"
@@ -71,26 +72,7 @@ void Close() {
     g_state.quit = true;
 }
 
-// SDL reports every key found down when the focus arrives as a fresh press: one held since before
-// the program started (Escape, Enter from the shell) must not act on this window.
-void RememberKeysHeldAtFocus() {
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    g_state.keysHeldAtFocus.reset();
-    for (int i = 0; i < count && i < static_cast<int>(g_state.keysHeldAtFocus.size()); ++i) {
-        if (keys[i] != 0) g_state.keysHeldAtFocus.set(static_cast<std::size_t>(i));
-    }
-}
-
-bool HeldSinceBeforeFocus(const SDL_KeyboardEvent& e) {
-    const auto code = static_cast<std::size_t>(e.keysym.scancode);
-    if (code >= g_state.keysHeldAtFocus.size() || !g_state.keysHeldAtFocus.test(code)) return false;
-    if (e.type == SDL_KEYUP) g_state.keysHeldAtFocus.reset(code);
-    return true;
-}
-
 void OnKey(const SDL_KeyboardEvent& e) {
-    if (HeldSinceBeforeFocus(e)) return;
     const bool down = e.type == SDL_KEYDOWN;
     const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     const UINT vk = VirtualKey(e.keysym.sym);
@@ -178,7 +160,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SHOWN: g_state.hidden = false; break;
         case SDL_WINDOWEVENT_EXPOSED: OfferToHook(WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            RememberKeysHeldAtFocus();
+            RememberX11KeysHeldAtFocus();
             OfferToHook(WM_ACTIVATEAPP, 1, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST: OfferToHook(WM_ACTIVATEAPP, 0, 0); break;
@@ -247,8 +229,11 @@ bool StartVideo() {
 
 void PumpEvents() {
     SDL_Event e;
+    // SDL queues the X event itself just before the key event it makes of it.
+    bool dropNextKey = false;
     // Once the window is closing, what is left in the queue is for nobody.
     while (!g_state.quit && SDL_PollEvent(&e)) {
+        const bool dropKey = std::exchange(dropNextKey, false);
         if (e.type == SDL_WINDOWEVENT && g_state.window != nullptr && e.window.windowID != SDL_GetWindowID(g_state.window)) {
             continue;
         }
@@ -256,7 +241,9 @@ void PumpEvents() {
             case SDL_QUIT: Close(); break;
             case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: OnKey(e.key); break;
+            case SDL_KEYUP:
+                if (!dropKey) OnKey(e.key);
+                break;
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -266,6 +253,7 @@ void PumpEvents() {
                 switch (HandleX11Event(*e.syswm.msg)) {
                     case X11Notice::kResized: OnSizeEvent(); break;
                     case X11Notice::kDestroyed: OnDestroyedFromOutside(); break;
+                    case X11Notice::kKeyHeldAtFocus: dropNextKey = true; break;
                     case X11Notice::kNone: break;
                 }
                 break;

@@ -2,13 +2,17 @@
 // outside (a DestroyNotify, or the errors that requests on the dead window raise, which Xlib's
 // default handler would answer by ending the process with exit code 1), every real change of its
 // size (ConfigureNotify; SDL drops the one that follows a full-screen switch it already counted),
-// and placement by the window manager when the program leaves the position to the system. Every
+// placement by the window manager when the program leaves the position to the system, and keys
+// held since before the window had the focus (SDL takes the server's repeats of such a key for a
+// fresh press, so a held Escape would close a program just started). Every
 // call is a no-op on the other video drivers. Left out: other windows, multiple displays.
 #include "platform/framework/framework_state.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xutil.h>
+
+#include <bitset>
 
 namespace framework {
 namespace {
@@ -18,6 +22,7 @@ struct X11Window {
     Window window = 0;
     XErrorHandler previousHandler = nullptr;
     bool gone = false;
+    std::bitset<256> heldAtFocus;  // by X keycode
 };
 X11Window g_x11;
 
@@ -58,9 +63,24 @@ void AttachX11Window(bool placeBySystem) {
     }
 }
 
+void RememberX11KeysHeldAtFocus() {
+    g_x11.heldAtFocus.reset();
+    if (g_x11.display == nullptr || g_x11.gone) return;
+    char keys[32] = {};
+    XQueryKeymap(g_x11.display, keys);
+    for (std::size_t code = 0; code < g_x11.heldAtFocus.size(); ++code) {
+        if ((keys[code / 8] >> (code % 8)) & 1) g_x11.heldAtFocus.set(code);
+    }
+}
+
 X11Notice HandleX11Event(const SDL_SysWMmsg& msg) {
     if (msg.subsystem != SDL_SYSWM_X11 || g_x11.display == nullptr) return X11Notice::kNone;
     const XEvent& e = msg.msg.x11.event;
+    if ((e.type == KeyPress || e.type == KeyRelease) && e.xkey.keycode < g_x11.heldAtFocus.size() &&
+        g_x11.heldAtFocus.test(e.xkey.keycode)) {
+        if (e.type == KeyRelease) g_x11.heldAtFocus.reset(e.xkey.keycode);
+        return X11Notice::kKeyHeldAtFocus;
+    }
     if (e.type == DestroyNotify && e.xdestroywindow.window == g_x11.window) {
         g_x11.gone = true;
         return X11Notice::kDestroyed;
