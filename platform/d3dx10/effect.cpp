@@ -82,21 +82,27 @@ HRESULT EffectPass::GetDesc(D3D10_PASS_DESC* pDesc) {
 }
 
 void EffectPass::Bind(ID3D10Device* device, d3d10::ShaderStage stage, const StageBindings& b) {
-    const bool vs = stage == d3d10::ShaderStage::Vertex;
+    using SetBuffers = void (ID3D10Device::*)(UINT, UINT, ID3D10Buffer* const*);
+    using SetViews = void (ID3D10Device::*)(UINT, UINT, ID3D10ShaderResourceView* const*);
+    using SetSamplers = void (ID3D10Device::*)(UINT, UINT, ID3D10SamplerState* const*);
+    static constexpr SetBuffers kBuffers[3] = {&ID3D10Device::VSSetConstantBuffers, &ID3D10Device::GSSetConstantBuffers,
+                                               &ID3D10Device::PSSetConstantBuffers};
+    static constexpr SetViews kViews[3] = {&ID3D10Device::VSSetShaderResources, &ID3D10Device::GSSetShaderResources,
+                                           &ID3D10Device::PSSetShaderResources};
+    static constexpr SetSamplers kSamplers[3] = {&ID3D10Device::VSSetSamplers, &ID3D10Device::GSSetSamplers,
+                                                 &ID3D10Device::PSSetSamplers};
+    const auto s = static_cast<std::size_t>(stage);
     for (std::uint32_t slot : b.cbuffers) {
         ID3D10Buffer* buffer = m_effect->m_cbuffers[slot].buffer.Get();
-        if (vs) device->VSSetConstantBuffers(slot, 1, &buffer);
-        else device->PSSetConstantBuffers(slot, 1, &buffer);
+        (device->*kBuffers[s])(slot, 1, &buffer);
     }
     for (std::uint32_t slot : b.textures) {
         ID3D10ShaderResourceView* view = m_effect->m_textures[slot].Get();
-        if (vs) device->VSSetShaderResources(slot, 1, &view);
-        else device->PSSetShaderResources(slot, 1, &view);
+        (device->*kViews[s])(slot, 1, &view);
     }
     for (std::uint32_t slot : b.samplers) {
         ID3D10SamplerState* sampler = m_effect->m_samplers[slot].Get();
-        if (vs) device->VSSetSamplers(slot, 1, &sampler);
-        else device->PSSetSamplers(slot, 1, &sampler);
+        (device->*kSamplers[s])(slot, 1, &sampler);
     }
 }
 
@@ -113,6 +119,7 @@ HRESULT EffectPass::Apply(UINT) {
     if (m_setGS) device->GSSetShader(m_gs.Get());
     if (m_setPS) device->PSSetShader(m_ps.Get());
     Bind(device, d3d10::ShaderStage::Vertex, m_vsBindings);
+    Bind(device, m_gsBindingStage, m_gsBindings);
     Bind(device, d3d10::ShaderStage::Pixel, m_psBindings);
     if (m_setBlend) device->OMSetBlendState(m_blend.Get(), m_blendFactor, m_sampleMask);
     if (m_setDepthStencil) device->OMSetDepthStencilState(m_depthStencil.Get(), m_stencilRef);

@@ -26,23 +26,23 @@ TEST_F(ShaderTest, BadBlobsFailWithInvalidArg) {
 TEST_F(ShaderTest, ConstantBuffersAndTexturesBindPerStageAndSlot) {
     // The vertex stage reads its colour from b2 and a texture t3 / s1; the pixel stage adds b0.
     const std::string vsGlsl = "#version 450\n"
-                               "layout(location = " + Loc("POSITION") + ") in vec4 pos;\n"
+                               "layout(location = 0) in vec4 pos;\n"
                                "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Vertex, 2)) +
                                ") uniform V { vec4 vcolor; };\n"
                                "layout(binding = " + std::to_string(d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0)) +
                                ") uniform sampler2D vtex;\n"
-                               "layout(location = " + Loc("COLOR") + ") out vec4 c;\n"
+                               "layout(location = 0) out vec4 c;\n"
                                "out gl_PerVertex { vec4 gl_Position; };\n"
                                "void main() { gl_Position = pos; c = vcolor + textureLod(vtex, vec2(0.5), 0.0); }\n";
-    const auto vs = Blob(d3d10::ShaderStage::Vertex, vsGlsl, {Input("POSITION", 0, 4)}, {{"V", 2, 16}},
-                         {{d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0), 3, 1}});
+    const auto vs = Blob(d3d10::ShaderStage::Vertex, vsGlsl, {Element("POSITION", 0, 0, 4)}, {{"V", 2, 16}},
+                         {{d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0), 3, 1}}, {Element("COLOR", 0, 0, 4)});
     const std::string psGlsl = "#version 450\n"
-                               "layout(location = " + Loc("COLOR") + ") in vec4 c;\n"
+                               "layout(location = GLOWAPP_IN_0) in vec4 c;\n"
                                "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Pixel, 0)) +
                                ") uniform P { vec4 pcolor; };\n"
                                "layout(location = 0) out vec4 o;\n"
                                "void main() { o = c + pcolor; }\n";
-    const auto ps = Blob(d3d10::ShaderStage::Pixel, psGlsl, {}, {{"P", 0, 16}});
+    const auto ps = Blob(d3d10::ShaderStage::Pixel, psGlsl, {Element("COLOR", 0, 0, 4)}, {{"P", 0, 16}});
     com::Ptr<ID3D10VertexShader> v;
     com::Ptr<ID3D10PixelShader> p;
     ASSERT_EQ(S_OK, device->CreateVertexShader(vs.data(), vs.size(), v.ReleaseAndGetAddressOf()));
@@ -120,18 +120,6 @@ TEST_F(ShaderTest, UnboundConstantBuffersAndTexturesReadZeros) {
     kit.Init(device, TexturePS());
     kit.Draw(device, Quad(-1, -1, 1, 1));
     EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30) & 0xffffffu) << "colour channels of a missing texture";
-}
-
-TEST_F(ShaderTest, GeometryShadersAreAcceptedAndIgnored) {
-    const auto gs = Blob(d3d10::ShaderStage::Geometry, "not compiled");
-    com::Ptr<ID3D10GeometryShader> g;
-    ASSERT_EQ(S_OK, device->CreateGeometryShader(gs.data(), gs.size(), g.ReleaseAndGetAddressOf()));
-    device->GSSetShader(g.Get());
-    DrawKit kit;
-    kit.Init(device, ColorPS());
-    kit.SetColor(0, 1, 1, 1, 1);
-    kit.Draw(device, Quad(-1, -1, 1, 1));
-    EXPECT_EQ(Pack(255, 255, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 3, 3));
 }
 
 }  // namespace
