@@ -85,8 +85,8 @@ enum FrameworkExitCode : int {
 };
 
 // Frees everything the framework holds: OnSwapChainReleasing, OnDeviceDestroyed, the device's
-// reference-count check, the window. Runs by itself at process exit (after wWinMain returns);
-// tests call it to start over.
+// reference-count check, the window. Runs by itself as soon as wWinMain has returned, before the
+// process's exit-time cleanup; tests call it to start over.
 void ShutdownFramework();
 
 // ---------------------------------------------------------------------------------------------
