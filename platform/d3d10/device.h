@@ -202,7 +202,9 @@ private:
     GlStateCache m_gl;
     PipelineState m_state;
     std::uint32_t m_dirty = kDirtyAll;
-    GLenum m_glTopology = 0;
+    // GL_POINTS is 0, so "no topology" needs a value of its own.
+    static constexpr GLenum kNoTopology = ~GLenum{0};
+    GLenum m_glTopology = kNoTopology;
     GLenum m_glIndexType = GL_UNSIGNED_SHORT;
     std::uint32_t m_indexSize = 2;
     bool m_haveTargets = false;

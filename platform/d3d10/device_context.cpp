@@ -273,7 +273,7 @@ void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UI
 
 void Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
     m_state.topology = Topology;
-    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = 0;
+    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = kNoTopology;
 }
 
 void Device::IAGetInputLayout(ID3D10InputLayout** ppInputLayout) { Out(m_state.inputLayout, ppInputLayout); }
@@ -461,7 +461,7 @@ bool Device::LinkStages() {
 }
 
 bool Device::PrepareDraw() {
-    if (!m_state.vertexShader || m_glTopology == 0 || FAILED(m_removedReason)) return false;
+    if (!m_state.vertexShader || m_glTopology == kNoTopology || FAILED(m_removedReason)) return false;
     if (m_state.geometryShader && !GeometryInputFits(m_state.geometryShader->Gl().GeometryInput(), m_state.topology)) return false;
     if (m_dirty & kDirtyTargets) {
         const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
@@ -826,7 +826,7 @@ void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
 void Device::ClearState() {
     EndStreamOutput();
     m_state = PipelineState{};
-    m_glTopology = 0;
+    m_glTopology = kNoTopology;
     m_haveTargets = false;
     m_dirty = kDirtyAll;
 }

@@ -4,6 +4,8 @@
 // flags (there are none in Direct3D 10), annotations, effect pools.
 #include "platform/d3dx10/effect.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,29 @@ int IndexByName(const List& list, const std::string& name) {
         if (list[i].name == name) return static_cast<int>(i);
     }
     return -1;
+}
+
+// The declaration as the device takes it; an entry without a mask streams every component the
+// shader writes. `names` keeps the strings the entries point at.
+bool StreamOutputEntries(const fx::ShaderRef& ref, const d3d10::ShaderBytecode& shader, std::vector<D3D10_SO_DECLARATION_ENTRY>& entries,
+                         std::vector<std::string>& names, std::string& error) {
+    names.reserve(ref.streamOutputDecl.size());
+    for (const fx::StreamOutputElement& e : ref.streamOutputDecl) {
+        std::uint32_t count = e.componentCount;
+        if (count == 0) {
+            const bool position = e.semanticIndex == 0 && strcasecmp(e.semanticName.c_str(), "SV_POSITION") == 0;
+            const d3d10::SignatureElement* out = d3d10::FindSignatureElement(shader.outputs, e.semanticName, e.semanticIndex);
+            if (out == nullptr && !position) {
+                error = "the shader writes no " + e.semanticName + std::to_string(e.semanticIndex) + " to stream out";
+                return false;
+            }
+            count = position ? 4 : out->componentCount;
+        }
+        names.push_back(e.semanticName);
+        entries.push_back({e.semanticName.empty() ? nullptr : names.back().c_str(), e.semanticIndex,
+                           static_cast<BYTE>(e.startComponent), static_cast<BYTE>(count), static_cast<BYTE>(e.outputSlot)});
+    }
+    return true;
 }
 
 int ShaderIndex(const std::vector<EffectShader>& shaders, const fx::ShaderRef& ref) {
@@ -284,7 +309,26 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
             pass->m_vs = static_cast<ID3D10VertexShader*>(stage(p.vs, pass->m_vsBindings));
             if (!p.vs.profile.empty()) pass->m_signature = &compiled[ShaderIndex(compiled, p.vs)].compiled.blob;
             pass->m_setGS = p.gs.assigned;
-            pass->m_gs = static_cast<ID3D10GeometryShader*>(stage(p.gs, pass->m_gsBindings));
+            if (p.gs.streamOutput) {
+                const int i = ShaderIndex(compiled, p.gs);
+                const CompiledShader& shader = compiled[i].compiled;
+                std::vector<D3D10_SO_DECLARATION_ENTRY> entries;
+                std::vector<std::string> names;
+                std::string why;
+                if (!StreamOutputEntries(p.gs, shader.bytecode, entries, names, why)) {
+                    errors += p.gs.position.file + ":" + std::to_string(p.gs.position.line) + ": error: " + why + "\n";
+                    return E_FAIL;
+                }
+                const HRESULT hr = device->CreateGeometryShaderWithStreamOutput(
+                    shader.blob.data(), shader.blob.size(), entries.data(), static_cast<UINT>(entries.size()), 0,
+                    pass->m_gs.ReleaseAndGetAddressOf());
+                if (FAILED(hr)) return fail(hr, "creating the stream-output shader of " + p.gs.entry);
+                pass->m_gsBindings = BindingsOf(shader);
+                for (std::uint32_t slot : pass->m_gsBindings.cbuffers) AddUnique(pass->m_uploads, slot);
+                if (shader.bytecode.stage == d3d10::ShaderStage::Vertex) pass->m_gsBindingStage = d3d10::ShaderStage::Vertex;
+            } else {
+                pass->m_gs = static_cast<ID3D10GeometryShader*>(stage(p.gs, pass->m_gsBindings));
+            }
             pass->m_setPS = p.ps.assigned;
             pass->m_ps = static_cast<ID3D10PixelShader*>(stage(p.ps, pass->m_psBindings));
 
