@@ -55,11 +55,12 @@ protected:
 TEST_F(XvfbWindow, OpensAn800x600WindowAndEscapeClosesIt) {
     m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), testing_support::SourceDirectory());
 
+    // As long as the program keeps working at its start-up, however slowly a busy machine runs it.
     std::string window;
-    for (int i = 0; i < 600 && window.empty(); ++i) {
+    e2e::WaitFor(m_program, 60, [&] {
         window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return !window.empty();
+    });
     ASSERT_FALSE(window.empty()) << "no visible window named Halvenmere";
     window = window.substr(0, window.find('\n'));
 

@@ -30,7 +30,9 @@ int RunProgram(const std::vector<std::string>& switches) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     SetProcessCommandLine(static_cast<int>(argv.size()), argv.data());
     std::wstring none;
-    return wWinMain(nullptr, nullptr, none.data(), 1);
+    const int exitCode = wWinMain(nullptr, nullptr, none.data(), 1);
+    if (CurrentDevice() != nullptr) testing_support::ExpectTestRenderer();
+    return exitCode;
 }
 
 // The stencil of the program's depth-stencil buffer, one byte a pixel.
