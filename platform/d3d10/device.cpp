@@ -23,6 +23,11 @@ D3D10_DRIVER_TYPE GetDriverType(ID3D10Device* device) {
 
 namespace {
 
+// Every GL call of a device, its objects' destructors included, goes to whatever context is
+// current, and a device makes its own current only at creation: a second live device (or even its
+// probe of a driver type) would leave the first one's calls going to the wrong context.
+const Device* g_liveDevice = nullptr;
+
 SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
@@ -41,6 +46,10 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     (void)flags;
     if (window == nullptr) return E_INVALIDARG;
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    if (g_liveDevice != nullptr) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: another device is still alive; there is one at a time\n");
         return DXGI_ERROR_UNSUPPORTED;
     }
     // Mesa picks its rasteriser from the environment when its driver loads, which may already
@@ -75,7 +84,9 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
 }
 
 Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType)
-    : m_window(window), m_context(context), m_driverType(driverType) {}
+    : m_window(window), m_context(context), m_driverType(driverType) {
+    g_liveDevice = this;
+}
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
@@ -98,7 +109,9 @@ void Device::InitializeGl() {
 }
 
 Device::~Device() {
+    EndStreamOutput();
     m_state = PipelineState{};
+    if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
@@ -106,6 +119,7 @@ Device::~Device() {
     glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
+    g_liveDevice = nullptr;
 }
 
 HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
@@ -258,6 +272,16 @@ HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T Bytecod
     if (ppGeometryShader == nullptr) return E_INVALIDARG;
     GeometryShader* shader = nullptr;
     return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader), shader, ppGeometryShader);
+}
+
+HRESULT Device::CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                     const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries,
+                                                     UINT OutputStreamStride, ID3D10GeometryShader** ppGeometryShader) {
+    if (ppGeometryShader == nullptr || pSODeclaration == nullptr) return E_INVALIDARG;
+    GeometryShader* shader = nullptr;
+    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShaderWithStreamOutput", &shader,
+                                       pSODeclaration, NumEntries, OutputStreamStride),
+                shader, ppGeometryShader);
 }
 
 HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) {

@@ -7,10 +7,14 @@
 #include "platform/framework/benchmark.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -108,8 +112,10 @@ void WaitForGpu() {
 }
 
 void Finish() {
-    std::fputs((FormatBenchmarkSummary(g_recorder.Summarise()) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (!WriteToStdout(FormatBenchmarkSummary(g_recorder.Summarise()) + "\n")) {
+        std::fprintf(stderr, "-benchmark: the summary could not be written: %s\n", std::strerror(errno));
+        Fail(kExitOutputFailed, nullptr);
+    }
 
     const std::wstring& file = g_state.options.benchmarkFile;
     if (!file.empty()) {
@@ -120,14 +126,12 @@ void Finish() {
         c.format = DxgiFormatName(g_state.backBufferDesc.Format);
         const WCHAR* line = GetCommandLineW();
         c.commandLine = line ? win::ToUtf8(line) : std::string();
-        const std::string path = win::ToUtf8(file);
-        const std::string csv = FormatBenchmarkCsv(c, g_recorder);
-        bool written = false;
-        if (std::FILE* f = std::fopen(path.c_str(), "w")) {
-            written = std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
-            written = std::fclose(f) == 0 && written;
+        const std::filesystem::path path = win::PathFromWindows(file);
+        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, g_recorder)); !r) {
+            std::fprintf(stderr, "-benchmarkfile: %s could not be written: %s\n", path.string().c_str(),
+                         win::Describe(r).c_str());
+            Fail(kExitOutputFailed, nullptr);
         }
-        if (!written) std::fprintf(stderr, "-benchmarkfile: %s could not be written\n", path.c_str());
     }
     g_state.quit = true;
 }
