@@ -552,9 +552,10 @@ bool Device::ResumeStreamOutput() {
     const GLuint feedback = owner->Feedback();
     for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
         const StreamOutputBinding& so = m_state.streamOutput[slot];
-        const UINT size = so.buffer ? so.buffer->Desc().ByteWidth : 0;
-        if (so.buffer && so.offset < size) {
-            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size - so.offset);
+        // GL takes whole words only, and a range that holds at least one.
+        const UINT size = so.buffer && so.offset < so.buffer->Desc().ByteWidth ? (so.buffer->Desc().ByteWidth - so.offset) & ~3u : 0;
+        if (size != 0) {
+            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size);
         } else if (m_streamStage->StreamStrides()[slot] != 0) {
             // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
             if (m_discardBuffer == 0) {
