@@ -231,7 +231,7 @@ void Device::GSSetShader(ID3D10GeometryShader* pShader) {
     m_dirty |= kDirtyShaders;
 }
 void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
-    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend;
+    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend | kDirtyRasterizerDiscard;
     m_state.pixelShader = Ours<PixelShader>(pPixelShader);
     m_dirty |= kDirtyShaders;
 }
@@ -335,7 +335,7 @@ void Device::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFac
 void Device::OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) {
     m_state.depthStencilState = Ours<DepthStencilState>(pDepthStencilState);
     m_state.stencilRef = StencilRef;
-    m_dirty |= kDirtyDepthStencil;
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizerDiscard;
 }
 
 void Device::OMGetRenderTargets(UINT NumViews, ID3D10RenderTargetView** ppRenderTargetViews, ID3D10DepthStencilView** ppDepthStencilView) {
@@ -472,8 +472,16 @@ bool Device::PrepareDraw() {
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
         if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
-        m_gl.SetRasterizerDiscard(!m_haveTargets);
         m_dirty &= ~kDirtyTargets;
+        m_dirty |= kDirtyRasterizerDiscard;
+    }
+    if (m_dirty & kDirtyRasterizerDiscard) {
+        // Primitives that could write nothing (no target, or no pixel shader and no depth or
+        // stencil to write) stop before rasterisation: a stream-output pass costs no pixels.
+        // Submit turns it on for the draw alone, as GL's discard drops clears too.
+        const GlDepthStencil& ds = m_state.depthStencilState ? m_state.depthStencilState->Gl() : kDefaultDepthStencil;
+        const bool writesDepthStencil = m_state.depthStencil && (ds.depthTest || ds.stencilTest);
+        m_discardRasterizer = !m_haveTargets || (!m_state.pixelShader && !writesDepthStencil);
     }
     if (m_dirty & kDirtyShaders) {
         m_stagesLinked = LinkStages();
@@ -589,7 +597,9 @@ void Device::EndStreamOutput() {
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
     const bool capturing = ResumeStreamOutput();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
     if (capturing) glPauseTransformFeedback();
 }
 

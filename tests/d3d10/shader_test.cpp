@@ -217,6 +217,43 @@ TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnResourcesAndLinksByLocationOfTheS
     kit.Draw(device, Quad(-1, -1, 1, 1));
 }
 
+TEST_F(ShaderTest, WithoutAPixelShaderOnlyDepthIsWritten) {
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 1, 0, 0, 1);
+    Target depth = MakeTarget(device, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+    device->OMSetRenderTargets(1, &rtv, depth.dsv.Get());
+    const float black[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(rtv, black);
+    device->ClearDepthStencilView(depth.dsv.Get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+
+    // The left half in front, drawn with no pixel shader: depth only.
+    device->PSSetShader(nullptr);
+    kit.Draw(device, Quad(-1, -1, 0, 1, 0.2f));
+    EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 10, 30)) << "no colour without a pixel shader";
+    // Without depth either, nothing at all is written (the draw stops before rasterisation).
+    D3D10_DEPTH_STENCIL_DESC off{};
+    off.DepthFunc = D3D10_COMPARISON_LESS;
+    off.StencilReadMask = off.StencilWriteMask = 0xff;
+    off.FrontFace = off.BackFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
+    com::Ptr<ID3D10DepthStencilState> noDepth;
+    ASSERT_EQ(S_OK, device->CreateDepthStencilState(&off, noDepth.ReleaseAndGetAddressOf()));
+    device->OMSetDepthStencilState(noDepth.Get(), 0);
+    kit.Draw(device, Quad(0, -1, 1, 1, 0.2f));
+    device->OMSetDepthStencilState(nullptr, 0);
+    const float blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTargetView(rtv, blue);
+    EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 50, 30)) << "a clear after a discarded draw";
+
+    // A quad behind over the whole target shows where depth was written.
+    device->PSSetShader(kit.ps.Get());
+    kit.Draw(device, Quad(-1, -1, 1, 1, 0.5f));
+    const Image img = Read(device, t().backBuffer.Get());
+    EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(img, 10, 30)) << "hidden by the depth-only draw";
+    EXPECT_EQ(Pack(255, 0, 0, 255), Rgba(img, 50, 30)) << "the draw without depth wrote none";
+}
+
 TEST_F(ShaderTest, StreamOutputDeclarationsAreCheckedAgainstTheOutputs) {
     const auto gs = TriangleGS();
     const auto vs = PassThroughVS();
