@@ -1,7 +1,8 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
 // application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
 // the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
-// allocates (a copy from a STAGING depth-stencil texture converts its words in a buffer of its own).
+// allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
+// texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
 #include <algorithm>
 #include <cstring>
 #include <vector>
