@@ -1,6 +1,6 @@
 // The effect-only front end of fx_4_0 sources: reads preprocessed text, records what only effects
 // have (technique10/pass blocks, state-object blocks, sampler-state initialisers, annotations,
-// global initial values) and returns the plain HLSL that remains, with those constructs blanked so
+// global initial values, ConstructGSWithSO declarations) and returns the plain HLSL that remains, with those constructs blanked so
 // every line keeps its number. It does not type-check HLSL: layouts come from the compiler's
 // reflection. Left out: effect pools (shared), string variables (blanked), state-object arrays,
 // shader entry points with uniform arguments.
