@@ -79,7 +79,7 @@ enum FrameworkExitCode : int {
     kExitNoDisplay = 2,           // neither a display nor the offscreen video driver
     kExitNoCompatibleDevice = 3,  // no OpenGL 4.5 core driver, or -adapter/-output out of range
     kExitDeviceCreateFailed = 8,  // OnDeviceCreated failed
-    kExitDeviceResetFailed = 9,   // OnSwapChainResized failed at creation
+    kExitDeviceResetFailed = 9,   // OnSwapChainResized failed, at creation or at a later resize
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
     kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
