@@ -1,9 +1,10 @@
 // The effect-only front end of fx_4_0 sources: reads preprocessed text, records what only effects
 // have (technique10/pass blocks, state-object blocks, sampler-state initialisers, annotations,
 // global initial values) and returns the plain HLSL that remains, with those constructs blanked so
-// every line keeps its number. It does not type-check HLSL: layouts come from the compiler's
-// reflection. Left out: effect pools (shared), string variables (blanked), state-object arrays,
-// shader entry points with uniform arguments, stream-output geometry shaders.
+// every line keeps its number. It also records each top-level HLSL declaration, so that every entry
+// point can be compiled from a source of its own (fx_entry_source.h). It does not type-check HLSL:
+// layouts come from the compiler's reflection. Left out: effect pools (shared), string variables
+// (blanked), arrays of state objects and of shaders, fx_5_0's multi-stream ConstructGSWithSO.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,12 @@
 #include "platform/d3d10/d3d10.h"
 
 namespace d3dx10::fx {
+
+// Direct3D 10's limits, each a creation error.
+constexpr std::uint32_t kMaxConstantsPerBuffer = 4096;  // float4 registers of one constant buffer
+constexpr std::uint32_t kMaxArrayElements = 4096;       // elements of one array, all dimensions
+constexpr std::uint32_t kMaxVertexInputs = 16;          // input registers of a vertex shader
+constexpr std::uint32_t kMaxVaryings = 32;              // registers between two stages
 
 struct SourcePosition {
     std::string file;
@@ -54,10 +61,28 @@ struct RasterizerDecl {
     D3D10_RASTERIZER_DESC desc{};
 };
 
+// One element of a stream-output declaration, "[slot:]SEMANTIC[index][.mask]" between ';'s.
+// A "$SKIP" element (empty semanticName) leaves componentCount components of the buffer unwritten.
+struct StreamOutputElement {
+    std::string semanticName;         // as written, e.g. "POSITION"; empty for $SKIP
+    std::uint32_t semanticIndex = 0;
+    std::uint32_t startComponent = 0;  // .yz -> 1
+    std::uint32_t componentCount = 0;  // .yz -> 2; 0 when no mask was written: all the element has
+    std::uint32_t outputSlot = 0;      // the buffer, 0..3
+};
+
+// A shader a pass or a shader variable names. The geometry-shader stage can also be
+// ConstructGSWithSO(shader, "decl"): then streamOutput is true, the shader may be a vs_ or gs_
+// profile, and streamOutputDecl/streamOutputElements describe what the stage writes to the
+// stream-output buffers.
 struct ShaderRef {
     bool assigned = false;  // the pass names this stage
     std::string profile;    // empty: NULL
     std::string entry;
+    std::vector<std::string> arguments;  // CompileShader(ps_4_0, PS(true)): the literals, as written
+    bool streamOutput = false;
+    std::string streamOutputDecl;
+    std::vector<StreamOutputElement> streamOutputElements;
     SourcePosition position;
 };
 
@@ -90,6 +115,33 @@ struct GlobalDecl {
     std::uint32_t index;  // into the list of that kind
 };
 
+// A parameter of a function with a body, for binding uniform arguments of entry points.
+struct FunctionParam {
+    std::size_t begin = 0, end = 0;  // its text in hlsl
+    bool isUniform = false;
+    std::string declaration;  // "float3 dir[2]": type, name and array size without modifiers
+};
+
+// A top-level HLSL declaration as it stands in hlsl, attributes before it included.
+struct TopLevelDecl {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::string> declares;  // the names it introduces
+    std::vector<std::string> uses;      // every identifier in it, sorted, once each
+    bool always = false;                // a global of a constant buffer: every shader keeps it
+    // A function with a body: its parameter list and body, for uniform arguments.
+    bool function = false;
+    std::size_t paramsOpen = 0, paramsClose = 0, bodyOpen = 0;
+    std::vector<FunctionParam> params;
+    SourcePosition position;
+};
+
+// A text change the HLSL compiler needs (a legacy spelling it does not take), applied when an entry
+// point's source is cut. Never contains a line break.
+struct SourceEdit {
+    std::size_t begin = 0, end = 0;
+    std::string text;
+};
+
 struct ParsedEffect {
     std::string hlsl;                    // what the HLSL compiler sees
     std::vector<std::string> cbuffers;   // [0] = "$Global", then explicit cbuffers
@@ -102,6 +154,8 @@ struct ParsedEffect {
     std::vector<RasterizerDecl> rasterizerStates;
     std::vector<TechniqueDecl> techniques;
     std::vector<std::string> functions;  // top-level function names (entry point candidates)
+    std::vector<TopLevelDecl> decls;     // in source order, not overlapping
+    std::vector<SourceEdit> edits;       // in source order, not overlapping
 };
 
 // Parses preprocessed effect text (`#line N "file"` directives are honoured for messages).

@@ -8,6 +8,7 @@
 #include <spirv_cross/spirv_cross_c.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -108,9 +109,34 @@ ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
     }
 }
 
+// Sizes as the reflection gives them, held below 2^32 so that an absurd declaration (an array of
+// 4294967295) stays absurd instead of wrapping to something small.
+std::uint32_t Saturated(std::uint64_t v) { return v > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<std::uint32_t>(v); }
+
+std::uint64_t Elements(const spirv_cross::SPIRType& t, std::size_t skipOuter) {
+    std::uint64_t n = 1;
+    for (std::size_t i = 0; i + skipOuter < t.array.size(); ++i) n = std::min<std::uint64_t>(n * t.array[i], 1ull << 40);
+    return n;
+}
+
+SignatureRegisters CountRegisters(spirv_cross::CompilerGLSL& g, const spirv_cross::ShaderResources& res,
+                                  d3d10::ShaderStage stage) {
+    auto count = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& list, std::size_t skipOuter) {
+        std::uint64_t n = 0;
+        for (const spirv_cross::Resource& r : list) {
+            const spirv_cross::SPIRType& t = g.get_type(r.type_id);
+            n += Elements(t, skipOuter) * (t.columns > 1 ? t.columns : 1);
+        }
+        return Saturated(n);
+    };
+    // A geometry shader's inputs are arrays over the primitive's vertices; one vertex is what counts.
+    return {count(res.stage_inputs, stage == d3d10::ShaderStage::Geometry ? 1 : 0), count(res.stage_outputs, 0)};
+}
+
 bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const ResourceSlots& slots, CompiledShader& out,
              const std::string& where, std::string& errors) {
     const spirv_cross::ShaderResources res = g.get_shader_resources();
+    out.registers = CountRegisters(g, res, stage);
 
     for (const spirv_cross::Resource& ub : res.uniform_buffers) {
         std::string name = g.get_name(ub.base_type_id);
@@ -125,13 +151,13 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const spirv_cross::SPIRType& type = g.get_type(ub.base_type_id);
         UniformBlock block;
         block.slot = static_cast<std::uint32_t>(slot);
-        block.size = (static_cast<std::uint32_t>(g.get_declared_struct_size(type)) + 15u) & ~15u;
+        block.size = Saturated((std::uint64_t{g.get_declared_struct_size(type)} + 15u) & ~std::uint64_t{15});
         for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
             const spirv_cross::SPIRType& mt = g.get_type(type.member_types[i]);
             UniformMember m;
             m.name = g.get_member_name(ub.base_type_id, i);
             m.offset = g.type_struct_member_offset(type, i);
-            m.size = static_cast<std::uint32_t>(g.get_declared_struct_member_size(type, i));
+            m.size = Saturated(g.get_declared_struct_member_size(type, i));
             m.type = ScalarOf(mt);
             if (!mt.array.empty()) {
                 m.elements = mt.array[0];

@@ -45,7 +45,7 @@ struct UniformMember {
 
 struct UniformBlock {
     std::uint32_t slot = 0;
-    std::uint32_t size = 0;  // a multiple of 16
+    std::uint32_t size = 0;  // a multiple of 16; sizes and counts beyond 32 bits read as 0xFFFFFFF0
     std::vector<UniformMember> members;
 };
 
@@ -57,11 +57,19 @@ struct SemanticUse {
     std::uint32_t location = 0;
 };
 
+// The registers a shader's input and output signatures take: an array or a matrix one per element
+// or row. Not kept in the shader cache (a cached shader was counted when it was first compiled).
+struct SignatureRegisters {
+    std::uint32_t inputs = 0;
+    std::uint32_t outputs = 0;
+};
+
 struct CompiledShader {
     d3d10::ShaderBytecode bytecode;
     std::vector<std::uint8_t> blob;   // SerializeShaderBytecode(bytecode)
     std::vector<UniformBlock> blocks;  // the blocks this shader reads
     std::vector<SemanticUse> semantics;
+    SignatureRegisters registers;
 };
 
 // Where a compile spent its time (shaderc's HLSL front end and SPIR-V back end, then SPIRV-Cross).
