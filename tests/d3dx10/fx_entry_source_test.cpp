@@ -29,7 +29,7 @@ ShaderRef Entry(const std::string& entry, std::vector<std::string> arguments = {
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 // The particle layout: a stream-output geometry shader and a drawing one, with different stream
-// types. Compiled from one source, glslang crashes on it.
+// types.
 constexpr const char* kParticles = R"(
 cbuffer PerFrame { float4x4 ViewProj; float Time; };
 float4 Unused;
