@@ -1,6 +1,6 @@
 // HLSL -> SPIR-V (shaderc, HLSL front end, semantics kept, HLSL packing) -> GLSL 4.50 and the
-// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). Exceptions from SPIRV-Cross stop
-// here and become an error line.
+// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). glslang runs in a child process
+// (isolated_compile.h); exceptions from SPIRV-Cross stop here. Either way a failure is an error line.
 #include "platform/d3dx10/shader_compiler.h"
 
 #include <glslang/build_info.h>
@@ -14,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include "platform/d3dx10/isolated_compile.h"
 
 namespace d3dx10 {
 namespace {
@@ -317,24 +319,20 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         return false;
     }
 
-    shaderc::Compiler& compiler = ProcessCompiler();
-    shaderc::CompileOptions options;
-    CommonOptions(options);
     const Clock::time_point start = Clock::now();
-    const shaderc::SpvCompilationResult r =
-        compiler.CompileGlslToSpv(hlsl.data(), hlsl.size(), kind, fileName.c_str(), entry.c_str(), options);
+    const SpirvOutcome r = CompileToSpirvIsolated(ProcessCompiler(), CommonOptions, hlsl, kind, fileName, entry, where);
     const Clock::time_point compiled = Clock::now();
     if (timings != nullptr) timings->shadercMs += std::chrono::duration<double, std::milli>(compiled - start).count();
-    if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += r.GetErrorMessage();
-        if (r.GetErrorMessage().empty()) errors += where + ": error: compilation failed\n";
+    if (!r.ok) {
+        errors += r.messages;
+        if (r.messages.empty()) errors += where + ": error: compilation failed\n";
         return false;
     }
 
     out = CompiledShader{};
     out.bytecode.stage = stage;
     try {
-        spirv_cross::CompilerGLSL g(std::vector<std::uint32_t>(r.begin(), r.end()));
+        spirv_cross::CompilerGLSL g(r.words);
         if (!Reflect(g, stage, slots, out, where, errors)) return false;
         spirv_cross::CompilerGLSL::Options glsl;
         glsl.version = 450;

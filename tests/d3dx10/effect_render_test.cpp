@@ -568,6 +568,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "{ return a[0] + b[0] + c[0] + d[0] + e; }\n"
                  "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
                  E_FAIL, "test.fx:2: error: VS (vs_4_0) uses 17 vertex input registers; Direct3D 10 has 16"},
+        // A local named like the other geometry shader keeps that shader in this one's source
+        // (names are matched without scopes), and glslang crashes on the pair: an error all the same.
+        FailCase{"CompilerCrash",
+                 "struct V { float4 pos : SV_POSITION; float age : AGE; };\n"
+                 "struct W { float4 pos : SV_POSITION; float2 uv : TEXCOORD0; float age : AGE; };\n"
+                 "[maxvertexcount(1)] void StreamGS(point V i[1], inout PointStream<V> s) { s.Append(i[0]); }\n"
+                 "[maxvertexcount(1)] void DrawGS(point V i[1], inout TriangleStream<W> s) {\n"
+                 "  float StreamGS = 0; W w; w.pos = i[0].pos; w.uv = StreamGS; w.age = 0; s.Append(w); }\n"
+                 "technique10 T { pass P { SetGeometryShader(CompileShader(gs_4_0, DrawGS())); } }",
+                 E_FAIL, "test.fx: DrawGS (gs_4_0): error: the HLSL compiler crashed"},
         FailCase{"ThirtyThreeVaryings",
                  "struct O { float4 pos : SV_POSITION; float4 t[33] : TEXCOORD0; };\n"
                  "O VS(float4 p : POSITION) { O o = (O)0; o.pos = p; return o; }\n"
