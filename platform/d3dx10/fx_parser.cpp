@@ -115,6 +115,9 @@ private:
         for (std::size_t i = 0; i < m_tokens.size(); ++i) {
             Token& t = m_tokens[i];
             if (t.kind != Tok::Ident) continue;
+            // Without an effect pool a shared variable or buffer is an ordinary one; the word is
+            // the effect's, not HLSL's.
+            if (t.text == "shared") Blank(t.begin, t.end);
             for (const auto& k : kTypes) {
                 if (t.text != k.legacy) continue;
                 const std::string_view hlsl = k.hlsl;
@@ -281,6 +284,7 @@ private:
     void Declaration(std::uint32_t cbuffer) {
         bool isStatic = false;
         while (Peek().kind == Tok::Ident && IsModifier(Peek().text)) isStatic |= Next().text == "static";
+        if (cbuffer == 0 && (IsWord(Peek(), "cbuffer") || IsWord(Peek(), "tbuffer"))) return ConstantBuffer();  // shared cbuffer
         std::string_view type;
         if (IsWord(Peek(), "struct")) {
             type = Peek().text;

@@ -3,8 +3,9 @@
 // global initial values) and returns the plain HLSL that remains, with those constructs blanked so
 // every line keeps its number. It also records each top-level HLSL declaration, so that every entry
 // point can be compiled from a source of its own (fx_entry_source.h). It does not type-check HLSL:
-// layouts come from the compiler's reflection. Left out: effect pools (shared), string variables
-// (blanked), arrays of state objects and of shaders, fx_5_0's multi-stream ConstructGSWithSO.
+// layouts come from the compiler's reflection. Left out: effect pools (`shared` is read as
+// ordinary), string variables (blanked), arrays of state objects and of shaders, fx_5_0's
+// multi-stream ConstructGSWithSO.
 #pragma once
 
 #include <cstdint>

@@ -261,6 +261,7 @@ Matrix World;
 Vector Tint;
 uniform extern struct Light { float4 colour; float scale; } lights[2], sun;
 struct { float4 a; } anonymous;
+shared cbuffer Pooled { float4 fromPool; };
 [MaxVertexCount(3)]
 void GS() { float a[2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[Index] = 0; }
 )");
@@ -270,7 +271,9 @@ void GS() { float a[2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[In
     for (const auto& t : fx.textures) textures.push_back(t.name);
     for (const auto& n : fx.numerics) numerics.push_back(n.name);
     EXPECT_EQ(textures, (std::vector<std::string>{"Plain", "Flat", "Sky"}));
-    EXPECT_EQ(numerics, (std::vector<std::string>{"World", "Tint", "lights", "sun", "anonymous"}));
+    EXPECT_EQ(numerics, (std::vector<std::string>{"World", "Tint", "lights", "sun", "anonymous", "fromPool"}));
+    EXPECT_EQ(fx.cbuffers.back(), "Pooled");  // without a pool, an ordinary buffer
+    EXPECT_EQ(fx.hlsl.find("shared"), std::string::npos);
     // Same-length spellings change in place; the others when an entry point's source is cut.
     for (const char* kept : {"Texture2D Flat;", "TextureCube Sky;", "matrix World;", "vector Tint;",
                              "[maxvertexcount(3)]", "[unroll]", "a[Index]"}) {
