@@ -155,6 +155,24 @@ enum D3D10_MAP : UINT {
     D3D10_MAP_WRITE_NO_OVERWRITE = 5,
 };
 
+enum D3D10_QUERY : UINT {
+    D3D10_QUERY_EVENT = 0,
+    D3D10_QUERY_OCCLUSION = 1,
+    D3D10_QUERY_TIMESTAMP = 2,
+    D3D10_QUERY_TIMESTAMP_DISJOINT = 3,
+    D3D10_QUERY_PIPELINE_STATISTICS = 4,
+    D3D10_QUERY_OCCLUSION_PREDICATE = 5,
+    D3D10_QUERY_SO_STATISTICS = 6,
+    D3D10_QUERY_SO_OVERFLOW_PREDICATE = 7,
+};
+
+struct D3D10_QUERY_DESC {
+    D3D10_QUERY Query;
+    UINT MiscFlags;
+};
+
+constexpr UINT D3D10_ASYNC_GETDATA_DONOTFLUSH = 0x1;
+
 enum D3D10_RESOURCE_DIMENSION : UINT {
     D3D10_RESOURCE_DIMENSION_UNKNOWN = 0,
     D3D10_RESOURCE_DIMENSION_BUFFER = 1,
@@ -613,6 +631,23 @@ struct ID3D10PixelShader : ID3D10DeviceChild {
     static constexpr GUID kIid{0x4968b601, 0x9d00, 0x4cde, {0x83, 0x46, 0x8e, 0x7f, 0x67, 0x58, 0x19, 0xb6}};
 };
 
+struct ID3D10Asynchronous : ID3D10DeviceChild {
+    using Parent = ID3D10DeviceChild;
+    static constexpr GUID kIid{0x9b7e4c0d, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    virtual void Begin() = 0;
+    virtual void End() = 0;
+    // S_OK with the result in pData once the GPU has passed End, S_FALSE before; without
+    // D3D10_ASYNC_GETDATA_DONOTFLUSH the commands before End are flushed so that it gets there.
+    virtual HRESULT GetData(void* pData, UINT DataSize, UINT GetDataFlags) = 0;
+    virtual UINT GetDataSize() = 0;
+};
+
+struct ID3D10Query : ID3D10Asynchronous {
+    using Parent = ID3D10Asynchronous;
+    static constexpr GUID kIid{0x9b7e4c0e, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    virtual void GetDesc(D3D10_QUERY_DESC* pDesc) = 0;
+};
+
 struct ID3D10Device : IUnknown {
     using Parent = IUnknown;
     static constexpr GUID kIid{0x9b7e4c0f, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
@@ -698,12 +733,16 @@ struct ID3D10Device : IUnknown {
     virtual HRESULT CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) = 0;
     virtual HRESULT CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) = 0;
     virtual HRESULT CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) = 0;
+    // D3D10_QUERY_EVENT only; every other query type is E_NOTIMPL.
+    virtual HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) = 0;
 };
 
 // Creates a device on an OpenGL 4.5 core context for pSwapChainDesc->OutputWindow (an HWND from
 // the framework's window) and its swap chain. DriverType picks the GL driver: HARDWARE a GPU
 // driver, WARP Mesa's llvmpipe, REFERENCE Mesa's softpipe; DXGI_ERROR_UNSUPPORTED when that
 // driver cannot give a 4.5 core context. pAdapter must be null (one adapter: the GL renderer).
+// One device lives at a time (its context stays current from creation on): while one does, this
+// fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 
 inline UINT D3D10CalcSubresource(UINT MipSlice, UINT ArraySlice, UINT MipLevels) {

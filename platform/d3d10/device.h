@@ -1,8 +1,10 @@
 // The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
 // (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. Left out: queries, predication, stream output,
-// geometry shaders (accepted, never run), multisampling.
+// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
+// current one for everything it and its objects do. Left out: queries other than events,
+// predication, stream output, geometry shaders (accepted, never run), multisampling, several live
+// devices.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -99,6 +101,7 @@ public:
     HRESULT CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) override;
     HRESULT CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) override;
     HRESULT CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) override;
+    HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) override;
 
     // For the objects of this folder.
     D3D10_DRIVER_TYPE DriverType() const { return m_driverType; }

@@ -1,6 +1,7 @@
-// Swap chain: back buffer, present blit with the row flip, resize rules, full-screen switch and
-// the check for a lost (reset) GL context: never on a context without reset notification, otherwise
-// every kResetPollInterval presents and on every test present.
+// Swap chain: back buffer, present blit with the row flip, the frame-latency throttle, resize
+// rules, full-screen switch and the check for a lost (reset) GL context: never on a context
+// without reset notification, otherwise every kResetPollInterval presents, on every test present
+// and while the throttle waits long.
 #include "platform/d3d10/swap_chain.h"
 
 #include <cstdio>
@@ -92,7 +93,41 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         m_swapInterval = interval;
     }
     SDL_GL_SwapWindow(m_owner.Window());
-    return S_OK;
+    return Throttle();
+}
+
+HRESULT SwapChain::Throttle() {
+    // Nothing in GL limits how far the CPU runs ahead: an asynchronous driver queues frames as fast
+    // as they are recorded (thousands, and hundreds of MiB), and frame times measure recording, not
+    // drawing. DXGI lets a swap chain hold three frames in flight before Present blocks.
+    GLsync oldest = m_frameFences[static_cast<std::size_t>(m_nextFence)];
+    m_frameFences[static_cast<std::size_t>(m_nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_nextFence = (m_nextFence + 1) % kMaxFrameLatency;
+    // Each frame goes to the GPU on its own. A swap of an offscreen surface need not flush, and
+    // zink then keeps frames in one batch until a wait flushes it, so the fence of the oldest
+    // frame would only signal with the newest, and every fourth present would wait for four.
+    glFlush();
+    if (oldest == nullptr) return S_OK;
+    HRESULT hr = S_OK;
+    // A wait of a second or more is a GPU that may be gone: ask before waiting again.
+    constexpr GLuint64 kSecond = 1000000000;
+    for (;;) {
+        const GLenum status = glClientWaitSync(oldest, 0, kSecond);
+        if (status != GL_TIMEOUT_EXPIRED) break;
+        if (ContextWasReset()) {
+            hr = DXGI_ERROR_DEVICE_REMOVED;
+            break;
+        }
+    }
+    glDeleteSync(oldest);
+    return hr;
+}
+
+void SwapChain::FinalRelease() {
+    for (GLsync& fence : m_frameFences) {
+        if (fence != nullptr) glDeleteSync(fence);
+        fence = nullptr;
+    }
 }
 
 HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {

@@ -1,9 +1,12 @@
 // IDXGISwapChain on the window's default framebuffer: one back buffer that is an ordinary
-// texture; Present blits it up-side-down (GL's window origin is the bottom row) and swaps.
-// Left out: more than one back buffer, output enumeration, mode switches.
+// texture; Present blits it up-side-down (GL's window origin is the bottom row), swaps, and keeps
+// at most DXGI's default frame latency of 3 frames in flight. Left out: more than one back buffer,
+// output enumeration, mode switches, a frame latency other than 3.
 #pragma once
 
 #include <SDL2/SDL.h>
+
+#include <array>
 
 #include "platform/d3d10/texture2d.h"
 
@@ -24,8 +27,12 @@ private:
     SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
     HRESULT MakeBackBuffer();
     bool ContextWasReset();  // marks the device removed when it was
+    // Fences the frame just presented and waits for the one kMaxFrameLatency presents back.
+    HRESULT Throttle();
+    void FinalRelease() override;
 
     static constexpr int kResetPollInterval = 30;
+    static constexpr int kMaxFrameLatency = 3;
 
     Device& m_owner;
     com::Ptr<ID3D10Device> m_device;
@@ -34,6 +41,9 @@ private:
     int m_swapInterval = -1;  // what SDL has; -1 = not set yet
     bool m_resetNotification = false;
     int m_presentsSincePoll = 0;
+    // A ring of the last presents' fences; m_nextFence is the oldest (null until it was used).
+    std::array<GLsync, kMaxFrameLatency> m_frameFences{};
+    int m_nextFence = 0;
 };
 
 }  // namespace d3d10

@@ -5,6 +5,7 @@
 #include "platform/d3dx10/effect.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -265,17 +266,24 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
             auto pass = std::make_unique<EffectPass>();
             pass->m_effect = effect.Get();
             pass->m_name = p.name;
-            auto stage = [&](const fx::ShaderRef& ref, EffectPass::StageBindings& bindings) -> ID3D10DeviceChild* {
+            // The parser resolved every shader a pass names and every state it assigns; a name
+            // not found here is a broken invariant, caught in debug builds and failed cleanly in
+            // release ones rather than indexing with -1.
+            int vsIndex = -1;
+            auto stage = [&](const fx::ShaderRef& ref, EffectPass::StageBindings& bindings,
+                             int* index = nullptr) -> ID3D10DeviceChild* {
                 if (ref.profile.empty()) return nullptr;
                 const int i = ShaderIndex(compiled, ref);
+                assert(i >= 0);
                 if (i < 0) return nullptr;
+                if (index != nullptr) *index = i;
                 bindings = BindingsOf(compiled[i].compiled);
                 for (std::uint32_t slot : bindings.cbuffers) AddUnique(pass->m_uploads, slot);
                 return deviceShaders[i].Get();
             };
             pass->m_setVS = p.vs.assigned;
-            pass->m_vs = static_cast<ID3D10VertexShader*>(stage(p.vs, pass->m_vsBindings));
-            if (!p.vs.profile.empty()) pass->m_signature = &compiled[ShaderIndex(compiled, p.vs)].compiled.blob;
+            pass->m_vs = static_cast<ID3D10VertexShader*>(stage(p.vs, pass->m_vsBindings, &vsIndex));
+            if (vsIndex >= 0) pass->m_signature = &compiled[vsIndex].compiled.blob;
             pass->m_setGS = p.gs.assigned;
             pass->m_gs = static_cast<ID3D10GeometryShader*>(stage(p.gs, pass->m_gsBindings));
             pass->m_setPS = p.ps.assigned;
@@ -283,19 +291,28 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
 
             pass->m_setBlend = p.blend.assigned;
             if (!p.blend.name.empty()) {
-                const auto& d = parsed.blendStates[IndexByName(parsed.blendStates, p.blend.name)].desc;
+                const int i = IndexByName(parsed.blendStates, p.blend.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.blend.name);
+                const auto& d = parsed.blendStates[i].desc;
                 const HRESULT hr = device->CreateBlendState(&d, pass->m_blend.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateBlendState for " + p.blend.name);
             }
             pass->m_setDepthStencil = p.depthStencil.assigned;
             if (!p.depthStencil.name.empty()) {
-                const auto& d = parsed.depthStencilStates[IndexByName(parsed.depthStencilStates, p.depthStencil.name)].desc;
+                const int i = IndexByName(parsed.depthStencilStates, p.depthStencil.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.depthStencil.name);
+                const auto& d = parsed.depthStencilStates[i].desc;
                 const HRESULT hr = device->CreateDepthStencilState(&d, pass->m_depthStencil.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateDepthStencilState for " + p.depthStencil.name);
             }
             pass->m_setRasterizer = p.rasterizer.assigned;
             if (!p.rasterizer.name.empty()) {
-                const auto& d = parsed.rasterizerStates[IndexByName(parsed.rasterizerStates, p.rasterizer.name)].desc;
+                const int i = IndexByName(parsed.rasterizerStates, p.rasterizer.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.rasterizer.name);
+                const auto& d = parsed.rasterizerStates[i].desc;
                 const HRESULT hr = device->CreateRasterizerState(&d, pass->m_rasterizer.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateRasterizerState for " + p.rasterizer.name);
             }

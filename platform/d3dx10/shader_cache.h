@@ -24,8 +24,10 @@ std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, co
                            const ResourceSlots& slots, std::uint32_t hlslFlags, std::uint32_t fxFlags);
 
 // The cache directory from the environment, created (0700) on first use; std::nullopt when the cache
-// is turned off or there is no place for it. A directory that cannot be written still comes back:
-// stores into it fail quietly.
+// is turned off or there is no place for it, and, with one line on stderr, when it or a folder
+// between it and XDG_CACHE_HOME is not the user's own (another owner than the user or root, or
+// writable by group or others), since whoever can write there picks the shaders that run. A
+// directory that cannot be written still comes back: stores into it fail quietly.
 std::optional<std::filesystem::path> ShaderCacheDirectory();
 
 // The file an entry for `key` lives in.

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
+#include <map>
 #include <memory>
-#include <sstream>
+
+#include "platform/d3dx10/macro_expansion.h"
+#include "platform/win/file.h"
 
 #include "platform/d3dx10/isolated_compile.h"
 
@@ -27,27 +29,35 @@ struct IncludeData {
     std::string content;
 };
 
+using SourceFiles = std::map<std::filesystem::path, std::string>;
+
+// Every #include is served through here, so the whole effect's sources are bounded in number and
+// size however the files include each other (a header that includes itself twice doubles at each
+// of the 32 levels glslang allows).
 class FileIncluder final : public shaderc::CompileOptions::IncluderInterface {
 public:
-    FileIncluder(std::string mainFile, std::filesystem::path directory, std::vector<IncludedFile>* opened)
-        : m_mainFile(std::move(mainFile)), m_directory(std::move(directory)), m_opened(opened) {}
+    FileIncluder(std::string mainFile, std::filesystem::path directory, std::size_t mainBytes, const SourceFiles* read,
+                 std::vector<IncludedFile>* opened)
+        : m_mainFile(std::move(mainFile)),
+          m_directory(std::move(directory)),
+          m_bytes(mainBytes),
+          m_read(read),
+          m_opened(opened) {}
 
     shaderc_include_result* GetInclude(const char* requested, shaderc_include_type, const char* requester,
                                        size_t depth) override {
         auto* data = new IncludeData;
         std::filesystem::path base =
             m_mainFile == requester ? m_directory : std::filesystem::path(requester).parent_path();
-        std::filesystem::path path = base / requested;
-        std::ifstream in(path, std::ios::binary);
-        if (depth > 32) {
-            data->content = "includes nested too deeply";
-        } else if (!in) {
-            data->content = "cannot open include file '" + std::string(requested) + "'";
+        std::filesystem::path path = (base / requested).lexically_normal();
+        std::string content;
+        const std::string error = Load(path, requested, depth, content);
+        if (!error.empty()) {
+            data->content = error;  // an include result without a name is glslang's error form
         } else {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            data->content = ss.str();
-            data->name = path.lexically_normal().string();
+            m_bytes += content.size();
+            data->content = std::move(content);
+            data->name = path.string();
             if (m_opened != nullptr) m_opened->push_back({data->name, data->content});
         }
         data->result.source_name = data->name.c_str();
@@ -61,8 +71,27 @@ public:
     void ReleaseInclude(shaderc_include_result* result) override { delete static_cast<IncludeData*>(result->user_data); }
 
 private:
+    std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
+        if (depth > kMaxIncludeDepth) return "includes nested too deeply";
+        if (++m_includes > kMaxIncludes) return "more than " + std::to_string(kMaxIncludes) + " #include directives";
+        const std::string tooLarge =
+            "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
+        if (const auto known = m_read->find(path); known != m_read->end()) {
+            if (known->second.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
+            content = known->second;
+            return {};
+        }
+        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, content);
+        if (read.status == win::FileStatus::TooLarge) return tooLarge;
+        if (!read) return "cannot open include file '" + std::string(requested) + "': " + win::Describe(read);
+        return {};
+    }
+
     std::string m_mainFile;
     std::filesystem::path m_directory;
+    std::size_t m_bytes;
+    std::size_t m_includes = 0;
+    const SourceFiles* m_read;
     std::vector<IncludedFile>* m_opened;
 };
 
@@ -282,7 +311,30 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
         options.AddMacroDefinition(m->Name, m->Definition ? m->Definition : "1");
     }
-    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, includes));
+    if (source.size() > kMaxEffectSourceBytes) {
+        errors += fileName + ": error: the effect source exceeds " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB\n";
+        return false;
+    }
+    // The bound reads every include once; the includer serves the same bytes, so what was measured
+    // is what glslang sees.
+    SourceFiles read;
+    std::size_t readBytes = source.size();
+    MacroExpansionBound bound(kMaxExpandedTokens, [&](const std::filesystem::path& path, const std::string*& text) {
+        std::string content;
+        if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
+        readBytes += content.size();
+        text = &read.emplace(path, std::move(content)).first->second;
+        return true;
+    });
+    for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
+        bound.Define(m->Name, m->Definition ? m->Definition : "1");
+    }
+    if (!bound.Scan(source, directory)) {
+        errors += fileName + ": error: the macros expand to more than " + std::to_string(kMaxExpandedTokens) +
+                  " tokens\n";
+        return false;
+    }
+    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, source.size(), &read, includes));
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {

@@ -81,6 +81,15 @@ struct CompileTimings {
 // What the compiler versions and the options CompileShader always uses come to, for cache keys.
 std::string ShaderCompilerIdentity();
 
+// Bounds on what preprocessing one effect may take in: the main file and every file it includes
+// together, the number of #include directives served, and their nesting.
+constexpr std::size_t kMaxEffectSourceBytes = 16u << 20;
+constexpr std::size_t kMaxIncludes = 256;
+constexpr std::size_t kMaxIncludeDepth = 32;
+// What the macros may expand to, in tokens: a large effect is tens of thousands; glslang spends
+// about a second per million.
+constexpr std::uint64_t kMaxExpandedTokens = 1u << 20;
+
 // Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
 // resolve against their own file. pDefines: a null-terminated list, may be null. `includes`, when
 // given, receives every file an #include opened, with its contents.

@@ -85,10 +85,34 @@ bool NeedsRecreation(const DeviceConfig& a, const DeviceConfig& b) {
 const char* DriverName(D3D10_DRIVER_TYPE type) {
     switch (type) {
         case D3D10_DRIVER_TYPE_HARDWARE: return "HARDWARE (a GPU OpenGL driver)";
-        case D3D10_DRIVER_TYPE_WARP: return "WARP (Mesa llvmpipe)";
+        case D3D10_DRIVER_TYPE_WARP: return "WARP (a software rasteriser: Mesa llvmpipe, or zink over lavapipe)";
         case D3D10_DRIVER_TYPE_REFERENCE: return "REFERENCE (Mesa softpipe)";
         default: return "unknown";
     }
+}
+
+const char* TypeName(D3D10_DRIVER_TYPE type) {
+    switch (type) {
+        case D3D10_DRIVER_TYPE_HARDWARE: return "HARDWARE";
+        case D3D10_DRIVER_TYPE_WARP: return "WARP";
+        case D3D10_DRIVER_TYPE_REFERENCE: return "REFERENCE";
+        default: return "no driver type";
+    }
+}
+
+// One attempt for the failure message: the type, the code, and the driver that really answered
+// when it was another type (with the user's choice in the environment, which is never replaced).
+std::string Attempt(D3D10_DRIVER_TYPE type, HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(hr));
+    std::string text = std::string(DriverName(type)) + ": " + code;
+    const d3d10::RefusedContext& refused = d3d10::LastRefusedContext();
+    if (refused.wanted == type && !refused.renderer.empty()) {
+        text += std::string(", the context was \"") + refused.renderer + "\", " + TypeName(refused.found);
+        const std::string chosen = d3d10::DriverChosenByEnvironment();
+        if (!chosen.empty()) text += " (" + chosen + " in the environment)";
+    }
+    return text;
 }
 
 void NoCompatibleDevice(const std::string& why) {
@@ -125,11 +149,10 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
         // the program's changes to the proposal need another.
         com::Ptr<ID3D10Device> device;
         com::Ptr<IDXGISwapChain> swapChain;
+        d3d10::ForgetRefusedContext();
         HRESULT hr = CreateDeviceAndSwapChain(proposal, &device, &swapChain);
         if (FAILED(hr)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(hr));
-            tried += std::string(tried.empty() ? "" : ", ") + DriverName(type) + ": " + code;
+            tried += (tried.empty() ? "" : "; ") + Attempt(type, hr);
             continue;
         }
         const DeviceConfig probed = proposal;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/driver_info.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/frame_timer.h"
 #include "platform/framework/framework.h"
@@ -54,6 +56,7 @@ struct State {
 
     // Window
     bool videoStarted = false;  // we initialised SDL's video subsystem
+    std::unique_ptr<d3d10::SoftwareDriverPin> driverPin;  // a -force switch's, while the video is up
     SDL_Window* window = nullptr;
     std::wstring title;
     bool fullScreen = false;
@@ -94,9 +97,11 @@ extern State g_state;
 
 // The failure's message as a box captioned with the window title (stderr when boxes are off).
 void ReportError(const WCHAR* text);
+// Writes text to stdout and flushes it; false (errno set) when any of it was lost.
+bool WriteToStdout(const std::string& text);
 // Records the exit code (the first failure wins), shows text when given, and ends the loop.
 void Fail(int exitCode, const WCHAR* text);
-// ShutdownFramework runs at process exit, after wWinMain has returned.
+// ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
 void RegisterExitHandlerOnce();
 
 // device_selection.cpp / device_lifecycle.cpp
@@ -116,6 +121,7 @@ void DestroyMainWindow();
 void RunFrame();
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
-HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path);
+// On failure, *reason says why in a few words.
+HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path, std::string* reason);
 
 }  // namespace framework

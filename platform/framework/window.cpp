@@ -166,11 +166,10 @@ void OnMouse(const SDL_Event& e) {
 bool StartVideo() {
     if (g_state.videoStarted) return true;
     // Mesa chooses its rasteriser once, when SDL's video brings up EGL/GLX, long before a device
-    // exists: a pinned software driver type has to be in the environment by then.
-    const auto forced = g_state.options.forceDriverType;
-    if (forced == D3D10_DRIVER_TYPE_WARP || forced == D3D10_DRIVER_TYPE_REFERENCE) {
-        setenv("GALLIUM_DRIVER", forced == D3D10_DRIVER_TYPE_WARP ? "llvmpipe" : "softpipe", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // exists: a pinned software driver type has to be in the environment by then, and stays
+    // there until the video goes (a driver the user chose in the environment stays untouched).
+    if (g_state.options.forceDriverType) {
+        g_state.driverPin = std::make_unique<d3d10::SoftwareDriverPin>(*g_state.options.forceDriverType);
     }
     // SDL's X11 driver reads the window's class from the environment when it creates the window.
     setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
@@ -254,6 +253,7 @@ void DestroyMainWindow() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_state.videoStarted = false;
     }
+    g_state.driverPin.reset();
 }
 
 }  // namespace framework
