@@ -128,10 +128,11 @@ private:
                 }
             }
             // [MaxVertexCount(3)], [Unroll]: an attribute opens a declaration or a statement, where
-            // an index never stands. glslang knows its attributes in lower case only.
+            // an index never stands (a second attribute right after a first stays as written: after
+            // ']' it could be m[0][Index]). glslang knows its attributes in lower case only.
             const bool attribute = i > 0 && IsPunct(m_tokens[i - 1], '[') &&
                                    (i == 1 || IsPunct(m_tokens[i - 2], ';') || IsPunct(m_tokens[i - 2], '{') ||
-                                    IsPunct(m_tokens[i - 2], '}') || IsPunct(m_tokens[i - 2], ']'));
+                                    IsPunct(m_tokens[i - 2], '}'));
             if (attribute) {
                 for (std::size_t k = t.begin; k < t.end; ++k) {
                     m_out.hlsl[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_out.hlsl[k])));
@@ -276,8 +277,8 @@ private:
                w == "groupshared" || w == "snorm" || w == "unorm";
     }
     static bool IsTextureType(std::string_view w) {
-        // texture, texture2D, textureCUBE: the legacy spellings
-        return w.starts_with("Texture") || w.starts_with("texture") || w.starts_with("RWTexture") || w == "Buffer";
+        return w.starts_with("Texture") || w.starts_with("RWTexture") || w == "Buffer" || w == "texture" ||
+               w == "texture1D" || w == "texture2D" || w == "texture3D" || w == "textureCUBE";
     }
 
     // A function or variable declaration at global scope (cbuffer > 0: inside that cbuffer).

@@ -263,7 +263,7 @@ uniform extern struct Light { float4 colour; float scale; } lights[2], sun;
 struct { float4 a; } anonymous;
 shared cbuffer Pooled { float4 fromPool; };
 [MaxVertexCount(3)]
-void GS() { float a[2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[Index] = 0; }
+void GS() { float a[2][2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[0][Index] = 0; }
 )");
     ASSERT_EQ(fx.samplers.size(), 2u);
     EXPECT_EQ(fx.samplers[1].name, "S2");
@@ -276,7 +276,7 @@ void GS() { float a[2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[In
     EXPECT_EQ(fx.hlsl.find("shared"), std::string::npos);
     // Same-length spellings change in place; the others when an entry point's source is cut.
     for (const char* kept : {"Texture2D Flat;", "TextureCube Sky;", "matrix World;", "vector Tint;",
-                             "[maxvertexcount(3)]", "[unroll]", "a[Index]"}) {
+                             "[maxvertexcount(3)]", "[unroll]", "a[0][Index]"}) {
         EXPECT_NE(fx.hlsl.find(kept), std::string::npos) << kept;
     }
     std::vector<std::string> edits;
