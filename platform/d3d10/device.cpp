@@ -109,7 +109,9 @@ void Device::InitializeGl() {
 }
 
 Device::~Device() {
+    EndStreamOutput();
     m_state = PipelineState{};
+    if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
@@ -270,6 +272,16 @@ HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T Bytecod
     if (ppGeometryShader == nullptr) return E_INVALIDARG;
     GeometryShader* shader = nullptr;
     return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader), shader, ppGeometryShader);
+}
+
+HRESULT Device::CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                     const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries,
+                                                     UINT OutputStreamStride, ID3D10GeometryShader** ppGeometryShader) {
+    if (ppGeometryShader == nullptr || pSODeclaration == nullptr) return E_INVALIDARG;
+    GeometryShader* shader = nullptr;
+    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShaderWithStreamOutput", &shader,
+                                       pSODeclaration, NumEntries, OutputStreamStride),
+                shader, ppGeometryShader);
 }
 
 HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) {

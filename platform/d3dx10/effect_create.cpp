@@ -70,10 +70,9 @@ bool FitsEffect(const CompiledShader& shader, const std::string& profile, const 
     return true;
 }
 
-// Direct3D 10's limits on what a shader declares, checked on what the compiler made of it. Reported
-// at the declaration that goes beyond them: the variable, or the entry point.
-bool CheckLimits(const fx::ParsedEffect& parsed, const fx::ShaderRef& ref, const CompiledShader& shader,
-                 std::string& errors) {
+// Direct3D 10's limit on constant buffers, checked on what the compiler made of them and reported
+// at the variable that goes beyond it.
+bool CheckLimits(const fx::ParsedEffect& parsed, const CompiledShader& shader, std::string& errors) {
     constexpr std::uint64_t kBufferBytes = std::uint64_t{fx::kMaxConstantsPerBuffer} * 16;
     for (const UniformBlock& block : shader.blocks) {
         const std::string& cbuffer = block.slot < parsed.cbuffers.size() ? parsed.cbuffers[block.slot] : "$Global";
@@ -93,25 +92,7 @@ bool CheckLimits(const fx::ParsedEffect& parsed, const fx::ShaderRef& ref, const
             return false;
         }
     }
-    const bool vertex = shader.bytecode.stage == d3d10::ShaderStage::Vertex;
-    const std::uint32_t inputLimit = vertex ? fx::kMaxVertexInputs : fx::kMaxVaryings;
-    const char* what = nullptr;
-    std::uint32_t count = 0, limit = 0;
-    if (shader.registers.inputs > inputLimit) {
-        what = vertex ? "vertex input" : "input";
-        count = shader.registers.inputs;
-        limit = inputLimit;
-    } else if (shader.bytecode.stage != d3d10::ShaderStage::Pixel && shader.registers.outputs > fx::kMaxVaryings) {
-        what = "output";
-        count = shader.registers.outputs;
-        limit = fx::kMaxVaryings;
-    }
-    if (what == nullptr) return true;
-    const fx::TopLevelDecl* f = fx::EntryFunction(parsed, ref.entry);
-    const fx::SourcePosition at = f != nullptr ? f->position : ref.position;
-    errors += at.file + ":" + std::to_string(at.line) + ": error: " + ref.entry + " (" + ref.profile + ") uses " +
-              std::to_string(count) + " " + what + " registers; Direct3D 10 has " + std::to_string(limit) + "\n";
-    return false;
+    return true;
 }
 
 // Compiles each (profile, entry) once however many passes use it; with a cache directory, takes
@@ -146,7 +127,7 @@ bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, 
                     }
                 }
                 if (!CompileShader(source, fileName, s.entry, s.profile, slots, s.compiled, errors, &timings.compile) ||
-                    !CheckLimits(parsed, *ref, s.compiled, errors)) {
+                    !CheckLimits(parsed, s.compiled, errors)) {
                     return false;
                 }
                 if (cache) {

@@ -524,9 +524,10 @@ private:
         const char expected = stage.find("Vertex") != std::string_view::npos  ? 'v'
                               : stage.find("Pixel") != std::string_view::npos ? 'p'
                                                                               : 'g';
-        // A vertex shader with stream output stands in the geometry stage, passing vertices through.
-        const bool fits = ref.profile.size() > 2 && ref.profile[1] == 's' &&
-                          (ref.profile[0] == expected || (expected == 'g' && ref.streamOutput && ref.profile[0] == 'v'));
+        // A vertex shader with stream output stands in the geometry stage, passing vertices through;
+        // stream output stands nowhere else.
+        const bool fits = ref.profile.size() > 2 && ref.profile[1] == 's' && (!ref.streamOutput || expected == 'g') &&
+                          (ref.profile[0] == expected || (ref.streamOutput && ref.profile[0] == 'v'));
         if (!fits) ErrorAt(ref.position, "profile " + ref.profile + " does not fit " + std::string(stage));
         return fits;
     }
@@ -568,8 +569,7 @@ private:
             }
             const Token& decl = Next();
             ref.streamOutput = true;
-            ref.streamOutputDecl = std::string(decl.text.substr(1, decl.text.size() - 2));
-            if (!StreamOutputElements(decl, ref.streamOutputDecl, ref.streamOutputElements)) return false;
+            if (!StreamOutputDeclaration(decl, ref.streamOutputDecl)) return false;
             if (IsPunct(Peek(), ',')) {
                 Error(Peek(), "ConstructGSWithSO with more than one stream is fx_5_0's and not supported");
                 return false;
@@ -625,68 +625,63 @@ private:
         }
     }
 
-    // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.x"
-    bool StreamOutputElements(const Token& at, std::string_view decl, std::vector<StreamOutputElement>& out) {
-        std::size_t i = 0;
-        while (i <= decl.size()) {
-            std::size_t e = decl.find(';', i);
-            if (e == std::string_view::npos) e = decl.size();
-            std::string_view item = decl.substr(i, e - i);
-            i = e + 1;
+    // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.xy": semantic with index, an optional contiguous
+    // component mask (none: all the shader writes), an optional output slot.
+    bool StreamOutputDeclaration(const Token& t, std::vector<StreamOutputElement>& out) {
+        std::string_view text = t.text.substr(1, t.text.size() - 2);
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find(';'), text.size());
+            std::string_view item = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
             while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
             while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
             if (item.empty()) continue;
-            StreamOutputElement el;
-            const std::string bad = "bad stream-output element '" + std::string(item) + "'";
-            if (item.size() > 2 && std::isdigit(static_cast<unsigned char>(item[0])) && item[1] == ':') {
-                el.outputSlot = static_cast<std::uint32_t>(item[0] - '0');
+            StreamOutputElement e;
+            if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
+                if (colon != 1 || item[0] < '0' || item[0] > '3') {
+                    Error(t, "bad output slot in stream-output entry '" + std::string(item) + "'");
+                    return false;
+                }
+                e.outputSlot = static_cast<std::uint32_t>(item[0] - '0');
                 item.remove_prefix(2);
-                if (el.outputSlot > 3) {
-                    Error(at, bad + ": output slots are 0..3");
+            }
+            std::string_view mask;
+            if (const std::size_t dot = item.find('.'); dot != std::string_view::npos) {
+                mask = item.substr(dot + 1);
+                item = item.substr(0, dot);
+            }
+            std::size_t digits = item.size();
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(item[digits - 1]))) --digits;
+            std::string_view name = item.substr(0, digits);
+            bool nameOk = !name.empty() && item.size() - digits <= 5;
+            for (char c : name) nameOk = nameOk && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+            if (!nameOk) {
+                Error(t, "bad stream-output entry '" + std::string(item) + "'");
+                return false;
+            }
+            for (std::size_t i = digits; i < item.size(); ++i) e.semanticIndex = e.semanticIndex * 10 + static_cast<std::uint32_t>(item[i] - '0');
+            if (!mask.empty()) {
+                const std::size_t first = std::string_view("xyzw").find(mask.front());
+                if (mask.size() > 4 || first == std::string_view::npos || std::string_view("xyzw").substr(first, mask.size()) != mask) {
+                    Error(t, "stream-output mask '" + std::string(mask) + "' is not contiguous xyzw");
                     return false;
                 }
+                e.startComponent = static_cast<std::uint32_t>(first);
+                e.componentCount = static_cast<std::uint32_t>(mask.size());
             }
-            const std::size_t dot = item.find('.');
-            std::string_view name = item.substr(0, dot);
-            const std::string_view mask = dot == std::string_view::npos ? std::string_view() : item.substr(dot + 1);
-            const bool skip = name == "$SKIP";
-            std::size_t digits = name.size();
-            while (!skip && digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
-            if (skip) {
-                name = {};
+            if (EqualNoCase(name, "$SKIP")) {
+                if (e.componentCount == 0) e.componentCount = 4;
             } else {
-                if (digits == 0 || name.size() - digits > 6) {
-                    Error(at, bad);
-                    return false;
-                }
-                for (std::size_t k = digits; k < name.size(); ++k) el.semanticIndex = el.semanticIndex * 10 + (name[k] - '0');
-                name = name.substr(0, digits);
-                for (char c : name) {
-                    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
-                        Error(at, bad);
-                        return false;
-                    }
-                }
+                e.semanticName = name;
             }
-            el.semanticName = name;
-            if (dot != std::string_view::npos) {
-                // The components must follow each other: .xy, .yzw; not .xz.
-                static constexpr std::string_view kXyzw = "xyzw", kRgba = "rgba";
-                const std::string_view set = kXyzw.find(mask.empty() ? ' ' : mask[0]) != std::string_view::npos ? kXyzw : kRgba;
-                const std::size_t start = mask.empty() ? std::string_view::npos : set.find(mask[0]);
-                if (start == std::string_view::npos || mask.size() > 4 - start || set.substr(start, mask.size()) != mask) {
-                    Error(at, bad + ": the mask must be consecutive components of xyzw");
-                    return false;
-                }
-                el.startComponent = static_cast<std::uint32_t>(skip ? 0 : start);
-                el.componentCount = static_cast<std::uint32_t>(mask.size());
-            } else if (skip) {
-                el.componentCount = 4;
+            if (out.size() >= 64) {
+                Error(t, "a stream-output declaration has at most 64 entries");
+                return false;
             }
-            out.push_back(std::move(el));
+            out.push_back(std::move(e));
         }
         if (out.empty()) {
-            Error(at, "the stream-output declaration is empty");
+            Error(t, "the stream-output declaration is empty");
             return false;
         }
         return true;

@@ -17,11 +17,10 @@
 
 namespace d3dx10::fx {
 
-// Direct3D 10's limits, each a creation error.
+// Direct3D 10's limits on declarations, each a creation error (the signature limits are the
+// compiler's: d3d10::kMaxVertexInputRegisters, kMaxVaryingRegisters).
 constexpr std::uint32_t kMaxConstantsPerBuffer = 4096;  // float4 registers of one constant buffer
 constexpr std::uint32_t kMaxArrayElements = 4096;       // elements of one array, all dimensions
-constexpr std::uint32_t kMaxVertexInputs = 16;          // input registers of a vertex shader
-constexpr std::uint32_t kMaxVaryings = 32;              // registers between two stages
 
 struct SourcePosition {
     std::string file;
@@ -62,28 +61,25 @@ struct RasterizerDecl {
     D3D10_RASTERIZER_DESC desc{};
 };
 
-// One element of a stream-output declaration, "[slot:]SEMANTIC[index][.mask]" between ';'s.
-// A "$SKIP" element (empty semanticName) leaves componentCount components of the buffer unwritten.
+// One piece of a stream-output declaration ("TEXCOORD0.xy"); an empty name is a gap ("$SKIP").
 struct StreamOutputElement {
-    std::string semanticName;         // as written, e.g. "POSITION"; empty for $SKIP
+    std::string semanticName;
     std::uint32_t semanticIndex = 0;
-    std::uint32_t startComponent = 0;  // .yz -> 1
-    std::uint32_t componentCount = 0;  // .yz -> 2; 0 when no mask was written: all the element has
-    std::uint32_t outputSlot = 0;      // the buffer, 0..3
+    std::uint32_t startComponent = 0;
+    std::uint32_t componentCount = 0;  // 0: every component the shader writes
+    std::uint32_t outputSlot = 0;
 };
 
 // A shader a pass or a shader variable names. The geometry-shader stage can also be
 // ConstructGSWithSO(shader, "decl"): then streamOutput is true, the shader may be a vs_ or gs_
-// profile, and streamOutputDecl/streamOutputElements describe what the stage writes to the
-// stream-output buffers.
+// profile, and streamOutputDecl lists what the stage writes to the stream-output buffers.
 struct ShaderRef {
     bool assigned = false;  // the pass names this stage
     std::string profile;    // empty: NULL
     std::string entry;
     std::vector<std::string> arguments;  // CompileShader(ps_4_0, PS(true)): the literals, as written
-    bool streamOutput = false;
-    std::string streamOutputDecl;
-    std::vector<StreamOutputElement> streamOutputElements;
+    bool streamOutput = false;  // ConstructGSWithSO(shader, "declaration")
+    std::vector<StreamOutputElement> streamOutputDecl;
     SourcePosition position;
 };
 

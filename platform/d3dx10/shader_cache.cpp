@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kMagic[4] = {'G', 'L', 'S', 'C'};
 // Bump whenever the entry layout, the reflection we store or the compiler's output changes meaning.
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 constexpr std::size_t kMaxEntryBytes = 16u << 20;  // a real entry is a few kilobytes
 constexpr std::uint32_t kMaxBlockBytes = 65536;    // 4096 float4 constants, Direct3D 10's limit
 constexpr std::uint32_t kMaxListCount = 4096;
@@ -289,12 +289,6 @@ std::vector<std::uint8_t> EncodeShaderCacheEntry(const std::string& key, const C
             w.U32(static_cast<std::uint32_t>(m.type));
         }
     }
-    w.U32(static_cast<std::uint32_t>(shader.semantics.size()));
-    for (const SemanticUse& s : shader.semantics) {
-        w.Str(s.name);
-        w.U32(s.index);
-        w.U32(s.location);
-    }
     std::vector<std::uint8_t>& out = w.Out();
     w.U64(Fnv1a(out.data(), out.size()));
     return std::move(out);
@@ -313,15 +307,6 @@ bool DecodeShaderCacheEntry(const void* data, std::size_t size, const std::strin
     s.blob.assign(p, p + n);
     s.bytecode = std::move(*bytecode);
     if (!ReadBlocks(r, s.bytecode, s.blocks)) return false;
-    std::uint32_t count = 0;
-    if (!r.Count(count)) return false;
-    s.semantics.resize(count);
-    for (SemanticUse& u : s.semantics) {
-        if (!r.Str(u.name) || u.name.empty() || !r.U32(u.index) || !r.U32(u.location) ||
-            u.location >= d3d10::kMaxSemanticLocations) {
-            return false;
-        }
-    }
     if (r.Left() != 0) return false;
     out = std::move(s);
     return true;
@@ -332,9 +317,6 @@ bool LoadCachedShader(const std::filesystem::path& directory, const std::string&
     CompiledShader s;
     if (!ReadWholeFile(ShaderCacheFile(directory, key), bytes) || !DecodeShaderCacheEntry(bytes.data(), bytes.size(), key, s)) {
         return false;
-    }
-    for (const SemanticUse& u : s.semantics) {
-        if (d3d10::SemanticLocation(u.name, u.index) != u.location) return false;
     }
     out = std::move(s);
     return true;

@@ -123,6 +123,9 @@ void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t
     for (std::size_t i = end; i < semantic.size() && i < end + 6; ++i) index = index * 10 + (semantic[i] - '0');
 }
 
+// Far past any real location, so the marker cannot be mistaken for one.
+constexpr std::uint32_t kLinkedLocationMarker = 7000;
+
 int SlotOf(const std::vector<std::string>& names, const std::string& name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return static_cast<int>(i);
@@ -144,30 +147,115 @@ ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
 // 4294967295) stays absurd instead of wrapping to something small.
 std::uint32_t Saturated(std::uint64_t v) { return v > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<std::uint32_t>(v); }
 
-std::uint64_t Elements(const spirv_cross::SPIRType& t, std::size_t skipOuter) {
-    std::uint64_t n = 1;
-    for (std::size_t i = 0; i + skipOuter < t.array.size(); ++i) n = std::min<std::uint64_t>(n * t.array[i], 1ull << 40);
+// Registers one input or output takes: a row per matrix row (SPIR-V column), one per array
+// element. A geometry shader's inputs are arrays over the primitive's vertices, which take none.
+std::uint32_t RegistersOf(const spirv_cross::SPIRType& t, bool perVertexArray) {
+    std::uint32_t n = t.columns > 1 ? t.columns : 1;
+    for (std::size_t i = perVertexArray ? 1 : 0; i < t.array.size(); ++i) n *= t.array[i] == 0 ? 1 : t.array[i];
     return n;
 }
 
-SignatureRegisters CountRegisters(spirv_cross::CompilerGLSL& g, const spirv_cross::ShaderResources& res,
-                                  d3d10::ShaderStage stage) {
-    auto count = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& list, std::size_t skipOuter) {
-        std::uint64_t n = 0;
-        for (const spirv_cross::Resource& r : list) {
-            const spirv_cross::SPIRType& t = g.get_type(r.type_id);
-            n += Elements(t, skipOuter) * (t.columns > 1 ? t.columns : 1);
-        }
-        return Saturated(n);
+d3d10::SignatureElement::Type SignatureTypeOf(const spirv_cross::SPIRType& t) {
+    return t.basetype == spirv_cross::SPIRType::Int    ? d3d10::SignatureElement::Type::Int
+           : t.basetype == spirv_cross::SPIRType::UInt ? d3d10::SignatureElement::Type::Uint
+                                                        : d3d10::SignatureElement::Type::Float;
+}
+
+// The signature in register order. glslang maps locations in declaration order, a register per
+// matrix row or array element, and splits an array into one variable per element that all carry
+// the array's semantic; the element's place in the array gives its semantic index. Inputs of
+// geometry and pixel shaders get GLSL locations the device chooses when it links them
+// (InputLocationMacro); the GLSL is written with a marker location that becomes the macro.
+bool ReflectSignature(spirv_cross::CompilerGLSL& g, const spirv_cross::SmallVector<spirv_cross::Resource>& vars,
+                      d3d10::ShaderStage stage, bool inputs, std::vector<d3d10::SignatureElement>& signature,
+                      const std::string& where, std::string& errors) {
+    struct Var {
+        spirv_cross::ID id;
+        std::string semantic;
+        std::uint32_t location;
     };
-    // A geometry shader's inputs are arrays over the primitive's vertices; one vertex is what counts.
-    return {count(res.stage_inputs, stage == d3d10::ShaderStage::Geometry ? 1 : 0), count(res.stage_outputs, 0)};
+    std::vector<Var> list;
+    for (const spirv_cross::Resource& v : vars) {
+        if (g.has_decoration(v.id, spv::DecorationBuiltIn)) continue;
+        const std::string semantic = g.get_decoration_string(v.id, spv::DecorationUserSemantic);
+        if (semantic.empty()) {
+            errors += where + ": error: " + (inputs ? "input '" : "output '") + v.name + "' has no semantic\n";
+            return false;
+        }
+        if (!g.has_decoration(v.id, spv::DecorationLocation)) {
+            errors += where + ": error: '" + v.name + "' has no register\n";
+            return false;
+        }
+        list.push_back({v.id, semantic, g.get_decoration(v.id, spv::DecorationLocation)});
+    }
+    std::sort(list.begin(), list.end(), [](const Var& a, const Var& b) { return a.location < b.location; });
+    const std::uint32_t limit = inputs && stage == d3d10::ShaderStage::Vertex ? d3d10::kMaxVertexInputRegisters : d3d10::kMaxVaryingRegisters;
+    const bool linked = inputs && stage != d3d10::ShaderStage::Vertex;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Var& v = list[i];
+        const spirv_cross::SPIRType& type = g.get_type_from_variable(v.id);
+        d3d10::SignatureElement e;
+        SplitSemantic(v.semantic, e.semanticName, e.semanticIndex);
+        std::uint32_t first = v.location;
+        for (const Var& other : list) {
+            if (other.semantic == v.semantic) first = std::min(first, other.location);
+        }
+        e.semanticIndex += v.location - first;
+        e.location = v.location;
+        e.registers = RegistersOf(type, inputs && stage == d3d10::ShaderStage::Geometry);
+        e.componentCount = type.vecsize;
+        e.type = SignatureTypeOf(type);
+        if (e.location >= limit || e.registers > limit - e.location) {
+            errors += where + ": error: " + (inputs ? "inputs" : "outputs") + " take more than " + std::to_string(limit) + " registers\n";
+            return false;
+        }
+        if (!inputs) {
+            e.glslName = "glowapp_out_" + std::to_string(i);
+            g.set_name(v.id, e.glslName);
+        }
+        if (linked) g.set_decoration(v.id, spv::DecorationLocation, kLinkedLocationMarker + static_cast<std::uint32_t>(i));
+        signature.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool ReflectGeometry(spirv_cross::CompilerGLSL& g, CompiledShader& out, const std::string& where, std::string& errors) {
+    const spirv_cross::Bitset& modes = g.get_execution_mode_bitset();
+    using P = d3d10::GeometryPrimitive;
+    P in = modes.get(spv::ExecutionModeInputPoints)                ? P::Point
+           : modes.get(spv::ExecutionModeInputLines)               ? P::Line
+           : modes.get(spv::ExecutionModeInputLinesAdjacency)      ? P::LineAdjacency
+           : modes.get(spv::ExecutionModeInputTrianglesAdjacency)  ? P::TriangleAdjacency
+           : modes.get(spv::ExecutionModeTriangles)                ? P::Triangle
+                                                                   : P::None;
+    P outPrimitive = modes.get(spv::ExecutionModeOutputPoints)          ? P::Point
+                     : modes.get(spv::ExecutionModeOutputLineStrip)     ? P::Line
+                     : modes.get(spv::ExecutionModeOutputTriangleStrip) ? P::Triangle
+                                                                        : P::None;
+    if (in == P::None || outPrimitive == P::None) {
+        errors += where + ": error: the geometry shader names no input primitive or output stream\n";
+        return false;
+    }
+    out.bytecode.geometryInput = in;
+    out.bytecode.geometryOutput = outPrimitive;
+    return true;
+}
+
+// Writes each marker location as the macro the device defines at link time.
+void WriteLinkedLocations(std::string& glsl, std::size_t inputs) {
+    for (std::size_t i = 0; i < inputs; ++i) {
+        const std::string marker = "location = " + std::to_string(kLinkedLocationMarker + i);
+        for (std::size_t at = glsl.find(marker); at != std::string::npos; at = glsl.find(marker, at + 1)) {
+            const std::size_t end = at + marker.size();
+            if (end < glsl.size() && std::isdigit(static_cast<unsigned char>(glsl[end]))) continue;
+            glsl.replace(at, marker.size(), "location = " + d3d10::InputLocationMacro(i));
+        }
+    }
 }
 
 bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const ResourceSlots& slots, CompiledShader& out,
              const std::string& where, std::string& errors) {
     const spirv_cross::ShaderResources res = g.get_shader_resources();
-    out.registers = CountRegisters(g, res, stage);
 
     for (const spirv_cross::Resource& ub : res.uniform_buffers) {
         std::string name = g.get_name(ub.base_type_id);
@@ -241,61 +329,21 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s});
     }
 
-    for (const spirv_cross::Resource& in : res.stage_inputs) {
-        const std::string semantic = g.get_decoration_string(in.id, spv::DecorationUserSemantic);
-        std::string name;
-        std::uint32_t index = 0;
-        SplitSemantic(semantic, name, index);
-        if (name.empty()) {
-            errors += where + ": error: input '" + in.name + "' has no semantic\n";
-            return false;
-        }
-        const std::uint32_t location = d3d10::SemanticLocation(name, index);
-        if (location >= d3d10::kMaxSemanticLocations) {
-            errors += where + ": error: too many distinct semantics\n";
-            return false;
-        }
-        out.semantics.push_back({name, index, location});
-        g.set_decoration(in.id, spv::DecorationLocation, location);
-        if (stage == d3d10::ShaderStage::Vertex) {
-            const spirv_cross::SPIRType& t = g.get_type(in.type_id);
-            d3d10::ShaderInput si;
-            si.semanticName = name;
-            si.semanticIndex = index;
-            si.location = location;
-            si.componentCount = t.vecsize;
-            si.type = t.basetype == spirv_cross::SPIRType::Int    ? d3d10::ShaderInput::Type::Int
-                      : t.basetype == spirv_cross::SPIRType::UInt ? d3d10::ShaderInput::Type::Uint
-                                                                   : d3d10::ShaderInput::Type::Float;
-            out.bytecode.inputs.push_back(si);
-        }
-    }
-
-    for (const spirv_cross::Resource& o : res.stage_outputs) {
-        const std::string semantic = g.get_decoration_string(o.id, spv::DecorationUserSemantic);
-        std::string name;
-        std::uint32_t index = 0;
-        SplitSemantic(semantic, name, index);
-        std::uint32_t location = 0;
-        if (stage == d3d10::ShaderStage::Pixel) {
+    if (stage == d3d10::ShaderStage::Geometry && !ReflectGeometry(g, out, where, errors)) return false;
+    if (!ReflectSignature(g, res.stage_inputs, stage, true, out.bytecode.inputs, where, errors)) return false;
+    if (stage == d3d10::ShaderStage::Pixel) {
+        for (const spirv_cross::Resource& o : res.stage_outputs) {
+            std::string name;
+            std::uint32_t index = 0;
+            SplitSemantic(g.get_decoration_string(o.id, spv::DecorationUserSemantic), name, index);
             if (name != "SV_TARGET" || index >= D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT) {
-                errors += where + ": error: pixel output '" + semantic + "' is not SV_Target0..7\n";
+                errors += where + ": error: pixel output '" + o.name + "' is not SV_Target0..7\n";
                 return false;
             }
-            location = index;
-        } else {
-            if (name.empty()) {
-                errors += where + ": error: output '" + o.name + "' has no semantic\n";
-                return false;
-            }
-            location = d3d10::SemanticLocation(name, index);
-            if (location >= d3d10::kMaxSemanticLocations) {
-                errors += where + ": error: too many distinct semantics\n";
-                return false;
-            }
-            out.semantics.push_back({name, index, location});
+            g.set_decoration(o.id, spv::DecorationLocation, index);
         }
-        g.set_decoration(o.id, spv::DecorationLocation, location);
+    } else if (!ReflectSignature(g, res.stage_outputs, stage, false, out.bytecode.outputs, where, errors)) {
+        return false;
     }
     return true;
 }
@@ -392,6 +440,7 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         glsl.separate_shader_objects = true;
         g.set_common_options(glsl);
         out.bytecode.glsl = g.compile();
+        WriteLinkedLocations(out.bytecode.glsl, stage == d3d10::ShaderStage::Vertex ? 0 : out.bytecode.inputs.size());
     } catch (const std::exception& e) {
         errors += where + ": error: " + e.what() + "\n";
         return false;

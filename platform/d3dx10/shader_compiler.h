@@ -1,8 +1,9 @@
 // HLSL to the device's shader blob: preprocessing (shaderc, with #include relative to the including
 // file), compilation of one entry point per profile (shaderc's HLSL front end with semantics kept),
 // reflection and cross-compilation to GLSL 4.50 (SPIRV-Cross) with the binding conventions of
-// platform/d3d10/shader_bytecode.h. Left out: geometry-shader stream output, tessellation and
-// compute profiles, structured buffers.
+// platform/d3d10/shader_bytecode.h: the input and output signatures in register order, and for
+// geometry shaders their primitives. Stream output is declared when the device creates the
+// geometry shader, not here. Left out: tessellation and compute profiles, structured buffers.
 #pragma once
 
 #include <cstdint>
@@ -49,27 +50,10 @@ struct UniformBlock {
     std::vector<UniformMember> members;
 };
 
-// A SemanticLocation() call the compile made, in call order. The GLSL has these locations built in,
-// so a shader reused from a cache is only valid where the process hands out the same ones.
-struct SemanticUse {
-    std::string name;
-    std::uint32_t index = 0;
-    std::uint32_t location = 0;
-};
-
-// The registers a shader's input and output signatures take: an array or a matrix one per element
-// or row. Not kept in the shader cache (a cached shader was counted when it was first compiled).
-struct SignatureRegisters {
-    std::uint32_t inputs = 0;
-    std::uint32_t outputs = 0;
-};
-
 struct CompiledShader {
     d3d10::ShaderBytecode bytecode;
     std::vector<std::uint8_t> blob;   // SerializeShaderBytecode(bytecode)
     std::vector<UniformBlock> blocks;  // the blocks this shader reads
-    std::vector<SemanticUse> semantics;
-    SignatureRegisters registers;
 };
 
 // Where a compile spent its time (shaderc's HLSL front end and SPIR-V back end, then SPIRV-Cross).

@@ -121,6 +121,14 @@ void NoCompatibleDevice(const std::string& why) {
     Fail(kExitNoCompatibleDevice, L"Could not find any compatible Direct3D devices.");
 }
 
+void TooLargeForTheDevice(int width, int height) {
+    const unsigned limit = D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    NoCompatibleDevice("A back buffer of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " is larger than the largest texture a Direct3D 10 device takes (" + std::to_string(limit) +
+                       " x " + std::to_string(limit) + "): ask for at most " + std::to_string(limit) +
+                       " with -width and -height.");
+}
+
 }  // namespace
 
 HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
@@ -186,7 +194,7 @@ using framework::g_state;
 
 HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight) {
     if (g_state.quit) return E_ABORT;
-    if (g_state.window == nullptr) {
+    if (!g_state.windowOpened) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
     }
@@ -197,7 +205,16 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     const int width = o.width.value_or(nSuggestedWidth > 0 ? nSuggestedWidth : 640);
     const int height = o.height.value_or(nSuggestedHeight > 0 ? nSuggestedHeight : 480);
 
-    SDL_SetWindowSize(g_state.window, width, height);
+    if (static_cast<UINT>(width) > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        static_cast<UINT>(height) > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+        framework::TooLargeForTheDevice(width, height);
+        return E_INVALIDARG;
+    }
+    if (g_state.window != nullptr) {
+        SDL_SetWindowSize(g_state.window, width, height);
+    } else if (!framework::CreateMainWindow(width, height)) {
+        return E_FAIL;
+    }
     const HRESULT hr = framework::SelectAndCreateDevice(windowed, static_cast<UINT>(width), static_cast<UINT>(height));
     if (FAILED(hr)) return hr;
     SDL_ShowWindow(g_state.window);

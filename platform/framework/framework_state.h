@@ -14,6 +14,7 @@
 #include "platform/framework/statistics.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace framework {
 
@@ -57,8 +58,12 @@ struct State {
     // Window
     bool videoStarted = false;  // we initialised SDL's video subsystem
     std::unique_ptr<d3d10::SoftwareDriverPin> driverPin;  // a -force switch's, while the video is up
+    bool windowOpened = false;  // OpenMainWindow succeeded; the window itself waits for its size
     SDL_Window* window = nullptr;
     std::wstring title;
+    int requestedLeft = 0;  // SDL_WINDOWPOS_* or a position
+    int requestedTop = 0;
+    bool placeBySystem = true;  // no position from the program or the command line
     bool fullScreen = false;
     int windowedWidth = 0;  // the client size to return to from full screen
     int windowedHeight = 0;
@@ -116,6 +121,18 @@ bool StartVideo();
 void PumpEvents();
 void SetFullScreen(bool fullScreen);
 void DestroyMainWindow();
+// Creates the hidden main window at the client size it is going to have.
+bool CreateMainWindow(int width, int height);
+
+// x11_window.cpp: what only the X server tells about the window; no-ops on other video drivers.
+enum class X11Notice { kNone, kResized, kDestroyed, kKeyHeldAtFocus };
+void AttachX11Window(bool placeBySystem);
+// Keys already down now were pressed for another window: the X server's repeats of them, and their
+// release, come as kKeyHeldAtFocus, and the key event SDL makes of each is to be dropped.
+void RememberX11KeysHeldAtFocus();
+X11Notice HandleX11Event(const SDL_SysWMmsg& msg);
+bool X11WindowGone();  // destroyed from outside
+void DetachX11Window();
 
 // frame_loop.cpp
 void RunFrame();

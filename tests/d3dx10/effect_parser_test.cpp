@@ -228,23 +228,15 @@ technique10 T {
 
     ASSERT_TRUE(p.gs.streamOutput);
     EXPECT_EQ(p.gs.profile + " " + p.gs.entry, "gs_4_0 GS");
-    EXPECT_EQ(p.gs.streamOutputDecl, "POSITION.xyzw; 1:TEXCOORD3.yz; $SKIP.xy; COLOR");
-    ASSERT_EQ(p.gs.streamOutputElements.size(), 4u);
-    auto element = [](const d3dx10::fx::StreamOutputElement& e) {
-        return e.semanticName + " " + std::to_string(e.semanticIndex) + " " + std::to_string(e.startComponent) + " " +
-               std::to_string(e.componentCount) + " " + std::to_string(e.outputSlot);
-    };
-    EXPECT_EQ(element(p.gs.streamOutputElements[0]), "POSITION 0 0 4 0");
-    EXPECT_EQ(element(p.gs.streamOutputElements[1]), "TEXCOORD 3 1 2 1");
-    EXPECT_EQ(element(p.gs.streamOutputElements[2]), " 0 0 2 0");
-    EXPECT_EQ(element(p.gs.streamOutputElements[3]), "COLOR 0 0 0 0");  // no mask: all the element has
+    EXPECT_EQ(p.gs.streamOutputDecl.size(), 4u);
 
     // The last assignment of a stage wins; a vertex shader may stand in the geometry stage with
     // stream output, through a variable too.
     const auto& inl = fx.techniques[0].passes[1];
     EXPECT_TRUE(inl.gs.streamOutput);
     EXPECT_EQ(inl.gs.profile + " " + inl.gs.entry, "vs_4_0 VS");
-    EXPECT_EQ(inl.gs.streamOutputDecl, "SV_POSITION.xyz");
+    ASSERT_EQ(inl.gs.streamOutputDecl.size(), 1u);
+    EXPECT_EQ(inl.gs.streamOutputDecl[0].semanticName, "SV_POSITION");
     for (const char* gone : {"compile", "ConstructGSWithSO", "AB_BlendFactor", "DS_StencilRef"}) {
         EXPECT_EQ(fx.hlsl.find(gone), std::string::npos) << gone;
     }
@@ -282,6 +274,41 @@ void GS() { float a[2][2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a
     std::vector<std::string> edits;
     for (const auto& e : fx.edits) edits.push_back(fx.hlsl.substr(e.begin, e.end - e.begin) + ">" + e.text);
     EXPECT_EQ(edits, (std::vector<std::string>{"texture>Texture2D"}));
+}
+
+TEST(EffectParser, StreamOutputDeclarationsAreRecorded) {
+    const ParsedEffect fx = MustParse(R"(
+float4 VS() : SV_POSITION { return 0; }
+VertexShader vs = CompileShader(vs_4_0, VS());
+GeometryShader so = ConstructGSWithSO(vs, " POSITION.xyzw; $SKIP.xy;1:texcoord12.yz ; COLOR ");
+technique10 T {
+    pass A { SetVertexShader(vs); SetGeometryShader(so); SetPixelShader(NULL); }
+    pass B { SetGeometryShader(ConstructGSWithSO(CompileShader(vs_4_0, VS()), "SV_Position")); }
+}
+)");
+    ASSERT_EQ(fx.techniques.size(), 1u);
+    const auto& a = fx.techniques[0].passes[0].gs;
+    EXPECT_TRUE(a.streamOutput);
+    EXPECT_EQ(a.profile, "vs_4_0");
+    EXPECT_EQ(a.entry, "VS");
+    struct Want {
+        const char* name;
+        std::uint32_t index, start, count, slot;
+    };
+    const Want want[] = {{"POSITION", 0, 0, 4, 0}, {"", 0, 0, 2, 0}, {"texcoord", 12, 1, 2, 1}, {"COLOR", 0, 0, 0, 0}};
+    ASSERT_EQ(a.streamOutputDecl.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& e = a.streamOutputDecl[i];
+        EXPECT_EQ(e.semanticName, want[i].name) << i;
+        EXPECT_EQ(e.semanticIndex, want[i].index) << i;
+        EXPECT_EQ(e.startComponent, want[i].start) << i;
+        EXPECT_EQ(e.componentCount, want[i].count) << i;
+        EXPECT_EQ(e.outputSlot, want[i].slot) << i;
+    }
+    const auto& b = fx.techniques[0].passes[1].gs;
+    ASSERT_EQ(b.streamOutputDecl.size(), 1u);
+    EXPECT_EQ(b.streamOutputDecl[0].semanticName, "SV_Position");
+    EXPECT_FALSE(fx.techniques[0].passes[0].vs.streamOutput);
 }
 
 struct BadCase {
@@ -326,11 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ZeroArraySize", "float4 Z[0];", "array size 0 must be 1..4096"},
         BadCase{"HugeArraySize", "static float4 H[4294967295];", "array size 4294967295 must be 1..4096"},
         BadCase{"TooManyElementsOverDimensions", "float4 G[64][65];", "bad.fx:1: error: array of 4160 elements; at most 4096"},
-        BadCase{"StreamOutputMaskWithAGap",
-                "GeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()),\n \"POSITION.xz\");",
-                "bad.fx:2: error: bad stream-output element 'POSITION.xz': the mask must be consecutive"},
-        BadCase{"StreamOutputSlot", "GeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \"4:POSITION\");",
-                "output slots are 0..3"},
         BadCase{"StreamOutputOfAPixelShader", "GeometryShader g = ConstructGSWithSO(CompileShader(ps_4_0, PS()), \"A\");",
                 "profile ps_4_0 does not fit GeometryShader"},
         BadCase{"VertexShaderVariableAsPixelShader",
@@ -339,6 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownAssignmentForm", "technique10 T { pass P { AB_Bogus = 1; } }", "unknown pass assignment 'AB_Bogus'"},
         BadCase{"ArrayOfShaders", "VertexShader vs[2] = { NULL, NULL };", "arrays of shaders are not supported"},
         BadCase{"StrayBrace", "}", "bad.fx:1: error: unexpected '}'"},
+        BadCase{"StreamOutputMaskNotContiguous", "float4 GS() { return 0; }\nGeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \"TEXCOORD0.xz\");",
+                "bad.fx:2: error: stream-output mask 'xz' is not contiguous xyzw"},
+        BadCase{"StreamOutputWithoutShader", "GeometryShader g = ConstructGSWithSO(NULL, \"POSITION\");", "ConstructGSWithSO needs a shader"},
+        BadCase{"StreamOutputEmpty", "float4 GS() { return 0; }\nGeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \" ; \");",
+                "the stream-output declaration is empty"},
+        BadCase{"StreamOutputInVertexStage", "float4 VS() : SV_POSITION { return 0; }\ntechnique10 T { pass P {\n SetVertexShader(ConstructGSWithSO(CompileShader(vs_4_0, VS()), \"POSITION\")); } }",
+                "bad.fx:3: error: profile vs_4_0 does not fit SetVertexShader"},
         // Found by the fuzzer: values outside what the field's integer type holds.
         BadCase{"NegativeAnisotropy", "SamplerState S { MaxAnisotropy = -4; };", "MaxAnisotropy must be 0..16"},
         BadCase{"HugeDepthBias", "RasterizerState R { DepthBias = 1e20; };", "DepthBias is out of range"}),

@@ -568,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"UnsupportedProfile", "float4 VS(float4 p : POSITION) : SV_POSITION { return p; }\ntechnique10 T { pass P { SetVertexShader(CompileShader(vs_9_9, VS())); } }",
                  E_FAIL, "unsupported profile"},
         FailCase{"MissingInclude", "#include \"nowhere.fxh\"\n", E_FAIL, "nowhere.fxh"},
-        // Direct3D 10's limits, each at the line of the declaration that goes beyond it.
+        // Direct3D 10's limits: declarations at their line, signatures at their entry point.
         FailCase{"NegativeArraySize", "float4 a;\nfloat4 Neg[-1];\n", E_FAIL, "test.fx:2: error: array size -1 must be 1..4096"},
         FailCase{"ConstantBufferOverflow",
                  "static const int N = 4000;\nfloat4 A[N];\nfloat4 B[N];\n"
@@ -579,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\nfloat4 VS(float4x4 a : A, float4x4 b : B, float4x4 c : C, float4x4 d : D, float4 e : E) : SV_POSITION\n"
                  "{ return a[0] + b[0] + c[0] + d[0] + e; }\n"
                  "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
-                 E_FAIL, "test.fx:2: error: VS (vs_4_0) uses 17 vertex input registers; Direct3D 10 has 16"},
+                 E_FAIL, "test.fx: VS (vs_4_0): error: inputs take more than 16 registers"},
         // A local named like the other geometry shader keeps that shader in this one's source
         // (names are matched without scopes), and glslang crashes on the pair: an error all the same.
         FailCase{"CompilerCrash",
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "struct O { float4 pos : SV_POSITION; float4 t[33] : TEXCOORD0; };\n"
                  "O VS(float4 p : POSITION) { O o = (O)0; o.pos = p; return o; }\n"
                  "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
-                 E_FAIL, "test.fx:2: error: VS (vs_4_0) uses 33 output registers; Direct3D 10 has 32"}),
+                 E_FAIL, "test.fx: VS (vs_4_0): error: outputs take more than 32 registers"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 TEST(EffectCreate, MissingFileIsFileNotFound) {

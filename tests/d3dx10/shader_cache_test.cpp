@@ -178,7 +178,7 @@ protected:
     TestDevice t;
 };
 
-TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLocations) {
+TEST_F(ShaderCache, StoredShaderComesBackIdentical) {
     const d3dx10::ResourceSlots slots{{"$Global"}, {}, {}};
     d3dx10::CompiledShader compiled;
     std::string errors;
@@ -192,7 +192,12 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
     ASSERT_TRUE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(loaded.blob, compiled.blob);
     EXPECT_EQ(loaded.bytecode.glsl, compiled.bytecode.glsl);
-    ASSERT_EQ(loaded.semantics.size(), compiled.semantics.size());
+    ASSERT_EQ(loaded.bytecode.inputs.size(), compiled.bytecode.inputs.size());
+    ASSERT_EQ(loaded.bytecode.outputs.size(), compiled.bytecode.outputs.size());
+    for (std::size_t i = 0; i < compiled.bytecode.outputs.size(); ++i) {
+        EXPECT_EQ(loaded.bytecode.outputs[i].semanticName, compiled.bytecode.outputs[i].semanticName);
+        EXPECT_EQ(loaded.bytecode.outputs[i].location, compiled.bytecode.outputs[i].location);
+    }
     ASSERT_EQ(loaded.blocks.size(), compiled.blocks.size());
     for (std::size_t i = 0; i < compiled.blocks.size(); ++i) {
         ASSERT_EQ(loaded.blocks[i].members.size(), compiled.blocks[i].members.size());
@@ -202,12 +207,6 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
         }
     }
 
-    // GLSL written when TEXCOORD0 had another location would not link with this process's shaders.
-    d3dx10::CompiledShader moved = compiled;
-    ASSERT_FALSE(moved.semantics.empty());
-    moved.semantics.back().location = (moved.semantics.back().location + 1) % d3d10::kMaxSemanticLocations;
-    d3dx10::StoreCachedShader(m_dir, key, moved);
-    EXPECT_FALSE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(Entries(m_dir).size(), 1u) << "no temporary file is left behind";
 }
 
