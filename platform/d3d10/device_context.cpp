@@ -424,11 +424,13 @@ bool Device::PrepareDraw() {
 
 void Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
     if (VertexCount == 0 || !PrepareDraw()) return;
+    if (m_markersOn) NoteDraw();
     glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCount));
 }
 
 void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) {
     if (IndexCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
+    if (m_markersOn) NoteDraw();
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCount), m_glIndexType, reinterpret_cast<const void*>(offset),
                              BaseVertexLocation);
@@ -441,6 +443,7 @@ void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVerte
 void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
+    if (m_markersOn) NoteClear(view->Resource());
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
     const FramebufferKey* bound = nullptr;
@@ -466,6 +469,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
     if (pDepthStencilView == nullptr) return;
     const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
+    if (m_markersOn) NoteClear(view->Resource());
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;

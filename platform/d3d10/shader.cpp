@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 
 namespace d3d10 {
 namespace {
@@ -71,6 +72,11 @@ Shader<Iface, kStage>::~Shader() {
         this->Owner().ForgetProgram(m_program.program);
         glDeleteProgram(m_program.program);
     }
+}
+
+template <class Iface, ShaderStage kStage>
+void Shader<Iface, kStage>::LabelGl(std::string_view label) {
+    LabelGlObject(GL_PROGRAM, m_program.program, label);
 }
 
 template class Shader<ID3D10VertexShader, ShaderStage::Vertex>;

@@ -37,8 +37,11 @@ public:
     const GlShaderProgram& Gl() const { return m_program; }
 
 private:
-    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {}
+    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {
+        this->SetDefaultLabel(kStage == ShaderStage::Vertex ? "VertexShader" : kStage == ShaderStage::Pixel ? "PixelShader" : "GeometryShader");
+    }
     ~Shader() override;
+    void LabelGl(std::string_view label) override;
 
     GlShaderProgram m_program;
 };

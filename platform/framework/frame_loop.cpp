@@ -1,5 +1,5 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, Present with the settings' sync interval, and the
+// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the settings' sync interval, and the
 // device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
 // here allocates or queries GL state.
 #include <SDL2/SDL.h>
@@ -21,7 +21,10 @@ void RunFrame() {
 
     const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
     const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && draw.fn) draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+    if (visible && draw.fn) {
+        draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+        ShowStageView();
+    }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = g_state.occluded ? DXGI_PRESENT_TEST : g_state.settings.d3d10.PresentFlags;
