@@ -6,6 +6,7 @@
 
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/gl_debug.h"
+#include "platform/d3d10/staging_access.h"
 
 namespace d3d10 {
 
@@ -28,10 +29,7 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
             if (desc.CPUAccessFlags != D3D10_CPU_ACCESS_WRITE || desc.BindFlags == 0) return E_INVALIDARG;
             break;
         case D3D10_USAGE_STAGING:
-            if (desc.BindFlags != 0 || desc.CPUAccessFlags == 0 ||
-                (desc.CPUAccessFlags & ~(D3D10_CPU_ACCESS_READ | D3D10_CPU_ACCESS_WRITE)) != 0) {
-                return E_INVALIDARG;
-            }
+            if (!ValidStagingAccess(desc.BindFlags, desc.CPUAccessFlags)) return E_INVALIDARG;
             break;
         default:
             return E_INVALIDARG;
@@ -73,16 +71,9 @@ HRESULT Buffer::Map(D3D10_MAP MapType, UINT MapFlags, void** ppData) {
         case D3D10_USAGE_DYNAMIC:
             if (MapType != D3D10_MAP_WRITE_DISCARD && MapType != D3D10_MAP_WRITE_NO_OVERWRITE) return E_INVALIDARG;
             break;
-        case D3D10_USAGE_STAGING: {
-            const bool reads = MapType == D3D10_MAP_READ || MapType == D3D10_MAP_READ_WRITE;
-            const bool writes = MapType != D3D10_MAP_READ;
-            if ((reads && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_READ)) ||
-                (writes && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_WRITE)) || MapType == D3D10_MAP_WRITE_DISCARD ||
-                MapType == D3D10_MAP_WRITE_NO_OVERWRITE) {
-                return E_INVALIDARG;
-            }
+        case D3D10_USAGE_STAGING:
+            if (!StagingMapAllowed(MapType, m_desc.CPUAccessFlags)) return E_INVALIDARG;
             break;
-        }
         default:
             return E_INVALIDARG;
     }

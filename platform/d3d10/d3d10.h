@@ -761,6 +761,8 @@ struct ID3D10FrameInspection : IUnknown {
 // the framework's window) and its swap chain. DriverType picks the GL driver: HARDWARE a GPU
 // driver, WARP Mesa's llvmpipe, REFERENCE Mesa's softpipe; DXGI_ERROR_UNSUPPORTED when that
 // driver cannot give a 4.5 core context. pAdapter must be null (one adapter: the GL renderer).
+// One device lives at a time (its context stays current from creation on): while one does, this
+// fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 
 inline UINT D3D10CalcSubresource(UINT MipSlice, UINT ArraySlice, UINT MipLevels) {

@@ -1,10 +1,11 @@
 // The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
 // (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. The device also carries this layer's frame markers
-// (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU times
-// (pass_timer.h). Left out: queries, predication, stream output, geometry shaders (accepted, never
-// run), multisampling.
+// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
+// current one for everything it and its objects do. The device also carries this layer's frame
+// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
+// times (pass_timer.h). Left out: queries, predication, stream output, geometry shaders (accepted,
+// never run), multisampling, several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>

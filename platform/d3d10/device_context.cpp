@@ -1,6 +1,7 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
-// application of dirty state, clears, copies and updates. Nothing here allocates or reads GL
-// state back, except the copies into STAGING memory, which are read-backs by nature.
+// application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
+// the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
+// allocates (a copy from a STAGING depth-stencil texture converts its words in a buffer of its own).
 #include <algorithm>
 #include <cstring>
 #include <vector>

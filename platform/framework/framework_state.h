@@ -97,7 +97,7 @@ extern State g_state;
 void ReportError(const WCHAR* text);
 // Records the exit code (the first failure wins), shows text when given, and ends the loop.
 void Fail(int exitCode, const WCHAR* text);
-// ShutdownFramework runs at process exit, after wWinMain has returned.
+// ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
 void RegisterExitHandlerOnce();
 
 // device_selection.cpp / device_lifecycle.cpp

@@ -7,6 +7,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/win/message_box.h"
+#include "platform/win/process_exit.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -21,6 +22,12 @@ void ShutdownAtExit() { ShutdownFramework(); }
 }  // namespace
 
 void RegisterExitHandlerOnce() {
+    // The teardown proper runs as soon as wWinMain returns: GL drivers register exit-time
+    // cleanup of their own when they load, after this handler, so atexit would run ours after
+    // theirs (zink then reads back black frames, crashes or hangs). The atexit handler stays
+    // for a process that leaves through exit() without returning from wWinMain; after the
+    // teardown it finds nothing to do.
+    win::SetAfterWinMain(ShutdownFramework);
     if (g_exitHandlerRegistered) return;
     g_exitHandlerRegistered = true;
     std::atexit(ShutdownAtExit);

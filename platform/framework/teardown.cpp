@@ -1,7 +1,7 @@
 // ShutdownFramework: the screenshot asked for on the command line, then OnSwapChainReleasing and
 // OnDeviceDestroyed as owed, the device's release and reference-count check, the window and SDL's
-// video. Runs from atexit after wWinMain has returned, or from tests; afterwards the framework is
-// as it was before StartFramework, registrations included.
+// video. Runs right after wWinMain has returned (atexit is the fallback), or from tests;
+// afterwards the framework is as it was before StartFramework, registrations included.
 #include <cstdio>
 
 #include "platform/framework/framework_state.h"

@@ -192,6 +192,7 @@ struct BadCase {
     const char* source;
     const char* message;  // expected in the errors, with its line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectParserErrors : public testing::TestWithParam<BadCase> {};
 

@@ -20,6 +20,7 @@
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
+#include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -82,6 +83,21 @@ std::uint64_t Fnv1a(const Bytes& b, std::size_t size) {
     return h;
 }
 
+// The entry with the newline that ends its code (the GLSL, or the preprocessed text) turned into
+// a space: still well-formed and still compiling, so only the checksum can tell.
+Bytes EditAfterTheKey(const Bytes& entry) {
+    Bytes c = entry;
+    const std::size_t keyEnd = 16 + KeyOf(entry).size();
+    const char end[] = "}\n";
+    const auto at = std::find_end(c.begin() + static_cast<std::ptrdiff_t>(keyEnd), c.end() - 8, end, end + 2);
+    if (at == c.end() - 8) {
+        ADD_FAILURE() << "no code after the key";
+        return c;
+    }
+    at[1] = ' ';
+    return c;
+}
+
 // Re-signs an edited entry, as someone who knows the format would.
 Bytes Resign(Bytes entry) {
     const std::uint64_t h = Fnv1a(entry, entry.size() - 8);
@@ -129,30 +145,7 @@ protected:
         t.device->ClearRenderTargetView(t.backBufferRTV.Get(), black);
         const float colour[4] = {1.0f, 0.0f, 0.5f, 1.0f};
         EXPECT_EQ(fx->GetVariableByName("Colour")->AsVector()->SetFloatVector(colour), S_OK);
-        struct Vertex { float x, y, z, u, v; };
-        const Vertex v[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
-        D3D10_BUFFER_DESC bd{sizeof(v), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{v, 0, 0};
-        com::Ptr<ID3D10Buffer> vb;
-        EXPECT_EQ(t.device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()), S_OK);
-        ID3D10EffectPass* pass = fx->GetTechniqueByIndex(0)->GetPassByIndex(0);
-        D3D10_PASS_DESC pd{};
-        EXPECT_EQ(pass->GetDesc(&pd), S_OK);
-        const D3D10_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        };
-        com::Ptr<ID3D10InputLayout> il;
-        EXPECT_EQ(t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
-                                              il.ReleaseAndGetAddressOf()),
-                  S_OK);
-        const UINT stride = sizeof(Vertex), offset = 0;
-        ID3D10Buffer* b = vb.Get();
-        t.device->IASetInputLayout(il.Get());
-        t.device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-        t.device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        EXPECT_EQ(pass->Apply(0), S_OK);
-        t.device->Draw(4, 0);
+        testing_support::DrawEffectRect(t.device.Get(), fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
         return ReadBack(t.device.Get(), t.backBuffer.Get());
     }
 
@@ -314,7 +307,8 @@ TEST_F(ShaderCache, BadEntriesAreIgnoredAndRewritten) {
         {"zero length", [](const Bytes&) { return Bytes{}; }},
         {"truncated", [](const Bytes& b) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)); }},
         {"last byte missing", [](const Bytes& b) { return Bytes(b.begin(), b.end() - 1); }},
-        {"one bit flipped", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"one bit flipped in the key", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"code edited harmlessly, not re-signed", [](const Bytes& b) { return EditAfterTheKey(b); }},
         {"foreign file", [](const Bytes&) { const std::string s = "\x89PNG\r\n\x1a\n not a shader"; return Bytes(s.begin(), s.end()); }},
         {"another version, re-signed", [](const Bytes& b) { Bytes c = b; c[4] ^= 0x7f; return Resign(c); }},
         {"key length beyond the file, re-signed", [](const Bytes& b) { Bytes c = b; c[15] = 0x7f; return Resign(c); }},
