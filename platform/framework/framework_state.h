@@ -117,6 +117,7 @@ void DestroyMainWindow();
 void RunFrame();
 
 // stage_views.cpp
+com::Ptr<ID3D10FrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key
 void ShowStageView();            // after OnFrameDraw, before Present
