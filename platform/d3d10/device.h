@@ -200,6 +200,9 @@ private:
     };
     void UpdateMarkersOn();
     std::uint16_t Intern(const char* name);
+    // Closes the open pass, then pushes and times a group as the markers want it.
+    OpenGroup OpenMarker(LPCSTR name);
+    void CloseMarker(const OpenGroup& group);
     void ClosePass();
     // A clear of `resource`: the open pass ends unless the resource is one of its targets.
     void NoteClear(const ID3D10Resource* resource);

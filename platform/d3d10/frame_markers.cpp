@@ -20,53 +20,43 @@ std::uint16_t Device::Intern(const char* name) {
     return m_nameCount++;
 }
 
-namespace {
+Device::OpenGroup Device::OpenMarker(LPCSTR name) {
+    ClosePass();
+    OpenGroup group;
+    group.name = Intern(name);
+    if (m_debugOutput) {
+        glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name ? name : "");
+        group.glPushed = true;
+    }
+    // Groups inside a timed event are timed with it.
+    if (m_passTimer.Enabled() && m_eventDepth == 0 && group.name != kNoName) {
+        m_passTimer.Begin(group.name);
+        group.timed = m_passTimer.Open();
+        m_groupDraws = 0;
+    }
+    return group;
+}
 
-void Push(const char* name) { glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name); }
-
-}  // namespace
+void Device::CloseMarker(const OpenGroup& group) {
+    if (group.glPushed) glPopDebugGroup();
+    if (group.timed) m_passTimer.End(m_groupDraws);
+}
 
 void Device::ClosePass() {
     if (!m_passOpen) return;
-    if (m_pass.glPushed) glPopDebugGroup();
-    if (m_pass.timed) m_passTimer.End(m_groupDraws);
     m_passOpen = false;
+    CloseMarker(m_pass);
 }
 
 void Device::BeginPass(LPCSTR Name) {
     if (!m_markersOn) return;
-    ClosePass();
-    m_pass = {};
-    m_pass.name = Intern(Name);
+    m_pass = OpenMarker(Name);
     ++m_passSerial;
-    if (m_debugOutput) {
-        Push(Name ? Name : "");
-        m_pass.glPushed = true;
-    }
-    // Groups inside a timed event are timed with it.
-    if (m_passTimer.Enabled() && m_eventDepth == 0 && m_pass.name != kNoName) {
-        m_passTimer.Begin(m_pass.name);
-        m_pass.timed = m_passTimer.Open();
-        m_groupDraws = 0;
-    }
     m_passOpen = true;
 }
 
 void Device::BeginEvent(LPCSTR Name) {
-    OpenGroup event;
-    if (m_markersOn) {
-        ClosePass();
-        event.name = Intern(Name);
-        if (m_debugOutput) {
-            Push(Name ? Name : "");
-            event.glPushed = true;
-        }
-        if (m_passTimer.Enabled() && m_eventDepth == 0 && event.name != kNoName) {
-            m_passTimer.Begin(event.name);
-            event.timed = m_passTimer.Open();
-            m_groupDraws = 0;
-        }
-    }
+    const OpenGroup event = m_markersOn ? OpenMarker(Name) : OpenGroup{};
     if (m_eventDepth < kMaxEventDepth) m_events[m_eventDepth] = event;
     ++m_eventDepth;
 }
@@ -75,10 +65,7 @@ void Device::EndEvent() {
     if (m_eventDepth == 0) return;
     ClosePass();
     --m_eventDepth;
-    if (m_eventDepth >= kMaxEventDepth) return;
-    const OpenGroup& event = m_events[m_eventDepth];
-    if (event.glPushed) glPopDebugGroup();
-    if (event.timed) m_passTimer.End(m_groupDraws);
+    if (m_eventDepth < kMaxEventDepth) CloseMarker(m_events[m_eventDepth]);
 }
 
 void Device::NoteClear(const ID3D10Resource* resource) {
