@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -237,11 +238,17 @@ TEST_F(LifecycleStress, SoakOf50000FramesAt64x64KeepsResidentMemoryFlat) {
     const ULONG references = DeviceReferences();
     const std::int64_t residentAt1000 = ResidentBytes();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(ft::RunFrames(48999), 48999);
+    // Resident memory swings by most of a MiB from one thousand frames to the next (the allocator
+    // and the driver); a leak lifts the floor. So the end is the lowest of the last ten samples.
+    std::int64_t residentAtEnd = INT64_MAX;
+    for (int frame = 1000; frame < 50000; frame += 1000) {
+        const int frames = frame == 49000 ? 999 : 1000;  // NextFrameIsDrawn draws frame 50000
+        ASSERT_EQ(ft::RunFrames(frames), frames);
+        if (frame >= 40000) residentAtEnd = std::min(residentAtEnd, ResidentBytes());
+    }
     ASSERT_TRUE(NextFrameIsDrawn());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::int64_t residentAtEnd = ResidentBytes();
-    std::printf("soak: frames 1000 to 50000 in %.1f s (%.0f frames/s); resident memory %.2f MiB after frame 1000, %.2f MiB after 50000\n",
+    std::printf("soak: frames 1000 to 50000 in %.1f s (%.0f frames/s); resident memory %.2f MiB after frame 1000, at least %.2f MiB in the last 10000\n",
                 seconds, 49000 / seconds, static_cast<double>(residentAt1000) / kMiB, static_cast<double>(residentAtEnd) / kMiB);
     EXPECT_EQ(DeviceReferences(), references);
     if (!kUnderAsan) {
