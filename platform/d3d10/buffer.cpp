@@ -18,6 +18,8 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
         (desc.BindFlags != D3D10_BIND_CONSTANT_BUFFER || desc.ByteWidth % 16 != 0 || desc.ByteWidth > 65536)) {
         return E_INVALIDARG;
     }
+    // The GPU writes stream output, so only DEFAULT buffers can take it.
+    if ((desc.BindFlags & D3D10_BIND_STREAM_OUTPUT) && desc.Usage != D3D10_USAGE_DEFAULT) return E_INVALIDARG;
     switch (desc.Usage) {
         case D3D10_USAGE_DEFAULT:
             if (desc.CPUAccessFlags != 0) return E_INVALIDARG;
@@ -56,7 +58,13 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
 
 void Buffer::LabelGl(std::string_view label) { LabelGlObject(GL_BUFFER, m_buffer, label); }
 
+GLuint Buffer::Feedback() {
+    if (m_feedback == 0 && m_buffer != 0 && (m_desc.BindFlags & D3D10_BIND_STREAM_OUTPUT)) glCreateTransformFeedbacks(1, &m_feedback);
+    return m_feedback;
+}
+
 Buffer::~Buffer() {
+    if (m_feedback) glDeleteTransformFeedbacks(1, &m_feedback);
     if (m_buffer) {
         Owner().Gl().ForgetBuffer(m_buffer);
         glDeleteBuffers(1, &m_buffer);

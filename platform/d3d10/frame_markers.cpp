@@ -83,11 +83,11 @@ void Device::NoteDraw() {
     } else if (m_eventDepth > 0 && m_eventDepth <= kMaxEventDepth && m_events[m_eventDepth - 1].name != kNoName) {
         pass = m_names[m_events[m_eventDepth - 1].name].data();
     }
-    const GlShaderProgram* programs[2] = {&m_state.vertexShader->Gl(), m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
-    for (int stage = 0; stage < 2; ++stage) {
+    const GlShaderProgram* programs[3] = {m_vertexStage, m_geometryStage, m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
+    for (int stage = 0; stage < 3; ++stage) {
         if (programs[stage] == nullptr) continue;
         const StageBindings& s = m_state.stages[stage];
-        for (const ShaderCombinedSampler& cs : programs[stage]->samplers) {
+        for (const ShaderCombinedSampler& cs : programs[stage]->Samplers()) {
             const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
             if (view && (view->Texture().Desc().BindFlags & D3D10_BIND_RENDER_TARGET)) {
                 m_stageViews.NoteRead(view->Texture(), cs.textureName, pass, m_passSerial);

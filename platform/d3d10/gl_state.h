@@ -94,7 +94,9 @@ public:
     GLuint DrawFramebuffer() const { return m_drawFbo; }
     void BindReadFramebuffer(GLuint fbo);
     void BindVertexArray(GLuint vao);
-    void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint pixelProgram);
+    void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram);
+    // Stream output with nothing to draw into: primitives stop before rasterisation.
+    void SetRasterizerDiscard(bool on);
     void BindUniformBuffer(std::uint32_t binding, GLuint buffer);
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
@@ -167,7 +169,9 @@ private:
     GLuint m_vao = 0;
     GLuint m_pipeline = 0;
     GLuint m_vertexProgram = 0;
+    GLuint m_geometryProgram = 0;
     GLuint m_pixelProgram = 0;
+    bool m_rasterizerDiscard = false;
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};

@@ -4,6 +4,8 @@
 // (spaces, newlines kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
 #include "platform/d3dx10/fx_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include <map>
@@ -328,8 +330,91 @@ private:
         m_shaderVariables[std::string(name)] = ref;
     }
 
-    // NULL | 0 | CompileShader(profile, Entry()) | a shader variable (when allowed).
+    // NULL | 0 | CompileShader(profile, Entry()) | a shader variable (when allowed) |
+    // ConstructGSWithSO(one of those, "declaration").
     bool ShaderExpression(ShaderRef& ref, bool allowVariable) {
+        if (!IsWord(Peek(), "ConstructGSWithSO")) return PlainShader(ref, allowVariable);
+        const SourcePosition at = Position(Next());
+        if (!Expect('(') || !PlainShader(ref, true) || !Expect(',')) return false;
+        if (ref.profile.empty()) {
+            ErrorAt(at, "ConstructGSWithSO needs a shader");
+            return false;
+        }
+        const Token& decl = Peek();
+        if (decl.kind != Tok::String) {
+            Error(decl, "expected the stream-output declaration before " + Describe(decl));
+            return false;
+        }
+        Next();
+        if (!StreamOutputDeclaration(decl, ref.streamOutputDecl) || !Expect(')')) return false;
+        ref.streamOutput = true;
+        ref.position = at;
+        return true;
+    }
+
+    // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.xy": semantic with index, an optional contiguous
+    // component mask (none: all the shader writes), an optional output slot.
+    bool StreamOutputDeclaration(const Token& t, std::vector<StreamOutputElement>& out) {
+        std::string_view text = t.text.substr(1, t.text.size() - 2);
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find(';'), text.size());
+            std::string_view item = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
+            while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
+            if (item.empty()) continue;
+            StreamOutputElement e;
+            if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
+                if (colon != 1 || item[0] < '0' || item[0] > '3') {
+                    Error(t, "bad output slot in stream-output entry '" + std::string(item) + "'");
+                    return false;
+                }
+                e.outputSlot = static_cast<std::uint32_t>(item[0] - '0');
+                item.remove_prefix(2);
+            }
+            std::string_view mask;
+            if (const std::size_t dot = item.find('.'); dot != std::string_view::npos) {
+                mask = item.substr(dot + 1);
+                item = item.substr(0, dot);
+            }
+            std::size_t digits = item.size();
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(item[digits - 1]))) --digits;
+            std::string_view name = item.substr(0, digits);
+            bool nameOk = !name.empty() && item.size() - digits <= 5;
+            for (char c : name) nameOk = nameOk && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+            if (!nameOk) {
+                Error(t, "bad stream-output entry '" + std::string(item) + "'");
+                return false;
+            }
+            for (std::size_t i = digits; i < item.size(); ++i) e.semanticIndex = e.semanticIndex * 10 + static_cast<std::uint32_t>(item[i] - '0');
+            if (!mask.empty()) {
+                const std::size_t first = std::string_view("xyzw").find(mask.front());
+                if (mask.size() > 4 || first == std::string_view::npos || std::string_view("xyzw").substr(first, mask.size()) != mask) {
+                    Error(t, "stream-output mask '" + std::string(mask) + "' is not contiguous xyzw");
+                    return false;
+                }
+                e.startComponent = static_cast<std::uint32_t>(first);
+                e.componentCount = static_cast<std::uint32_t>(mask.size());
+            }
+            if (EqualNoCase(name, "$SKIP")) {
+                if (e.componentCount == 0) e.componentCount = 4;
+            } else {
+                e.semanticName = name;
+            }
+            if (out.size() >= 64) {
+                Error(t, "a stream-output declaration has at most 64 entries");
+                return false;
+            }
+            out.push_back(std::move(e));
+        }
+        if (out.empty()) {
+            Error(t, "the stream-output declaration is empty");
+            return false;
+        }
+        return true;
+    }
+
+    bool PlainShader(ShaderRef& ref, bool allowVariable) {
         const Token& t = Peek();
         ref.assigned = true;
         ref.position = Position(t);
@@ -592,7 +677,10 @@ private:
             ShaderRef& ref = fn == "SetVertexShader" ? pass.vs : fn == "SetPixelShader" ? pass.ps : pass.gs;
             if (!ShaderExpression(ref, true)) return;
             const char expected = fn == "SetVertexShader" ? 'v' : fn == "SetPixelShader" ? 'p' : 'g';
-            if (!ref.profile.empty() && (ref.profile[0] != expected || ref.profile[1] != 's')) {
+            // Stream output may come straight from a vertex shader.
+            const bool fits = ref.profile.empty() || (ref.profile[1] == 's' && (ref.profile[0] == expected ||
+                                                                                (ref.streamOutput && ref.profile[0] == 'v')));
+            if (!fits || (ref.streamOutput && expected != 'g')) {
                 ErrorAt(ref.position, "profile " + ref.profile + " does not fit " + std::string(fn));
                 return;
             }

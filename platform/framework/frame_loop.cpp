@@ -1,7 +1,7 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
 // OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the settings' sync interval, and the
 // device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
-// here allocates or queries GL state.
+// here allocates or queries GL state (the benchmark makes an event query at its window's two edges).
 #include <SDL2/SDL.h>
 
 #include "platform/framework/benchmark.h"
@@ -45,7 +45,7 @@ void RunFrame() {
     }
     const auto quitAfter = g_state.options.quitAfterFrame;
     if (quitAfter && g_state.framesRun >= static_cast<std::uint64_t>(*quitAfter)) g_state.quit = true;
-    BenchmarkFrameEnded(MonotonicSeconds());
+    BenchmarkFrameEnded();
 }
 
 }  // namespace framework

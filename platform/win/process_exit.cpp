@@ -4,13 +4,11 @@
 
 namespace win {
 namespace {
-void (*g_afterWinMain)() = nullptr;
+int (*g_afterWinMain)(int) = nullptr;
 }  // namespace
 
-void SetAfterWinMain(void (*fn)()) { g_afterWinMain = fn; }
+void SetAfterWinMain(int (*fn)(int)) { g_afterWinMain = fn; }
 
-void RunAfterWinMain() {
-    if (g_afterWinMain != nullptr) g_afterWinMain();
-}
+int RunAfterWinMain(int exitCode) { return g_afterWinMain != nullptr ? g_afterWinMain(exitCode) : exitCode; }
 
 }  // namespace win

@@ -5,10 +5,11 @@
 
 namespace win {
 
-// Sets the one function RunAfterWinMain calls; a later call replaces it.
-void SetAfterWinMain(void (*fn)());
+// Sets the one function RunAfterWinMain calls; a later call replaces it. It gets wWinMain's exit
+// code and returns the process's (work done after wWinMain can fail too).
+void SetAfterWinMain(int (*fn)(int exitCode));
 
-// Called by main() as soon as wWinMain has returned; does nothing when no function is set.
-void RunAfterWinMain();
+// Called by main() as soon as wWinMain has returned; returns exitCode when no function is set.
+int RunAfterWinMain(int exitCode);
 
 }  // namespace win

@@ -213,8 +213,6 @@ TEST(DeviceCreation, SoftwareDriversCannotPassAsHardwareOrReference) {
         }
         SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
     }
-    unsetenv("GALLIUM_DRIVER");
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <unistd.h>
@@ -273,6 +274,37 @@ technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelS
     ExpectPixel(img, 8, 8, 255, 64, 128, 191);
     ExpectPixel(img, 24, 8, 64, 255, 191, 255);
     ExpectPixel(img, 48, 8, 128, 64, 128, 255);
+}
+
+// Floats set into integer variables follow Direct3D's conversion: NaN is 0 and values beyond the
+// type's range clamp to its ends (a plain cast would be undefined and, on x86, gives INT_MIN).
+TEST_F(EffectRender, FloatsSetIntoIntegersClampAsDirect3DConverts) {
+    const std::string src = R"(
+int big; int small; int none; uint ubig; uint negative; uint infinite;
+struct V { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
+float4 VS(V v) : SV_POSITION { return float4(v.Pos, 1.0); }
+float4 PS(float4 pos : SV_POSITION) : SV_Target {
+    if (pos.x < 32) return float4(big == 2147483647, small == -2147483647 - 1, none == 0, 1);
+    return float4(ubig == 4294967295u, negative == 0u, infinite == 4294967295u, 1);
+}
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)";
+    auto fx = MakeEffect(t.device.Get(), src);
+    ASSERT_TRUE(fx);
+    const struct {
+        const char* name;
+        float value;
+    } sets[] = {{"big", 3e9f},       {"small", -3e9f},     {"none", std::nanf("")},
+                {"ubig", 5e9f},      {"negative", -1.0f}, {"infinite", std::numeric_limits<float>::infinity()}};
+    for (const auto& set : sets) ASSERT_EQ(fx->GetVariableByName(set.name)->AsScalar()->SetFloat(set.value), S_OK) << set.name;
+    INT big = 0;
+    ASSERT_EQ(fx->GetVariableByName("big")->AsScalar()->GetInt(&big), S_OK);
+    EXPECT_EQ(big, std::numeric_limits<INT>::max());
+    Clear(0, 0, 0, 0);
+    DrawRect(fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
+    const Image img = Read();
+    ExpectPixel(img, 8, 8, 255, 255, 255, 255);
+    ExpectPixel(img, 48, 8, 255, 255, 255, 255);
 }
 
 TEST_F(EffectRender, PassSamplerStateTakesEffect) {

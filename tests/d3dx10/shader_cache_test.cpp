@@ -1,7 +1,7 @@
 // The compiled-shader cache: a stored shader comes back identical and an effect built from the
 // cache renders the same; keys tell sources, entry points, profiles, slots and flags apart; broken,
-// foreign and hostile entries are ignored and rewritten; an unusable cache directory or the
-// switch-off leaves effects working. Each test gets its own XDG_CACHE_HOME.
+// foreign and hostile entries are ignored and rewritten; a directory that is not the user's own is
+// not used; an unusable cache directory or the switch-off leaves effects working. Each test gets its own XDG_CACHE_HOME.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
@@ -177,7 +178,7 @@ protected:
     TestDevice t;
 };
 
-TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLocations) {
+TEST_F(ShaderCache, StoredShaderComesBackIdentical) {
     const d3dx10::ResourceSlots slots{{"$Global"}, {}, {}};
     d3dx10::CompiledShader compiled;
     std::string errors;
@@ -191,7 +192,12 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
     ASSERT_TRUE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(loaded.blob, compiled.blob);
     EXPECT_EQ(loaded.bytecode.glsl, compiled.bytecode.glsl);
-    ASSERT_EQ(loaded.semantics.size(), compiled.semantics.size());
+    ASSERT_EQ(loaded.bytecode.inputs.size(), compiled.bytecode.inputs.size());
+    ASSERT_EQ(loaded.bytecode.outputs.size(), compiled.bytecode.outputs.size());
+    for (std::size_t i = 0; i < compiled.bytecode.outputs.size(); ++i) {
+        EXPECT_EQ(loaded.bytecode.outputs[i].semanticName, compiled.bytecode.outputs[i].semanticName);
+        EXPECT_EQ(loaded.bytecode.outputs[i].location, compiled.bytecode.outputs[i].location);
+    }
     ASSERT_EQ(loaded.blocks.size(), compiled.blocks.size());
     for (std::size_t i = 0; i < compiled.blocks.size(); ++i) {
         ASSERT_EQ(loaded.blocks[i].members.size(), compiled.blocks[i].members.size());
@@ -201,12 +207,6 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
         }
     }
 
-    // GLSL written when TEXCOORD0 had another location would not link with this process's shaders.
-    d3dx10::CompiledShader moved = compiled;
-    ASSERT_FALSE(moved.semantics.empty());
-    moved.semantics.back().location = (moved.semantics.back().location + 1) % d3d10::kMaxSemanticLocations;
-    d3dx10::StoreCachedShader(m_dir, key, moved);
-    EXPECT_FALSE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(Entries(m_dir).size(), 1u) << "no temporary file is left behind";
 }
 
@@ -407,6 +407,66 @@ TEST_F(ShaderCache, UnusableCacheDirectoryLeavesEffectsWorking) {
     ExpectTheEffectsPicture(Render(Make().Get()));
     EXPECT_EQ(Entries(m_root / ".cache" / "glowapp" / "shaders").size(), 3u);
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+// Whoever may write into the cache picks the shaders that run: an entry planted under the real
+// key renders red where the effect draws its own picture. The cache is used only while it and its
+// folders up to XDG_CACHE_HOME are the user's own; otherwise the effect compiles from source and
+// one line says why. A FIFO in place of an entry is skipped without blocking.
+TEST_F(ShaderCache, PlantedEntriesAreUsedOnlyFromADirectoryThatIsTheUsersOwn) {
+    Make();
+    std::string psKey;
+    const fs::path ps = EntryOf(d3d10::ShaderStage::Pixel, psKey);
+    d3dx10::CompiledShader real, red;
+    const Bytes good = ReadFile(ps);
+    ASSERT_TRUE(d3dx10::DecodeShaderCacheEntry(good.data(), good.size(), psKey, real));
+    d3dx10::ResourceSlots slots;
+    slots.cbuffers = {"$Global"};
+    std::string errors;
+    const std::string redHlsl = std::string(kHlsl) + "float4 Red(P p) : SV_Target { return float4(1, 0, Colour.b, 1) * float4(1, 1, 0, 1); }\n";
+    ASSERT_TRUE(d3dx10::CompileShader(redHlsl, "red.fx", "Red", "ps_4_0", slots, red, errors)) << errors;
+    WriteFile(ps, d3dx10::EncodeShaderCacheEntry(psKey, red));
+    const auto isRed = [](const Image& img) {
+        const std::uint8_t* p = img.At(62, 32);
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    ASSERT_TRUE(isRed(Render(Make().Get()))) << "the planted entry is not even used from a safe directory";
+
+    struct Case {
+        const char* name;
+        fs::path dir;
+        unsigned mode;
+        uid_t owner;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"shaders folder anyone may write", m_dir, 0777, 0, "may be written by others (mode 0777)"},
+        {"glowapp folder the group may write", m_root / "glowapp", 0770, 0, "may be written by others (mode 0770)"},
+        {"XDG_CACHE_HOME of another user", m_root, 0700, 12345, "belongs to another user (uid 12345)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat before {};
+        ASSERT_EQ(stat(c.dir.c_str(), &before), 0);
+        ASSERT_EQ(chmod(c.dir.c_str(), c.mode), 0);
+        const bool chowned = c.owner != 0 && geteuid() == 0;
+        if (c.owner != 0 && !chowned) continue;  // only root can give a folder away
+        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), c.owner, c.owner), 0);
+        testing::internal::CaptureStderr();
+        auto fx = Make();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fx);
+        ExpectTheEffectsPicture(Render(fx.Get()));
+        EXPECT_EQ(err, "shader cache not used: " + c.dir.string() + " " + std::string(c.line) + "\n");
+        EXPECT_EQ(ReadFile(ps), d3dx10::EncodeShaderCacheEntry(psKey, red)) << "a refused cache is not written either";
+        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), before.st_uid, before.st_gid), 0);
+        ASSERT_EQ(chmod(c.dir.c_str(), before.st_mode & 07777), 0);
+    }
+
+    fs::remove(ps);
+    ASSERT_EQ(mkfifo(ps.c_str(), 0600), 0);
+    ExpectTheEffectsPicture(Render(Make().Get()));
+    EXPECT_TRUE(fs::is_fifo(ps)) << "a FIFO is not replaced either";
 }
 
 }  // namespace

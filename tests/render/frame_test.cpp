@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
 #include "platform/win/message_box.h"
+#include "render/blur_kernel.h"
 #include "render/glow_blur.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
@@ -244,6 +248,85 @@ TEST_F(Frame, TheGlowOnlyAddsAndReachesAsFarAsTheKernel) {
     for (UINT d = 15; d <= 30; ++d) {
         EXPECT_TRUE(IsClearColour(frame.At(edge - d, y))) << d << " px out: beyond the kernel's reach";
     }
+}
+
+// The frame's arithmetic on 8-bit targets: the back buffer and both glow targets are sRGB, so
+// colour is decoded when read and encoded when written; alpha is stored as it is.
+double SrgbToLinear(std::uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+std::uint8_t LinearToSrgb(double l) {
+    l = std::clamp(l, 0.0, 1.0);
+    return static_cast<std::uint8_t>(std::lround(255.0 * (l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055)));
+}
+std::uint8_t ToUnorm(double v) { return static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(v, 0.0, 1.0))); }
+
+// Red, green and alpha of a glow target, one byte each a pixel.
+struct GlowPlanes {
+    UINT width = 0, height = 0;
+    std::vector<std::uint8_t> r, g, a;
+};
+
+// One blur direction as the program means it: 15 point-sampled taps two pixels apart (the kernel
+// steps by 1 / half the size), clamped at the edges, weighted by the published kernel.
+GlowPlanes BlurModel(const GlowPlanes& in, int dx, int dy, const D3DXVECTOR4* weights) {
+    GlowPlanes out = in;
+    const int w = static_cast<int>(in.width), h = static_cast<int>(in.height);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double r = 0, g = 0, a = 0;
+            for (int k = 0; k < static_cast<int>(BLUR_SAMPLE_COUNT); ++k) {
+                const int sx = std::clamp(x + 2 * (k - 7) * dx, 0, w - 1), sy = std::clamp(y + 2 * (k - 7) * dy, 0, h - 1);
+                const size_t i = static_cast<size_t>(sy) * in.width + sx;
+                r += weights[k].x * SrgbToLinear(in.r[i]);
+                g += weights[k].x * SrgbToLinear(in.g[i]);
+                a += weights[k].x * (in.a[i] / 255.0);
+            }
+            const size_t o = static_cast<size_t>(y) * in.width + x;
+            out.r[o] = LinearToSrgb(r);
+            out.g[o] = LinearToSrgb(g);
+            out.a[o] = ToUnorm(a);
+        }
+    return out;
+}
+
+TEST_F(Frame, TheGlowIsTheKernelAppliedToTheSilhouette) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
+    const Image frame = ReadBackBuffer();
+    const std::vector<std::uint8_t> stencil = ReadStencil(CurrentDevice());
+
+    // The glow source is the glow colour (1, 0.62, 0.22) at alpha 1 on exactly the pixels the
+    // stencil marks; the composite adds the blurred colour by the blurred alpha over the clear
+    // colour, whose red and green are 0.
+    GlowPlanes source{frame.width, frame.height, {}, {}, {}};
+    for (std::uint8_t mark : stencil) {
+        source.r.push_back(mark ? LinearToSrgb(1.0) : 0);
+        source.g.push_back(mark ? LinearToSrgb(0.62) : 0);
+        source.a.push_back(mark ? 255 : 0);
+    }
+    D3DXVECTOR4 offsets[BLUR_SAMPLE_COUNT], weights[BLUR_SAMPLE_COUNT];
+    BuildBlurKernel(400, offsets, weights, 3.0f, 1.25f);
+    const GlowPlanes glow = BlurModel(BlurModel(source, 1, 0, weights), 0, 1, weights);
+
+    int compared = 0, glowing = 0, wrong = 0;
+    for (size_t i = 0; i < stencil.size(); ++i) {
+        if (stencil[i] != 0) continue;
+        ++compared;
+        const double alpha = glow.a[i] / 255.0;
+        const int red = LinearToSrgb(SrgbToLinear(glow.r[i]) * alpha);
+        const int green = LinearToSrgb(SrgbToLinear(glow.g[i]) * alpha);
+        if (red > 0) ++glowing;
+        const std::uint8_t* p = frame.data.data() + i * 4;
+        if (std::abs(p[0] - red) > 2 || std::abs(p[1] - green) > 2) {
+            if (wrong++ < 5) {
+                ADD_FAILURE() << "at " << i % frame.width << "," << i / frame.width << ": red " << int(p[0]) << " green "
+                              << int(p[1]) << ", the kernel gives " << red << " and " << green;
+            }
+        }
+    }
+    EXPECT_GT(glowing, 5000);
+    EXPECT_EQ(wrong, 0) << "of " << compared << " pixels outside the torus";
 }
 
 TEST_F(Frame, TheHoleOfTheTorusGlows) {

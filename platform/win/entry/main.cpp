@@ -20,7 +20,5 @@ int main(int argc, char** argv) {
     }
     if (start < commandLine.size() && commandLine[start] == L' ') ++start;
     std::wstring arguments = commandLine.substr(start);
-    const int exitCode = wWinMain(nullptr, nullptr, arguments.data(), 1);
-    win::RunAfterWinMain();
-    return exitCode;
+    return win::RunAfterWinMain(wWinMain(nullptr, nullptr, arguments.data(), 1));
 }
