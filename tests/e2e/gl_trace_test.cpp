@@ -77,7 +77,7 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
         }
     }
     ASSERT_EQ(swaps, 3);
-    EXPECT_EQ(seafloorLabel, "TEXTURE Assets\\\\seafloor.dds");
+    EXPECT_EQ(seafloorLabel, "TEXTURE Assets/seafloor.dds");
     ASSERT_FALSE(used.empty());
     for (const auto& [kind, name] : used) EXPECT_TRUE(labelled[kind].contains(name)) << "GL_" << kind << " " << name << " has no label";
     const std::vector<std::string> expected = {"RenderOutlined/P0", "FullScreenBlur/P0", "FullScreenBlur/P0", "RenderOutlined/P1",
