@@ -1,7 +1,8 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the settings' sync interval, and the
-// device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
-// here allocates or queries GL state (the benchmark makes an event query at its window's two edges).
+// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the
+// settings' sync interval, the device change a removed device asks for, and the benchmark's clock
+// reading after Present. Nothing here allocates or queries GL state (the benchmark makes an event
+// query at its window's two edges).
 #include <SDL2/SDL.h>
 
 #include "platform/framework/benchmark.h"
