@@ -2,7 +2,7 @@
 // Xvfb (apitrace's EGL path does not work with libepoxy, so not offscreen), then read back with
 // `apitrace dump`. Every texture, buffer, program, sampler and framebuffer the last frame uses
 // carries a label, the seafloor texture by its file name, and the frame is grouped by effect pass
-// and framework step. Skipped when apitrace or Xvfb is missing.
+// and framework step. Skipped when apitrace, Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,14 +11,17 @@
 #include <sstream>
 
 #include "platform/framework/framework.h"
-#include "tests/e2e/xvfb_display.h"
+#include "tests/e2e/desktop.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-class GlTrace : public e2e::XvfbTest {
+class GlTrace : public e2e::XDesktop {
 protected:
-    void SetUp() override { StartXvfb({"apitrace"}); }
+    void SetUp() override {
+        if (!e2e::OnPath("apitrace")) GTEST_SKIP() << "apitrace is not installed";
+        XDesktop::SetUp();
+    }
 };
 
 TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {

@@ -2,27 +2,23 @@
 // window class, and Escape closing it with exit code 0. Skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "platform/framework/framework.h"
-#include "tests/e2e/xvfb_display.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/e2e/desktop.h"
 
 namespace {
 
-class XvfbWindow : public e2e::XvfbTest {
-protected:
-    void SetUp() override { StartXvfb({"xdotool"}); }
-};
+// The window check needs no pixels, so the program runs on whatever driver the environment names.
+class XvfbWindow : public e2e::XDesktop {};
 
 TEST_F(XvfbWindow, OpensAn800x600WindowAndEscapeClosesIt) {
     m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), testing_support::SourceDirectory());
 
+    // As long as the program keeps working at its start-up, however slowly a busy machine runs it.
     std::string window;
-    for (int i = 0; i < 600 && window.empty(); ++i) {
+    e2e::WaitFor(m_program, 60, [&] {
         window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return !window.empty();
+    });
     ASSERT_FALSE(window.empty()) << "no visible window named Halvenmere";
     window = window.substr(0, window.find('\n'));
 
