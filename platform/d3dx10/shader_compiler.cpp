@@ -347,7 +347,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const std::uint32_t unit = d3d10::TextureUnit(stage, k++);
         g.set_decoration(cs.combined_id, spv::DecorationBinding, unit);
         g.set_name(cs.combined_id, image + "_" + (s == d3d10::kNoSamplerSlot ? std::string("load") : g.get_name(cs.sampler_id)));
-        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s});
+        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s, image});
     }
 
     if (stage == d3d10::ShaderStage::Geometry && !ReflectGeometry(g, out, where, errors)) return false;
