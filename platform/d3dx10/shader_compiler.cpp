@@ -1,6 +1,6 @@
 // HLSL -> SPIR-V (shaderc, HLSL front end, semantics kept, HLSL packing) -> GLSL 4.50 and the
-// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). Exceptions from SPIRV-Cross stop
-// here and become an error line.
+// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). glslang runs in a child process
+// (isolated_compile.h); exceptions from SPIRV-Cross stop here. Either way a failure is an error line.
 #include "platform/d3dx10/shader_compiler.h"
 
 #include <glslang/build_info.h>
@@ -17,6 +17,8 @@
 #include "platform/d3dx10/macro_expansion.h"
 #include "platform/win/file.h"
 
+#include "platform/d3dx10/isolated_compile.h"
+
 namespace d3dx10 {
 namespace {
 
@@ -28,6 +30,27 @@ struct IncludeData {
 };
 
 using SourceFiles = std::map<std::filesystem::path, std::string>;
+
+std::string NestedTooDeeply() { return "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep"; }
+std::string TooManyIncludes() { return "more than " + std::to_string(kMaxIncludes) + " #include directives"; }
+
+// glslang goes on after a refused #include and reports every later one of the same tree, so a
+// header that includes itself gives hundreds of lines; the first of them says it all.
+std::string FirstIncludeLimitLineOnly(const std::string& messages) {
+    std::string out;
+    bool limitSeen = false;
+    for (std::size_t at = 0; at < messages.size();) {
+        std::size_t end = messages.find('\n', at);
+        end = end == std::string::npos ? messages.size() : end + 1;
+        const std::string_view line(messages.data() + at, end - at);
+        const bool limit = line.find(NestedTooDeeply()) != std::string_view::npos ||
+                           line.find(TooManyIncludes()) != std::string_view::npos;
+        if (!limit || !limitSeen) out += line;
+        limitSeen |= limit;
+        at = end;
+    }
+    return out;
+}
 
 // Every #include is served through here, so the whole effect's sources are bounded in number and
 // size however the files include each other (a header that includes itself twice doubles at each
@@ -70,8 +93,8 @@ public:
 
 private:
     std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
-        if (depth > kMaxIncludeDepth) return "includes nested too deeply";
-        if (++m_includes > kMaxIncludes) return "more than " + std::to_string(kMaxIncludes) + " #include directives";
+        if (depth > kMaxIncludeDepth) return NestedTooDeeply();
+        if (++m_includes > kMaxIncludes) return TooManyIncludes();
         const std::string tooLarge =
             "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
         if (const auto known = m_read->find(path); known != m_read->end()) {
@@ -140,6 +163,10 @@ ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
         default: return ScalarType::Other;
     }
 }
+
+// Sizes as the reflection gives them, held below 2^32 so that an absurd declaration (an array of
+// 4294967295) stays absurd instead of wrapping to something small.
+std::uint32_t Saturated(std::uint64_t v) { return v > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<std::uint32_t>(v); }
 
 // Registers one input or output takes: a row per matrix row (SPIR-V column), one per array
 // element. A geometry shader's inputs are arrays over the primitive's vertices, which take none.
@@ -264,13 +291,13 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const spirv_cross::SPIRType& type = g.get_type(ub.base_type_id);
         UniformBlock block;
         block.slot = static_cast<std::uint32_t>(slot);
-        block.size = (static_cast<std::uint32_t>(g.get_declared_struct_size(type)) + 15u) & ~15u;
+        block.size = Saturated((std::uint64_t{g.get_declared_struct_size(type)} + 15u) & ~std::uint64_t{15});
         for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
             const spirv_cross::SPIRType& mt = g.get_type(type.member_types[i]);
             UniformMember m;
             m.name = g.get_member_name(ub.base_type_id, i);
             m.offset = g.type_struct_member_offset(type, i);
-            m.size = static_cast<std::uint32_t>(g.get_declared_struct_member_size(type, i));
+            m.size = Saturated(g.get_declared_struct_member_size(type, i));
             m.type = ScalarOf(mt);
             if (!mt.array.empty()) {
                 m.elements = mt.array[0];
@@ -320,7 +347,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const std::uint32_t unit = d3d10::TextureUnit(stage, k++);
         g.set_decoration(cs.combined_id, spv::DecorationBinding, unit);
         g.set_name(cs.combined_id, image + "_" + (s == d3d10::kNoSamplerSlot ? std::string("load") : g.get_name(cs.sampler_id)));
-        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s});
+        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s, image});
     }
 
     if (stage == d3d10::ShaderStage::Geometry && !ReflectGeometry(g, out, where, errors)) return false;
@@ -380,7 +407,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += r.GetErrorMessage();
+        errors += FirstIncludeLimitLineOnly(r.GetErrorMessage());
         return false;
     }
     out.assign(r.begin(), r.end());
@@ -413,24 +440,20 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         return false;
     }
 
-    shaderc::Compiler& compiler = ProcessCompiler();
-    shaderc::CompileOptions options;
-    CommonOptions(options);
     const Clock::time_point start = Clock::now();
-    const shaderc::SpvCompilationResult r =
-        compiler.CompileGlslToSpv(hlsl.data(), hlsl.size(), kind, fileName.c_str(), entry.c_str(), options);
+    const SpirvOutcome r = CompileToSpirvIsolated(ProcessCompiler(), CommonOptions, hlsl, kind, fileName, entry, where);
     const Clock::time_point compiled = Clock::now();
     if (timings != nullptr) timings->shadercMs += std::chrono::duration<double, std::milli>(compiled - start).count();
-    if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += r.GetErrorMessage();
-        if (r.GetErrorMessage().empty()) errors += where + ": error: compilation failed\n";
+    if (!r.ok) {
+        errors += r.messages;
+        if (r.messages.empty()) errors += where + ": error: compilation failed\n";
         return false;
     }
 
     out = CompiledShader{};
     out.bytecode.stage = stage;
     try {
-        spirv_cross::CompilerGLSL g(std::vector<std::uint32_t>(r.begin(), r.end()));
+        spirv_cross::CompilerGLSL g(r.words);
         if (!Reflect(g, stage, slots, out, where, errors)) return false;
         spirv_cross::CompilerGLSL::Options glsl;
         glsl.version = 450;
