@@ -4,7 +4,7 @@
 // changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
 // current one for everything it and its objects do. Stream output is GL transform feedback: a
 // capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append; DrawAuto draws what the last capture into its buffer wrote. Left out: queries
+// one binding append (another stream-output shader in between begins a new capture); DrawAuto draws what the last capture into its buffer wrote. Left out: queries
 // other than events, predication, multisampling, appending across SOSetTargets calls (an offset of
 // -1 starts at 0), several live devices.
 #pragma once
