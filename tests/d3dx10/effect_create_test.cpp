@@ -204,8 +204,9 @@ VO VS(V v) {
     o.C = float4(0, 0, 1, 1);
     return o;
 }
-// Another struct: a subset, in another order, one array element by its own semantic index.
-struct PI { float4 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
+// Another struct: a subset, in another order, one array element by its own semantic index, and
+// fewer components of COLOR0 than written.
+struct PI { float3 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
 float4 PS(PI i) : SV_Target { return float4(i.D1.y, i.M[3].z, i.C.z * 0.25, 1); }
 technique10 T { pass P {
     SetVertexShader(CompileShader(vs_4_0, VS()));
