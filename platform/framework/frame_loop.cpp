@@ -1,10 +1,14 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, Present with the settings' sync interval, and the
-// device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
-// here allocates or queries GL state (the benchmark makes an event query at its window's two edges).
+// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the
+// settings' sync interval, the device change a removed device asks for, and the benchmark's clock
+// reading after Present. Nothing here allocates or queries GL state (the benchmark makes an event
+// query at its window's two edges).
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+
 #include "platform/framework/benchmark.h"
+#include "platform/d3dx10/shader_cache.h"
 #include "platform/framework/framework_state.h"
 
 namespace framework {
@@ -21,7 +25,10 @@ void RunFrame() {
 
     const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
     const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && draw.fn) draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+    if (visible && draw.fn) {
+        draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+        ShowStageView();
+    }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = g_state.occluded ? DXGI_PRESENT_TEST : g_state.settings.d3d10.PresentFlags;
@@ -31,7 +38,9 @@ void RunFrame() {
         g_state.occluded = true;
     } else if (SUCCEEDED(hr)) {
         g_state.occluded = false;
-        if ((flags & DXGI_PRESENT_TEST) == 0) ++g_state.framesPresented;
+        if ((flags & DXGI_PRESENT_TEST) == 0 && ++g_state.framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
+            std::fputs("startup: first frame presented\n", stderr);
+        }
     } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || g_state.deviceChangeRequested) {
         g_state.deviceChangeRequested = true;
     }
@@ -51,7 +60,7 @@ using framework::g_state;
 
 HRESULT RunFrameLoop(HACCEL) {
     if (!g_state.device || !g_state.swapChain) return E_FAIL;
-    while (!g_state.quit) {
+    while (!framework::EndIfSignalled() && !g_state.quit) {
         framework::PumpEvents();
         if (g_state.quit || !g_state.device) break;
         if (g_state.minimised) {

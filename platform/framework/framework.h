@@ -83,7 +83,7 @@ enum FrameworkExitCode : int {
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
     kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
-    kExitSignalBase = 128,        // ended by signal N (SIGHUP, SIGINT, SIGTERM, SIGQUIT): 128 + N
+    kExitSignalBase = 128,        // ended by SIGHUP, SIGINT or SIGTERM (N): 128 + N
 };
 
 // Frees everything the framework holds: OnSwapChainReleasing, OnDeviceDestroyed, the device's
@@ -119,6 +119,7 @@ private:
     ID3DX10Font* m_pFont10;
     ID3DX10Sprite* m_pSprite10;
     ID3D10BlendState* m_pFontBlendState10 = nullptr;
+    ID3D10FrameMarkers* m_pMarkers = nullptr;  // the sprite's device's; lives as long as the sprite
     D3DXCOLOR m_clr{1.0f, 1.0f, 1.0f, 1.0f};
     POINT m_pt{0, 0};
     int m_nLineHeight;

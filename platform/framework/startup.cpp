@@ -76,6 +76,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     g_state.started = true;
     g_state.showMsgBoxes = bShowMsgBoxOnError;
     g_state.threadSafe = bThreadSafeDXUT;
+    framework::InstallSignalHandlers();
 
     std::vector<std::string> warnings;
     if (bParseCommandLine) {
@@ -90,6 +91,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     const framework::CommandLineOptions& o = g_state.options;
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
     g_state.stats.enabled = !o.noStats;
+    g_state.stageView = o.view;
 
     const double now = framework::MonotonicSeconds();
     g_state.timer.Start(now);
@@ -108,6 +110,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
         }
         g_state.quit = true;
     }
+    framework::EndIfSignalled();
     return S_OK;
 }
 

@@ -36,5 +36,6 @@ int ShutdownFramework() {
 
     g_state = framework::State{};
     win::SetMessageBoxesToStderr(false);
+    framework::RestoreSignalHandlers();
     return exitCode;
 }

@@ -92,6 +92,8 @@ void OnKey(const SDL_KeyboardEvent& e) {
         g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
     } else if (vk == VK_RETURN && alt) {
         SetFullScreen(!g_state.fullScreen);
+    } else if (vk == 'V' && !alt) {
+        CycleStageView();
     }
 }
 
@@ -325,7 +327,7 @@ bool CreateMainWindow(int width, int height) {
 using framework::g_state;
 
 HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int x, int y) {
-    if (g_state.quit) return E_ABORT;
+    if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
     if (g_state.windowOpened) return S_OK;
     g_state.title = strWindowTitle ? strWindowTitle : L"";
     if (!framework::StartVideo()) {
