@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // A normal run fits in well under 1 GiB of address space with llvmpipe's threads; reading a 1 GiB
 // file whole, or a preprocessor bomb, does not. A sanitizer build reserves terabytes of shadow
 // memory at start and cannot run under any such cap, so there the peak resident memory, measured
-// after the run, is the bound (a normal run under the sanitizers stays near 400 MB).
+// after the run, is the bound (a normal run under the sanitizers peaks near 500 MB).
 constexpr rlim_t kAddressSpace = rlim_t(1) << 30;
 constexpr long kPeakRssKb = 1l << 20;
 #if defined(__SANITIZE_ADDRESS__)
