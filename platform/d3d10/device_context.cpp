@@ -1,7 +1,8 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
 // application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
 // the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
-// allocates (a copy from a STAGING depth-stencil texture converts its words in a buffer of its own).
+// allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
+// texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -231,7 +232,7 @@ void Device::GSSetShader(ID3D10GeometryShader* pShader) {
     m_dirty |= kDirtyShaders;
 }
 void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
-    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend;
+    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend | kDirtyRasterizerDiscard;
     m_state.pixelShader = Ours<PixelShader>(pPixelShader);
     m_dirty |= kDirtyShaders;
 }
@@ -335,7 +336,7 @@ void Device::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFac
 void Device::OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) {
     m_state.depthStencilState = Ours<DepthStencilState>(pDepthStencilState);
     m_state.stencilRef = StencilRef;
-    m_dirty |= kDirtyDepthStencil;
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizerDiscard;
 }
 
 void Device::OMGetRenderTargets(UINT NumViews, ID3D10RenderTargetView** ppRenderTargetViews, ID3D10DepthStencilView** ppDepthStencilView) {
@@ -472,8 +473,16 @@ bool Device::PrepareDraw() {
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
         if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
-        m_gl.SetRasterizerDiscard(!m_haveTargets);
         m_dirty &= ~kDirtyTargets;
+        m_dirty |= kDirtyRasterizerDiscard;
+    }
+    if (m_dirty & kDirtyRasterizerDiscard) {
+        // Primitives that could write nothing (no target, or no pixel shader and no depth or
+        // stencil to write) stop before rasterisation: a stream-output pass costs no pixels.
+        // Submit turns it on for the draw alone, as GL's discard drops clears too.
+        const GlDepthStencil& ds = m_state.depthStencilState ? m_state.depthStencilState->Gl() : kDefaultDepthStencil;
+        const bool writesDepthStencil = m_state.depthStencil && (ds.depthTest || ds.stencilTest);
+        m_discardRasterizer = !m_haveTargets || (!m_state.pixelShader && !writesDepthStencil);
     }
     if (m_dirty & kDirtyShaders) {
         m_stagesLinked = LinkStages();
@@ -552,9 +561,10 @@ bool Device::ResumeStreamOutput() {
     const GLuint feedback = owner->Feedback();
     for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
         const StreamOutputBinding& so = m_state.streamOutput[slot];
-        const UINT size = so.buffer ? so.buffer->Desc().ByteWidth : 0;
-        if (so.buffer && so.offset < size) {
-            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size - so.offset);
+        // GL takes whole words only, and a range that holds at least one.
+        const UINT size = so.buffer && so.offset < so.buffer->Desc().ByteWidth ? (so.buffer->Desc().ByteWidth - so.offset) & ~3u : 0;
+        if (size != 0) {
+            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size);
         } else if (m_streamStage->StreamStrides()[slot] != 0) {
             // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
             if (m_discardBuffer == 0) {
@@ -588,7 +598,9 @@ void Device::EndStreamOutput() {
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
     const bool capturing = ResumeStreamOutput();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
     if (capturing) glPauseTransformFeedback();
 }
 
@@ -602,6 +614,7 @@ void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVerte
 
 void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) {
     if (VertexCountPerInstance == 0 || InstanceCount == 0 || !PrepareDraw()) return;
+    if (m_markersOn) NoteDraw();
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
             glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCountPerInstance));
@@ -615,6 +628,7 @@ void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT
 void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
                                   UINT StartInstanceLocation) {
     if (IndexCountPerInstance == 0 || InstanceCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
+    if (m_markersOn) NoteDraw();
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
@@ -632,6 +646,7 @@ void Device::DrawAuto() {
     Buffer* source = m_state.vertexBuffers[0].buffer.Get();
     // Only a finished capture has a count; one still bound for output is not an input (see IASetVertexBuffers).
     if (source == nullptr || !source->HasCapture() || !PrepareDraw()) return;
+    if (m_markersOn) NoteDraw();
     Submit([&] { glDrawTransformFeedback(m_glTopology, source->Feedback()); });
 }
 
@@ -678,6 +693,7 @@ void Device::SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOf
 void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
+    if (m_markersOn) NoteClear(view->Resource());
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
     const FramebufferKey* bound = nullptr;
@@ -703,6 +719,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
     if (pDepthStencilView == nullptr) return;
     const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
+    if (m_markersOn) NoteClear(view->Resource());
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;

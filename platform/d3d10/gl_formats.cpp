@@ -27,12 +27,21 @@ constexpr std::array<TextureFormatInfo, 17> kTextureFormats{{
     {DXGI_FORMAT_UNKNOWN, 0, 0, 0, 0, false, false, false, false, false},
 }};
 
-constexpr std::array<VertexFormatInfo, 5> kVertexFormats{{
+constexpr std::array<VertexFormatInfo, 13> kVertexFormats{{
     {DXGI_FORMAT_R32G32B32A32_FLOAT, 4, GL_FLOAT, GL_FALSE, 16},
     {DXGI_FORMAT_R32G32B32_FLOAT, 3, GL_FLOAT, GL_FALSE, 12},
     {DXGI_FORMAT_R32G32_FLOAT, 2, GL_FLOAT, GL_FALSE, 8},
     {DXGI_FORMAT_R32_FLOAT, 1, GL_FLOAT, GL_FALSE, 4},
     {DXGI_FORMAT_R8G8B8A8_UNORM, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4},
+    // Stream output writes 32-bit integers (a particle's type, say) that come back as vertices.
+    {DXGI_FORMAT_R32G32B32A32_UINT, 4, GL_UNSIGNED_INT, GL_FALSE, 16, true},
+    {DXGI_FORMAT_R32G32B32_UINT, 3, GL_UNSIGNED_INT, GL_FALSE, 12, true},
+    {DXGI_FORMAT_R32G32_UINT, 2, GL_UNSIGNED_INT, GL_FALSE, 8, true},
+    {DXGI_FORMAT_R32_UINT, 1, GL_UNSIGNED_INT, GL_FALSE, 4, true},
+    {DXGI_FORMAT_R32G32B32A32_SINT, 4, GL_INT, GL_FALSE, 16, true},
+    {DXGI_FORMAT_R32G32B32_SINT, 3, GL_INT, GL_FALSE, 12, true},
+    {DXGI_FORMAT_R32G32_SINT, 2, GL_INT, GL_FALSE, 8, true},
+    {DXGI_FORMAT_R32_SINT, 1, GL_INT, GL_FALSE, 4, true},
 }};
 
 template <class Table>
@@ -130,6 +139,42 @@ constexpr Pair kTopologies[] = {
 };
 
 }  // namespace
+
+namespace {
+struct FormatName {
+    UINT value;
+    const char* name;
+};
+constexpr FormatName kFormatNames[] = {
+#define X(name, value) {value, #name},
+#include "platform/d3d10/dxgi_formats.inc"
+#undef X
+};
+}  // namespace
+
+std::string BindFlagNames(UINT bindFlags) {
+    static constexpr struct {
+        UINT flag;
+        const char* name;
+    } kNames[] = {{D3D10_BIND_VERTEX_BUFFER, "VERTEX_BUFFER"}, {D3D10_BIND_INDEX_BUFFER, "INDEX_BUFFER"},
+                  {D3D10_BIND_CONSTANT_BUFFER, "CONSTANT_BUFFER"}, {D3D10_BIND_SHADER_RESOURCE, "SHADER_RESOURCE"},
+                  {D3D10_BIND_STREAM_OUTPUT, "STREAM_OUTPUT"}, {D3D10_BIND_RENDER_TARGET, "RENDER_TARGET"},
+                  {D3D10_BIND_DEPTH_STENCIL, "DEPTH_STENCIL"}};
+    std::string text;
+    for (const auto& n : kNames) {
+        if ((bindFlags & n.flag) == 0) continue;
+        if (!text.empty()) text += '|';
+        text += n.name;
+    }
+    return text.empty() ? "NONE" : text;
+}
+
+const char* DxgiFormatName(DXGI_FORMAT format) {
+    for (const FormatName& f : kFormatNames) {
+        if (f.value == static_cast<UINT>(format)) return f.name;
+    }
+    return "Unknown format";
+}
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format) {
     if (format == DXGI_FORMAT_UNKNOWN) return nullptr;

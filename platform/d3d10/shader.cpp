@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 
 namespace d3d10 {
 namespace {
@@ -78,6 +79,7 @@ GlShaderProgram& GlShaderProgram::operator=(GlShaderProgram&& other) noexcept {
         m_samplers = std::move(other.m_samplers);
         m_variants = std::move(other.m_variants);
         m_placements = std::move(other.m_placements);
+        m_label = std::move(other.m_label);
         other.m_program = 0;
         other.m_variants.clear();
         other.m_placements.clear();
@@ -270,7 +272,10 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
         }
         if (v.program == 0) {
             v.program = Compile(locations, "linking stages");
-            if (v.program != 0) m_placements.push_back(v.program);
+            if (v.program != 0) {
+                m_placements.push_back(v.program);
+                LabelGlObject(GL_PROGRAM, v.program, m_label);
+            }
         }
     }
     m_variants.push_back(v);
@@ -280,6 +285,16 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
 template <class Iface, ShaderStage kStage>
 Shader<Iface, kStage>::~Shader() {
     m_program.ForEachProgram([this](GLuint p) { this->Owner().ForgetProgram(p); });
+}
+
+void GlShaderProgram::SetLabel(std::string_view label) {
+    m_label = label;
+    ForEachProgram([&](GLuint p) { LabelGlObject(GL_PROGRAM, p, m_label); });
+}
+
+template <class Iface, ShaderStage kStage>
+void Shader<Iface, kStage>::LabelGl(std::string_view label) {
+    m_program.SetLabel(label);
 }
 
 template class Shader<ID3D10VertexShader, ShaderStage::Vertex>;

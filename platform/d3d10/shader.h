@@ -39,6 +39,8 @@ public:
     // placement once and keeps it; 0 when that compile fails.
     GLuint ProgramFor(const GlShaderProgram* producer);
     GLuint Program() const { return m_program; }
+    // The debug label of every program this object made and makes.
+    void SetLabel(std::string_view label);
     // Every program this object made, for the device to forget when it goes away.
     template <class F>
     void ForEachProgram(F&& f) const {
@@ -86,6 +88,7 @@ private:
     std::vector<ShaderCombinedSampler> m_samplers;
     std::vector<Variant> m_variants;   // one per producer seen
     std::vector<GLuint> m_placements;  // the programs besides m_program, each once
+    std::string m_label;
 };
 
 template <class Iface, ShaderStage kStage>
@@ -104,8 +107,11 @@ public:
     const GlShaderProgram& Gl() const { return m_program; }
 
 private:
-    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {}
+    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {
+        this->SetDefaultLabel(kStage == ShaderStage::Vertex ? "VertexShader" : kStage == ShaderStage::Pixel ? "PixelShader" : "GeometryShader");
+    }
     ~Shader() override;
+    void LabelGl(std::string_view label) override;
 
     GlShaderProgram m_program;
 };

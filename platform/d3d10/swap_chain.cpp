@@ -1,7 +1,8 @@
 // Swap chain: back buffer, present blit with the row flip, the frame-latency throttle, resize
 // rules, full-screen switch and the check for a lost (reset) GL context: never on a context
 // without reset notification, otherwise every kResetPollInterval presents, on every test present
-// and while the throttle waits long.
+// and while the throttle waits long. Present is a marker event of its own and ends the frame for
+// the device's markers, timer and stage views.
 #include "platform/d3d10/swap_chain.h"
 
 #include <cstdio>
@@ -81,6 +82,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         if (ContextWasReset()) return DXGI_ERROR_DEVICE_REMOVED;
     }
 
+    m_owner.BeginEvent("Present");
     GlStateCache& gl = m_owner.Gl();
     const GLuint source = m_owner.FramebufferFor(*m_backBuffer);
     const GLint w = static_cast<GLint>(m_desc.BufferDesc.Width);
@@ -93,6 +95,8 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     glBlitNamedFramebuffer(source, 0, 0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, w == windowW && h == windowH ? GL_NEAREST : GL_LINEAR);
     gl.SetFramebufferSrgb(true);
     m_owner.MarkRasterizerDirty();
+    m_owner.EndEvent();
+    m_owner.EndFrame();
 
     const int interval = SyncInterval > 0 ? 1 : 0;
     if (interval != m_swapInterval) {

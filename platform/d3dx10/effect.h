@@ -118,6 +118,7 @@ private:
 
     Effect* m_effect = nullptr;
     std::string m_name;
+    std::string m_groupName;  // "Technique/Pass", the pass group capture tools and timings show
     bool m_setVS = false, m_setGS = false, m_setPS = false;
     com::Ptr<ID3D10VertexShader> m_vs;
     com::Ptr<ID3D10GeometryShader> m_gs;
@@ -153,11 +154,16 @@ private:
     std::vector<std::unique_ptr<EffectPass>> m_passes;
 };
 
-// One compiled entry point: which (profile, entry) it is and its blob.
+// One compiled entry point: which (profile, entry, uniform arguments) it is and its blob.
 struct EffectShader {
     std::string profile;
     std::string entry;
+    std::vector<std::string> arguments;
     CompiledShader compiled;
+
+    bool Is(const fx::ShaderRef& ref) const {
+        return profile == ref.profile && entry == ref.entry && arguments == ref.arguments;
+    }
 };
 
 class Effect final : public com::Object<ID3D10Effect> {
@@ -182,6 +188,7 @@ private:
     ~Effect() override = default;
 
     com::Ptr<ID3D10Device> m_device;
+    com::Ptr<ID3D10FrameMarkers> m_markers;  // null on a device without them
     std::vector<EffectConstantBuffer> m_cbuffers;  // index = slot
     std::vector<com::Ptr<ID3D10ShaderResourceView>> m_textures;
     std::vector<com::Ptr<ID3D10SamplerState>> m_samplers;

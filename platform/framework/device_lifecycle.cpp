@@ -100,6 +100,7 @@ void CallDeviceDestroyed() {
 
 // Releases the views, the swap chain and the device, and checks that nothing else holds it.
 void ReleaseDeviceObjects() {
+    ReleaseStageViewCaption();
     if (g_state.device) g_state.device->ClearState();
     ReleaseViews();
     g_state.swapChain.Reset();
@@ -148,6 +149,7 @@ HRESULT AdoptDevice(const DeviceConfig& settings, com::Ptr<ID3D10Device> device,
         return hr;
     }
     g_state.deviceObjectsCreated = true;
+    ApplyStageView();
 
     hr = CreateViews();
     if (SUCCEEDED(hr)) hr = CallSwapChainResized();

@@ -1,7 +1,8 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, Present with the settings' sync interval, and the
-// device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
-// here allocates or queries GL state (the benchmark makes an event query at its window's two edges).
+// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the
+// settings' sync interval, the device change a removed device asks for, and the benchmark's clock
+// reading after Present. Nothing here allocates or queries GL state (the benchmark makes an event
+// query at its window's two edges).
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -24,7 +25,10 @@ void RunFrame() {
 
     const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
     const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && draw.fn) draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+    if (visible && draw.fn) {
+        draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+        ShowStageView();
+    }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = g_state.occluded ? DXGI_PRESENT_TEST : g_state.settings.d3d10.PresentFlags;

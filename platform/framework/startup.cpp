@@ -91,6 +91,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     const framework::CommandLineOptions& o = g_state.options;
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
     g_state.stats.enabled = !o.noStats;
+    g_state.stageView = o.view;
 
     const double now = framework::MonotonicSeconds();
     g_state.timer.Start(now);

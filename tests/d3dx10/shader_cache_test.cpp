@@ -260,7 +260,8 @@ TEST_F(ShaderCache, KeysDifferInEveryInput) {
     }
 
     // Through the effect: another flag compiles the shaders anew (the preprocessed text is the
-    // same); another source does everything anew.
+    // same); another source is preprocessed anew, and only the shader whose own source changed
+    // (the pixel shader) is compiled anew.
     Make();
     ASSERT_EQ(Entries(m_dir).size(), 3u);
     Make(kEffect, D3D10_SHADER_ENABLE_STRICTNESS);
@@ -268,7 +269,7 @@ TEST_F(ShaderCache, KeysDifferInEveryInput) {
     std::string changed = kEffect;
     changed.replace(changed.find("Colour.b"), 8, "Colour.g");
     Make(changed);
-    EXPECT_EQ(Entries(m_dir).size(), 8u);
+    EXPECT_EQ(Entries(m_dir).size(), 7u);
 }
 
 TEST_F(ShaderCache, PreprocessedTextIsRedoneWhenAnIncludedFileChanges) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -385,6 +386,27 @@ TEST_F(Lifecycle, MinimisedWindowPausesTheTime) {
     EXPECT_FALSE(ft::TimePaused());
     ft::RunFrames(1);
     EXPECT_LT(g_rec.times.back() - before, 0.15);
+}
+
+TEST_F(Lifecycle, MinimisedTimeIsNoPartOfTheFrameRate) {
+    const auto started = std::chrono::steady_clock::now();
+    Start({"glowapp"});
+    int frames = ft::RunFrames(10);
+    ft::SetMinimised(true);
+    constexpr double kMinimised = 1.5;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMinimised));
+    ft::SetMinimised(false);
+    float shown = 0.0f;
+    while (std::swscanf(FrameStatsText(true), L"D3D10 %f fps", &shown) != 1) {
+        ASSERT_EQ(ft::RunFrames(1), 1);
+        ++frames;
+    }
+    // The rate of the frames run over the time they ran in; counting the minimised 1.5 s as well
+    // would show well under half of it.
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - kMinimised;
+    const double rate = frames / ran;
+    EXPECT_GT(shown, 0.8 * rate) << frames << " frames in " << ran << " s";
+    EXPECT_LT(shown, 1.25 * rate) << frames << " frames in " << ran << " s";
 }
 
 TEST_F(Lifecycle, EscapeClosesAfterBothHooksSawIt) {
