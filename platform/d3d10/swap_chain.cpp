@@ -68,6 +68,7 @@ HRESULT SwapChain::MakeBackBuffer() {
     const HRESULT hr = Texture2D::Create(m_owner, td, nullptr, &texture);
     if (FAILED(hr)) return hr;
     m_backBuffer.Attach(texture);
+    SetDebugObjectName(m_backBuffer.Get(), "Swap chain back buffer");
     return S_OK;
 }
 
