@@ -26,7 +26,7 @@ namespace e2e {
 inline const std::vector<EnvChange> kWindowPixelDriver{{"GALLIUM_DRIVER", "llvmpipe"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
 
 // Polls `done` every 50 ms until it holds or `seconds` have passed; true when it held. For the
-// desktop's own servers; the program is waited for by its progress (WaitFor with its Child).
+// servers around the program; waits on the program itself follow its progress (process.h).
 inline bool WaitFor(double seconds, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -35,7 +35,6 @@ inline bool WaitFor(double seconds, const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
-
 
 // An Xvfb server for one test; stopped (with its window manager) when the fixture ends.
 class XDesktop : public ::testing::Test {
@@ -95,8 +94,8 @@ protected:
         m_program = Spawn(args, all, testing_support::SourceDirectory());
     }
 
-    // The id of the visible window named Halvenmere; empty when the program ended, or made no
-    // progress for `seconds`, without showing one.
+    // The id of the visible window named Halvenmere, empty when there is none before the program
+    // ends or is given up on (see ProgressWatch: `seconds` of its CPU time, or none for as long).
     std::string WaitForWindow(double seconds = 60) {
         std::string window;
         WaitFor(m_program, seconds, [&] {

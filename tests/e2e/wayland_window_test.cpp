@@ -65,8 +65,8 @@ protected:
         std::filesystem::create_directory(m_runtimeDir);
         chmod(m_runtimeDir.c_str(), 0700);
         m_socket = "glowapp-" + std::to_string(getpid());
-        // No screen blanking, and no on-screen keyboard: as the input method it receives the keys
-        // first, and one still starting on a busy machine drops them.
+        // No screen blanking, and no on-screen keyboard: as the input method it would see the keys
+        // before the window does.
         const std::filesystem::path config = m_runtimeDir / "weston.ini";
         std::ofstream(config) << "[core]\nidle-time=0\n\n[input-method]\npath=\n";
         std::vector<e2e::EnvChange> env = Env();
