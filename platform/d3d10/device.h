@@ -275,6 +275,7 @@ private:
     bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
     bool m_markersOn = false;    // debug output, timing or a stage view wants markers
     bool m_passOpen = false;
+    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
     OpenGroup m_pass;
     std::array<OpenGroup, kMaxEventDepth> m_events{};
     std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded

@@ -105,8 +105,7 @@ public:
         }
         out.ok = a.ok != 0;
         out.words.resize(a.words);
-        // A failed compile has no words, and memcpy may not be handed the null data of an empty vector.
-        if (a.words != 0) std::memcpy(out.words.data(), answer.data() + sizeof(a), std::size_t{a.words} * 4);
+        if (a.words > 0) std::memcpy(out.words.data(), answer.data() + sizeof(a), std::size_t{a.words} * 4);
         out.messages.assign(answer, sizeof(a) + std::size_t{a.words} * 4, a.messageBytes);
         return out;
     }
