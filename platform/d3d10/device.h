@@ -4,11 +4,11 @@
 // changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
 // current one for everything it and its objects do. Stream output is GL transform feedback: a
 // capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append; DrawAuto draws what the last capture into its buffer wrote. The device also
-// carries this layer's frame markers (frame_markers.cpp) and frame inspection: stage views
-// (stage_view.cpp) and per-pass GPU times (pass_timer.h). Left out: queries other than events,
-// predication, multisampling, appending across SOSetTargets calls (an offset of -1 starts at 0),
-// several live devices.
+// one binding append (another stream-output shader in between begins a new capture); DrawAuto
+// draws what the last capture into its buffer wrote. The device also carries this layer's frame
+// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
+// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
+// appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -275,6 +275,7 @@ private:
     bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
     bool m_markersOn = false;    // debug output, timing or a stage view wants markers
     bool m_passOpen = false;
+    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
     OpenGroup m_pass;
     std::array<OpenGroup, kMaxEventDepth> m_events{};
     std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded

@@ -239,8 +239,10 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
     for (const Variant& v : m_variants) {
         if (v.producer == producer->m_serial) return v.program;
     }
-    // Inputs the producer writes with the same shape take its locations; the others get
-    // locations it does not write, where GL reads undefined values without a link error.
+    // Inputs the producer writes with the same registers and scalar type take its locations; a
+    // vector it writes wider is read in part, as a Direct3D register mask reads it (llvmpipe and
+    // zink read the leading components of the location). The others get locations it does not
+    // write, where GL reads undefined values without a link error.
     std::array<std::uint8_t, kMaxVaryingRegisters> locations{};
     std::uint32_t used = producer->m_writtenLocations;
     std::array<bool, kMaxVaryingRegisters> placed{};
@@ -249,7 +251,7 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
         std::uint32_t reg = 0;
         const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex, &reg);
         if (out != nullptr && reg == 0 && out->semanticIndex == in.semanticIndex && out->registers == in.registers &&
-            out->componentCount == in.componentCount && out->type == in.type) {
+            out->componentCount >= in.componentCount && out->type == in.type) {
             locations[i] = static_cast<std::uint8_t>(out->location);
             placed[i] = true;
         }

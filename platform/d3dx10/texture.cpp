@@ -120,7 +120,7 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         return hr;
     }
     // Capture tools show the texture by the file it came from.
-    texture->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(name.size()), name.data());
+    SetDebugObjectName(texture.Get(), name.data(), static_cast<UINT>(name.size()));
     if (ppView == nullptr) return S_FALSE;  // validation only, as D3DX allows
     if (!(desc.BindFlags & D3D10_BIND_SHADER_RESOURCE)) {
         std::fprintf(stderr, "%s: cannot load texture: a view needs D3D10_BIND_SHADER_RESOURCE\n", name.c_str());

@@ -77,10 +77,7 @@ TEST_F(Frame, GlowLiesOutsideTheSilhouetteOnlyAndFadesToTheClearColour) {
     ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
     ID3D10Device* device = CurrentDevice();
     ASSERT_NE(device, nullptr);
-
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    ASSERT_EQ(CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf())), S_OK);
-    const Image frame = ReadBack(device, backBuffer.Get());
+    const Image frame = ReadBackBuffer();
     const std::vector<std::uint8_t> stencil = ReadStencil(device);
     ASSERT_EQ(frame.width, 800u);
     ASSERT_EQ(frame.height, 600u);
@@ -342,11 +339,8 @@ TEST_F(Frame, TheGlowIsTheKernelAppliedToTheSilhouette) {
 TEST_F(Frame, TheHoleOfTheTorusGlows) {
     // At the start the torus faces the camera and its hole is in the middle of the frame.
     ASSERT_EQ(RunProgram({"-quitafterframe:1", "-constantframetime:0.0333", "-nostats"}), 0);
-    ID3D10Device* device = CurrentDevice();
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    const Image frame = ReadBack(device, backBuffer.Get());
-    const std::vector<std::uint8_t> stencil = ReadStencil(device);
+    const Image frame = ReadBackBuffer();
+    const std::vector<std::uint8_t> stencil = ReadStencil(CurrentDevice());
     const UINT cx = 400, cy = 300;
     ASSERT_EQ(stencil[cy * 800 + cx], 0) << "the centre should be the hole";
     // Walk out from the centre in four directions to the torus's inner edge: the hole's pixels
