@@ -14,6 +14,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/d3dx10/asset_record.h"
+
 namespace d3dx10 {
 namespace {
 
@@ -35,6 +37,7 @@ public:
         std::filesystem::path base =
             m_mainFile == requester ? m_directory : std::filesystem::path(requester).parent_path();
         std::filesystem::path path = base / requested;
+        RecordAssetFile(path);
         std::ifstream in(path, std::ios::binary);
         if (depth > 32) {
             data->content = "includes nested too deeply";

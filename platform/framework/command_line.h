@@ -29,6 +29,7 @@ struct CommandLineOptions {
     bool noErrorMsgBoxes = false;
     bool noStats = false;
     bool automation = false;
+    bool watch = false;                  // reload the assets when they are saved
     std::wstring screenshot;             // empty: none
     std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone
     std::wstring benchmarkFile;          // empty: no CSV

@@ -1,7 +1,8 @@
-// RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, Present with the settings' sync interval, and the
-// device change a removed device asks for, and the benchmark's clock reading after Present. Nothing
-// here allocates or queries GL state.
+// RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
+// reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, Present
+// with the settings' sync interval, the device change a removed device asks for, and the
+// benchmark's clock reading after Present. Nothing here queries GL state, and nothing allocates
+// but a reload and the error screen's wrap of a new text.
 #include <SDL2/SDL.h>
 
 #include "platform/framework/benchmark.h"
@@ -14,6 +15,7 @@ void RunFrame() {
     const double now = MonotonicSeconds();
     if (g_state.suspend.Resumed(now, BootSeconds())) g_state.timer.Restart(now);
     if (g_state.frameRate.CountFrame(now)) g_state.stats.SetFrameRate(g_state.frameRate.FramesPerSecond());
+    if (g_state.live.enabled) PollLiveEditing(now);
 
     const FrameTimer::Tick tick = g_state.timer.Advance(now);
     const auto& advance = g_state.callbacks.frameAdvance;
@@ -21,7 +23,11 @@ void RunFrame() {
 
     const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
     const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && draw.fn) draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+    if (visible && g_state.live.errors.Showing()) {
+        g_state.live.errors.Draw(g_state.device.Get(), g_state.backBufferRTV.Get(), g_state.backBufferDesc);
+    } else if (visible && draw.fn) {
+        draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+    }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = g_state.occluded ? DXGI_PRESENT_TEST : g_state.settings.d3d10.PresentFlags;
@@ -31,7 +37,10 @@ void RunFrame() {
         g_state.occluded = true;
     } else if (SUCCEEDED(hr)) {
         g_state.occluded = false;
-        if ((flags & DXGI_PRESENT_TEST) == 0) ++g_state.framesPresented;
+        if ((flags & DXGI_PRESENT_TEST) == 0) {
+            ++g_state.framesPresented;
+            if (g_state.live.enabled && visible) LiveEditingPresented(MonotonicSeconds());
+        }
     } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || g_state.deviceChangeRequested) {
         g_state.deviceChangeRequested = true;
     }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/asset_watch.h"
 #include "platform/framework/command_line.h"
+#include "platform/framework/error_screen.h"
 #include "platform/framework/frame_timer.h"
 #include "platform/framework/framework.h"
 #include "platform/framework/statistics.h"
@@ -39,6 +41,19 @@ struct Configuration {
     D3D10_DRIVER_TYPE driverType;
     DXGI_FORMAT format;
     bool windowed;
+};
+
+// -watch: the watched asset files, the error screen while the assets fail, and the report of each
+// reload's first presented frame.
+struct LiveEditing {
+    bool enabled = false;
+    AssetWatch files;
+    ErrorScreen errors;
+    std::string messages;          // the message boxes of the load in progress, as shown on stderr
+    std::string assetErrors;       // the loaders' errors of the last load
+    std::uint64_t reloads = 0;
+    bool reportPending = false;    // reload `reloads` has not reached the screen yet
+    double changeStarted = 0.0;    // the first event of the change being reloaded
 };
 
 struct State {
@@ -88,6 +103,8 @@ struct State {
     SuspendDetector suspend;
     StatisticsTexts stats;
     bool deviceChangeRequested = false;
+
+    LiveEditing live;
 };
 
 extern State g_state;
@@ -114,6 +131,23 @@ void DestroyMainWindow();
 
 // frame_loop.cpp
 void RunFrame();
+
+// live_editing.cpp
+void StartLiveEditing();
+// Around every OnDeviceCreated while live editing: records the files read, then watches them.
+void BeginAssetLoad();
+void EndAssetLoad();
+// The error screen with the load's messages and the framework's own `headline`, which also goes
+// to stderr once; or back to the scene.
+void ShowLoadFailure(const WCHAR* headline);
+void HideLoadFailure();
+// Once a frame, before OnFrameAdvance: a settled change re-creates the program's device objects.
+void PollLiveEditing(double now);
+// After a Present that reached the screen: the first one after a reload is reported on stdout.
+void LiveEditingPresented(double now);
+// device_lifecycle.cpp: OnSwapChainReleasing, OnDeviceDestroyed, OnDeviceCreated and
+// OnSwapChainResized on the current device, as a device change runs them.
+HRESULT RecreateDeviceObjects();
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
 HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path);

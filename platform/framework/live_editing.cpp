@@ -1,0 +1,83 @@
+// -watch: the files every OnDeviceCreated read are watched; a settled save re-creates the
+// program's device objects on the same device, an asset failure puts the load's messages on the
+// error screen instead of a box and an exit code, and each reload's first presented frame is
+// reported on stdout (with the screenshot rewritten when -screenshot is given), which is what tests
+// and the benchmark wait on. Left out: reloading anything but the program's device objects.
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/d3dx10/asset_record.h"
+#include "platform/framework/framework_state.h"
+#include "platform/win/message_box.h"
+#include "platform/win/text.h"
+
+namespace framework {
+namespace {
+
+// Boxes opened during a load (the program's effect message) are collected for the screen; they
+// have reached stderr already.
+void CollectMessage(const char* caption, const char* text) {
+    g_state.live.messages += std::string(caption) + ": " + text + "\n";
+}
+
+void WriteReloadScreenshot() {
+    const std::wstring& shot = g_state.options.screenshot;
+    if (shot.empty()) return;
+    // Readers of the file never see half an image: written beside it, then renamed over it.
+    const std::wstring part = shot + L".part";
+    if (FAILED(WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), part))) return;
+    std::error_code ec;
+    std::filesystem::rename(win::PathFromWindows(part.c_str()), win::PathFromWindows(shot.c_str()), ec);
+}
+
+}  // namespace
+
+void StartLiveEditing() {
+    g_state.live.enabled = true;
+    win::SetMessageSink(CollectMessage);
+}
+
+void BeginAssetLoad() {
+    g_state.live.messages.clear();
+    d3dx10::BeginAssetRecord();
+}
+
+void EndAssetLoad() {
+    d3dx10::AssetRecord record = d3dx10::EndAssetRecord();
+    g_state.live.files.Watch(record.files);
+    g_state.live.assetErrors = std::move(record.errors);
+}
+
+void ShowLoadFailure(const WCHAR* headline) {
+    LiveEditing& live = g_state.live;
+    const std::string title = win::ToUtf8(g_state.title.empty() ? L"Error" : g_state.title.c_str());
+    const std::string line = title + ": " + win::ToUtf8(headline);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    // The same text as stderr got, in the same order: the loaders', the boxes', the framework's.
+    live.errors.Show(win::FromUtf8(live.assetErrors + live.messages + line + "\n\nSave a file to load the assets again."));
+}
+
+void HideLoadFailure() { g_state.live.errors.Hide(); }
+
+void PollLiveEditing(double now) {
+    LiveEditing& live = g_state.live;
+    if (!live.files.Settled(now)) return;
+    live.changeStarted = live.files.ChangeStarted();
+    ++live.reloads;
+    live.reportPending = true;
+    RecreateDeviceObjects();
+}
+
+void LiveEditingPresented(double now) {
+    LiveEditing& live = g_state.live;
+    if (!live.reportPending) return;
+    live.reportPending = false;
+    WriteReloadScreenshot();
+    std::printf("watch: reload %llu %s, on screen %.1f ms after the save (monotonic %.6f s)\n",
+                static_cast<unsigned long long>(live.reloads), live.errors.Showing() ? "failed" : "ok",
+                (now - live.changeStarted) * 1000.0, now);
+    std::fflush(stdout);
+}
+
+}  // namespace framework
