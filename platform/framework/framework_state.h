@@ -52,6 +52,7 @@ struct LiveEditing {
     std::string messages;          // the message boxes of the load in progress, as shown on stderr
     std::string assetErrors;       // the loaders' errors of the last load
     std::uint64_t reloads = 0;
+    bool announced = false;        // the first load's "watching" line is out
     bool reportPending = false;    // reload `reloads` has not reached the screen yet
     double changeStarted = 0.0;    // the first event of the change being reloaded
 };

@@ -44,8 +44,14 @@ void BeginAssetLoad() {
 
 void EndAssetLoad() {
     d3dx10::AssetRecord record = d3dx10::EndAssetRecord();
-    g_state.live.files.Watch(record.files);
-    g_state.live.assetErrors = std::move(record.errors);
+    LiveEditing& live = g_state.live;
+    live.files.Watch(record.files);
+    live.assetErrors = std::move(record.errors);
+    if (!live.announced) {
+        live.announced = true;
+        std::printf("watch: watching %zu files\n", live.files.WatchedFiles());
+        std::fflush(stdout);
+    }
 }
 
 void ShowLoadFailure(const WCHAR* headline) {
