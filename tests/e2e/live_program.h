@@ -52,7 +52,7 @@ public:
             << "the program never watched its files\n" << Err();
     }
 
-    pid_t Pid() const { return m_child.pid; }
+    Child& Process() { return m_child; }
     bool Running() const { return m_child.pid > 0 && waitpid(m_child.pid, nullptr, WNOHANG) == 0; }
     std::string Out() const { return ReadAll(m_child.out); }
     std::string Err() const { return ReadAll(m_child.err); }
