@@ -9,7 +9,7 @@ namespace {
 constexpr int kLineHeight = 16;
 constexpr int kMargin = 8;
 // Dark grey behind a warm yellow: readable, and unlike any frame the scene draws.
-constexpr float kBackground[4] = {0.08f, 0.08f, 0.10f, 1.0f};
+constexpr float kBackground[4] = {0.012f, 0.012f, 0.016f, 1.0f};
 constexpr float kTextColour[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 }  // namespace
 

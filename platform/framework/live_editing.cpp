@@ -49,7 +49,8 @@ void EndAssetLoad() {
     live.assetErrors = std::move(record.errors);
     if (!live.announced) {
         live.announced = true;
-        std::printf("watch: watching %zu files\n", live.files.WatchedFiles());
+        const std::size_t files = live.files.WatchedFiles();
+        std::printf("watch: watching %zu file%s\n", files, files == 1 ? "" : "s");
         std::fflush(stdout);
     }
 }
