@@ -118,6 +118,7 @@ void Device::InitializeGl() {
 
 Device::~Device() {
     m_state = PipelineState{};
+    m_programs.Clear(m_gl);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);

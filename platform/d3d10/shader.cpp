@@ -1,4 +1,5 @@
-// Shader creation: blob parsing and separable-program compilation with the driver's log on failure.
+// Shader creation: blob parsing and the separable program from the device's program cache, with the
+// driver's log on failure.
 #include "platform/d3d10/shader.h"
 
 #include <cstdio>
@@ -29,7 +30,8 @@ GLenum GlStage(ShaderStage stage) {
 
 }  // namespace
 
-HRESULT CompileShaderBlob(const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry, GlShaderProgram* out) {
+HRESULT CompileShaderBlob(Device& device, const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry,
+                          GlShaderProgram* out) {
     if (bytecode == nullptr || length == 0) return E_INVALIDARG;
     std::optional<ShaderBytecode> parsed = ParseShaderBytecode(bytecode, length);
     if (!parsed) {
@@ -45,19 +47,9 @@ HRESULT CompileShaderBlob(const void* bytecode, SIZE_T length, ShaderStage stage
     // Geometry shaders are never run, so they are not compiled either.
     if (stage == ShaderStage::Geometry) return S_OK;
 
-    const char* source = parsed->glsl.c_str();
-    const GLuint program = glCreateShaderProgramv(GlStage(stage), 1, &source);
-    GLint linked = GL_FALSE;
-    if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        std::string log;
-        if (program) {
-            GLint size = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &size);
-            log.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-            if (size > 0) glGetProgramInfoLog(program, size, nullptr, log.data());
-            glDeleteProgram(program);
-        }
+    std::string log;
+    const GLuint program = device.Programs().Acquire(GlStage(stage), parsed->glsl, &log);
+    if (program == 0) {
         std::fprintf(stderr, "d3d10: %s: the %s shader does not compile:\n%s\n", entry, StageName(stage), log.c_str());
         return E_INVALIDARG;
     }
@@ -67,10 +59,7 @@ HRESULT CompileShaderBlob(const void* bytecode, SIZE_T length, ShaderStage stage
 
 template <class Iface, ShaderStage kStage>
 Shader<Iface, kStage>::~Shader() {
-    if (m_program.program) {
-        this->Owner().ForgetProgram(m_program.program);
-        glDeleteProgram(m_program.program);
-    }
+    if (m_program.program) this->Owner().Programs().Release(m_program.program, this->Owner().Gl());
 }
 
 template class Shader<ID3D10VertexShader, ShaderStage::Vertex>;

@@ -1,6 +1,6 @@
-// Vertex, pixel and geometry shaders from shader blobs (shader_bytecode.h): each compiles its GLSL
-// into a separable GL program at creation and keeps the reflection the device binds by. Geometry
-// shaders are accepted and ignored: nothing here draws with one.
+// Vertex, pixel and geometry shaders from shader blobs (shader_bytecode.h): each takes a separable
+// GL program for its GLSL from the device's program cache at creation and keeps the reflection the
+// device binds by. Geometry shaders are accepted and ignored: nothing here draws with one.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -21,14 +21,15 @@ struct GlShaderProgram {
 
 // Parses the blob, checks its stage and compiles it; E_INVALIDARG (and the GL log on stderr)
 // when any of that fails. `entry` names the Direct3D call for the message.
-HRESULT CompileShaderBlob(const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry, GlShaderProgram* out);
+HRESULT CompileShaderBlob(Device& device, const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry,
+                          GlShaderProgram* out);
 
 template <class Iface, ShaderStage kStage>
 class Shader final : public DeviceChild<Iface> {
 public:
     static HRESULT Create(Device& device, const void* bytecode, SIZE_T length, const char* entry, Shader** out) {
         GlShaderProgram program;
-        const HRESULT hr = CompileShaderBlob(bytecode, length, kStage, entry, &program);
+        const HRESULT hr = CompileShaderBlob(device, bytecode, length, kStage, entry, &program);
         if (FAILED(hr)) return hr;
         *out = new Shader(device, std::move(program));
         return S_OK;
