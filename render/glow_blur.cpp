@@ -62,9 +62,9 @@ HRESULT RenderGlowBlur(ID3D10Device* pd3dDevice) {
     for (D3DXVECTOR4& offset : sampleOffsets) offset = {offset.x, 0.0f, 0.0f, 0.0f};
     BlurDirection(pd3dDevice, backBufferDesc, sampleOffsets, sampleWeights, g_pBlurRTV, g_pGlowSRV);
 
-    const HRESULT hr = BuildBlurKernel(halfHeight, sampleOffsets, sampleWeights, kDeviation, kMultiplier);
+    BuildBlurKernel(halfHeight, sampleOffsets, sampleWeights, kDeviation, kMultiplier);
     for (D3DXVECTOR4& offset : sampleOffsets) offset = {0.0f, offset.x, 0.0f, 0.0f};
     BlurDirection(pd3dDevice, backBufferDesc, sampleOffsets, sampleWeights, g_pGlowRTV, g_pBlurSRV);
 
-    return hr;
+    return S_OK;
 }

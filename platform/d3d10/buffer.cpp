@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/staging_access.h"
 
 namespace d3d10 {
 
@@ -16,6 +17,8 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
         (desc.BindFlags != D3D10_BIND_CONSTANT_BUFFER || desc.ByteWidth % 16 != 0 || desc.ByteWidth > 65536)) {
         return E_INVALIDARG;
     }
+    // The GPU writes stream output, so only DEFAULT buffers can take it.
+    if ((desc.BindFlags & D3D10_BIND_STREAM_OUTPUT) && desc.Usage != D3D10_USAGE_DEFAULT) return E_INVALIDARG;
     switch (desc.Usage) {
         case D3D10_USAGE_DEFAULT:
             if (desc.CPUAccessFlags != 0) return E_INVALIDARG;
@@ -27,10 +30,7 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
             if (desc.CPUAccessFlags != D3D10_CPU_ACCESS_WRITE || desc.BindFlags == 0) return E_INVALIDARG;
             break;
         case D3D10_USAGE_STAGING:
-            if (desc.BindFlags != 0 || desc.CPUAccessFlags == 0 ||
-                (desc.CPUAccessFlags & ~(D3D10_CPU_ACCESS_READ | D3D10_CPU_ACCESS_WRITE)) != 0) {
-                return E_INVALIDARG;
-            }
+            if (!ValidStagingAccess(desc.BindFlags, desc.CPUAccessFlags)) return E_INVALIDARG;
             break;
         default:
             return E_INVALIDARG;
@@ -52,7 +52,13 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
     return S_OK;
 }
 
+GLuint Buffer::Feedback() {
+    if (m_feedback == 0 && m_buffer != 0 && (m_desc.BindFlags & D3D10_BIND_STREAM_OUTPUT)) glCreateTransformFeedbacks(1, &m_feedback);
+    return m_feedback;
+}
+
 Buffer::~Buffer() {
+    if (m_feedback) glDeleteTransformFeedbacks(1, &m_feedback);
     if (m_buffer) {
         Owner().Gl().ForgetBuffer(m_buffer);
         glDeleteBuffers(1, &m_buffer);
@@ -67,16 +73,9 @@ HRESULT Buffer::Map(D3D10_MAP MapType, UINT MapFlags, void** ppData) {
         case D3D10_USAGE_DYNAMIC:
             if (MapType != D3D10_MAP_WRITE_DISCARD && MapType != D3D10_MAP_WRITE_NO_OVERWRITE) return E_INVALIDARG;
             break;
-        case D3D10_USAGE_STAGING: {
-            const bool reads = MapType == D3D10_MAP_READ || MapType == D3D10_MAP_READ_WRITE;
-            const bool writes = MapType != D3D10_MAP_READ;
-            if ((reads && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_READ)) ||
-                (writes && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_WRITE)) || MapType == D3D10_MAP_WRITE_DISCARD ||
-                MapType == D3D10_MAP_WRITE_NO_OVERWRITE) {
-                return E_INVALIDARG;
-            }
+        case D3D10_USAGE_STAGING:
+            if (!StagingMapAllowed(MapType, m_desc.CPUAccessFlags)) return E_INVALIDARG;
             break;
-        }
         default:
             return E_INVALIDARG;
     }

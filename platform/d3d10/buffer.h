@@ -1,6 +1,7 @@
 // ID3D10Buffer on a GL buffer object. DYNAMIC buffers map into a CPU copy that Unmap uploads whole;
 // STAGING buffers live in CPU memory only. WRITE_NO_OVERWRITE maps the same copy, so it keeps the
-// old contents as it should. Left out: stream output.
+// old contents as it should. A STREAM_OUTPUT buffer owns the GL transform feedback object that
+// captures into it and remembers whether a capture finished, which is what DrawAuto draws.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -25,6 +26,10 @@ public:
     // CPU storage of STAGING buffers (empty otherwise).
     std::vector<std::uint8_t>& Staging() { return m_cpu; }
     bool IsStaging() const { return m_desc.Usage == D3D10_USAGE_STAGING; }
+    // The transform feedback object of a STREAM_OUTPUT buffer (made at first use), 0 otherwise.
+    GLuint Feedback();
+    bool HasCapture() const { return m_hasCapture; }
+    void SetHasCapture(bool captured) { m_hasCapture = captured; }
 
 private:
     Buffer(Device& device, const D3D10_BUFFER_DESC& desc) : DeviceChild(device), m_desc(desc) {}
@@ -33,6 +38,8 @@ private:
     D3D10_BUFFER_DESC m_desc;
     GLuint m_buffer = 0;
     std::vector<std::uint8_t> m_cpu;  // staging storage, or the write copy of a DYNAMIC buffer
+    GLuint m_feedback = 0;
+    bool m_hasCapture = false;
     bool m_mapped = false;
     D3D10_MAP m_mapType = D3D10_MAP_READ;
 };

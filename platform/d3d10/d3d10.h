@@ -155,6 +155,24 @@ enum D3D10_MAP : UINT {
     D3D10_MAP_WRITE_NO_OVERWRITE = 5,
 };
 
+enum D3D10_QUERY : UINT {
+    D3D10_QUERY_EVENT = 0,
+    D3D10_QUERY_OCCLUSION = 1,
+    D3D10_QUERY_TIMESTAMP = 2,
+    D3D10_QUERY_TIMESTAMP_DISJOINT = 3,
+    D3D10_QUERY_PIPELINE_STATISTICS = 4,
+    D3D10_QUERY_OCCLUSION_PREDICATE = 5,
+    D3D10_QUERY_SO_STATISTICS = 6,
+    D3D10_QUERY_SO_OVERFLOW_PREDICATE = 7,
+};
+
+struct D3D10_QUERY_DESC {
+    D3D10_QUERY Query;
+    UINT MiscFlags;
+};
+
+constexpr UINT D3D10_ASYNC_GETDATA_DONOTFLUSH = 0x1;
+
 enum D3D10_RESOURCE_DIMENSION : UINT {
     D3D10_RESOURCE_DIMENSION_UNKNOWN = 0,
     D3D10_RESOURCE_DIMENSION_BUFFER = 1,
@@ -212,6 +230,10 @@ enum D3D10_PRIMITIVE_TOPOLOGY : UINT {
     D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP = 3,
     D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
     D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5,
+    D3D10_PRIMITIVE_TOPOLOGY_LINELIST_ADJ = 10,
+    D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ = 11,
+    D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ = 12,
+    D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ = 13,
 };
 
 enum D3D10_CLEAR_FLAG : UINT {
@@ -331,6 +353,7 @@ constexpr UINT D3D10_COMMONSHADER_SAMPLER_SLOT_COUNT = 16;
 constexpr UINT D3D10_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT = 14;
 constexpr UINT D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT = 16;
 constexpr UINT D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE = 16;
+constexpr UINT D3D10_SO_BUFFER_SLOT_COUNT = 4;
 constexpr UINT D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION = 8192;
 constexpr UINT D3D10_REQ_MIP_LEVELS = 14;
 
@@ -441,6 +464,16 @@ struct D3D10_INPUT_ELEMENT_DESC {
     UINT InstanceDataStepRate;
 };
 
+// One piece of a stream-output vertex: ComponentCount components of the output with this
+// semantic from StartComponent on, written to buffer OutputSlot. A null SemanticName is a gap of
+// ComponentCount components.
+struct D3D10_SO_DECLARATION_ENTRY {
+    LPCSTR SemanticName;
+    UINT SemanticIndex;
+    BYTE StartComponent;
+    BYTE ComponentCount;
+    BYTE OutputSlot;
+};
 struct D3D10_VIEWPORT {
     INT TopLeftX;
     INT TopLeftY;
@@ -613,6 +646,23 @@ struct ID3D10PixelShader : ID3D10DeviceChild {
     static constexpr GUID kIid{0x4968b601, 0x9d00, 0x4cde, {0x83, 0x46, 0x8e, 0x7f, 0x67, 0x58, 0x19, 0xb6}};
 };
 
+struct ID3D10Asynchronous : ID3D10DeviceChild {
+    using Parent = ID3D10DeviceChild;
+    static constexpr GUID kIid{0x9b7e4c0d, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    virtual void Begin() = 0;
+    virtual void End() = 0;
+    // S_OK with the result in pData once the GPU has passed End, S_FALSE before; without
+    // D3D10_ASYNC_GETDATA_DONOTFLUSH the commands before End are flushed so that it gets there.
+    virtual HRESULT GetData(void* pData, UINT DataSize, UINT GetDataFlags) = 0;
+    virtual UINT GetDataSize() = 0;
+};
+
+struct ID3D10Query : ID3D10Asynchronous {
+    using Parent = ID3D10Asynchronous;
+    static constexpr GUID kIid{0x9b7e4c0e, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    virtual void GetDesc(D3D10_QUERY_DESC* pDesc) = 0;
+};
+
 struct ID3D10Device : IUnknown {
     using Parent = IUnknown;
     static constexpr GUID kIid{0x9b7e4c0f, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
@@ -623,6 +673,9 @@ struct ID3D10Device : IUnknown {
     virtual void VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) = 0;
     virtual void VSSetShader(ID3D10VertexShader* pVertexShader) = 0;
     virtual void GSSetShader(ID3D10GeometryShader* pShader) = 0;
+    virtual void GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) = 0;
+    virtual void GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) = 0;
+    virtual void GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) = 0;
     virtual void PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) = 0;
     virtual void PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) = 0;
     virtual void PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) = 0;
@@ -633,6 +686,9 @@ struct ID3D10Device : IUnknown {
     virtual void VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) = 0;
     virtual void VSGetShader(ID3D10VertexShader** ppVertexShader) = 0;
     virtual void GSGetShader(ID3D10GeometryShader** ppGeometryShader) = 0;
+    virtual void GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) = 0;
+    virtual void GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) = 0;
+    virtual void GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) = 0;
     virtual void PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) = 0;
     virtual void PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) = 0;
     virtual void PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) = 0;
@@ -651,6 +707,15 @@ struct ID3D10Device : IUnknown {
     // Draws.
     virtual void Draw(UINT VertexCount, UINT StartVertexLocation) = 0;
     virtual void DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) = 0;
+    virtual void DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) = 0;
+    virtual void DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
+                                      UINT StartInstanceLocation) = 0;
+    // Draws as many vertices as the last stream output wrote into the buffer at vertex slot 0.
+    virtual void DrawAuto() = 0;
+    // Stream output. Offsets: the byte to start writing at; (UINT)-1 goes on after what the buffer
+    // already holds. Binding a buffer for stream output unbinds it from the vertex-buffer slots.
+    virtual void SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, const UINT* pOffsets) = 0;
+    virtual void SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOffsets) = 0;
 
     // Output merger. Binding a resource for output unbinds it from every shader-resource slot.
     virtual void OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews, ID3D10DepthStencilView* pDepthStencilView) = 0;
@@ -692,18 +757,27 @@ struct ID3D10Device : IUnknown {
     virtual HRESULT CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements, const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength, ID3D10InputLayout** ppInputLayout) = 0;
     virtual HRESULT CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10VertexShader** ppVertexShader) = 0;
     virtual HRESULT CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10GeometryShader** ppGeometryShader) = 0;
+    // pShaderBytecode: a geometry shader, or a vertex shader whose outputs are streamed out as
+    // they are (no geometry shader runs then).
+    virtual HRESULT CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                         const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries,
+                                                         UINT OutputStreamStride, ID3D10GeometryShader** ppGeometryShader) = 0;
     virtual HRESULT CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) = 0;
     // Equal descriptions give the same object with one more reference.
     virtual HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) = 0;
     virtual HRESULT CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) = 0;
     virtual HRESULT CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) = 0;
     virtual HRESULT CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) = 0;
+    // D3D10_QUERY_EVENT only; every other query type is E_NOTIMPL.
+    virtual HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) = 0;
 };
 
 // Creates a device on an OpenGL 4.5 core context for pSwapChainDesc->OutputWindow (an HWND from
 // the framework's window) and its swap chain. DriverType picks the GL driver: HARDWARE a GPU
 // driver, WARP Mesa's llvmpipe, REFERENCE Mesa's softpipe; DXGI_ERROR_UNSUPPORTED when that
 // driver cannot give a 4.5 core context. pAdapter must be null (one adapter: the GL renderer).
+// One device lives at a time (its context stays current from creation on): while one does, this
+// fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 
 inline UINT D3D10CalcSubresource(UINT MipSlice, UINT ArraySlice, UINT MipLevels) {

@@ -4,12 +4,11 @@
 #include "platform/d3d10/device.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/d3d10/driver_info.h"
 #include "platform/d3d10/dxgi_adapter.h"
 #include "platform/d3d10/gl_debug.h"
+#include "platform/d3d10/query.h"
 #include "platform/d3d10/swap_chain.h"
 #include "platform/win/text.h"
 
@@ -24,6 +23,11 @@ D3D10_DRIVER_TYPE GetDriverType(ID3D10Device* device) {
 
 namespace {
 
+// Every GL call of a device, its objects' destructors included, goes to whatever context is
+// current, and a device makes its own current only at creation: a second live device (or even its
+// probe of a driver type) would leave the first one's calls going to the wrong context.
+const Device* g_liveDevice = nullptr;
+
 SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
@@ -36,18 +40,6 @@ SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
     return SDL_GL_CreateContext(window);
 }
 
-bool RendererMatches(D3D10_DRIVER_TYPE type, const char* renderer) {
-    const bool llvmpipe = std::strstr(renderer, "llvmpipe") != nullptr;
-    const bool softpipe = std::strstr(renderer, "softpipe") != nullptr;
-    const bool software = llvmpipe || softpipe || std::strstr(renderer, "swrast") != nullptr;
-    switch (type) {
-        case D3D10_DRIVER_TYPE_HARDWARE: return !software;
-        case D3D10_DRIVER_TYPE_WARP: return llvmpipe;
-        case D3D10_DRIVER_TYPE_REFERENCE: return softpipe;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out) {
@@ -56,18 +48,14 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
         return DXGI_ERROR_UNSUPPORTED;
     }
-    // Mesa picks its rasteriser from the environment when its driver loads, which may already
-    // have happened for this window; the renderer check below is what decides.
-    static bool s_weSetEnvironment = false;
-    if (driverType == D3D10_DRIVER_TYPE_WARP || driverType == D3D10_DRIVER_TYPE_REFERENCE) {
-        setenv("GALLIUM_DRIVER", driverType == D3D10_DRIVER_TYPE_WARP ? "llvmpipe" : "softpipe", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        s_weSetEnvironment = true;
-    } else if (s_weSetEnvironment) {
-        unsetenv("GALLIUM_DRIVER");
-        unsetenv("LIBGL_ALWAYS_SOFTWARE");
-        s_weSetEnvironment = false;
+    if (g_liveDevice != nullptr) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: another device is still alive; there is one at a time\n");
+        return DXGI_ERROR_UNSUPPORTED;
     }
+    // Mesa picks its rasteriser from the environment when its driver loads, which may already
+    // have happened for this window; what the context turns out to be is what decides. The
+    // user's environment is back as it was when this returns.
+    const SoftwareDriverPin pin(driverType);
     SDL_GLContext context = MakeContext(window, true);
     if (context == nullptr) context = MakeContext(window, false);
     if (context == nullptr) {
@@ -80,9 +68,11 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
         return DXGI_ERROR_UNSUPPORTED;
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    // Not the driver that was asked for: the caller tries the next driver type, and says what it
-    // tried if none is left, so a probe for a GPU on a machine without one stays quiet.
-    if (renderer == nullptr || !RendererMatches(driverType, renderer)) {
+    // Not the driver type that was asked for: the caller tries the next driver type, and says
+    // what it tried if none is left, so a probe for a GPU on a machine without one stays quiet.
+    const D3D10_DRIVER_TYPE found = DriverTypeOfRenderer(renderer);
+    if (found != driverType) {
+        RecordRefusedContext(renderer, driverType, found);
         SDL_GL_DeleteContext(context);
         return DXGI_ERROR_UNSUPPORTED;
     }
@@ -94,7 +84,9 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
 }
 
 Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType)
-    : m_window(window), m_context(context), m_driverType(driverType) {}
+    : m_window(window), m_context(context), m_driverType(driverType) {
+    g_liveDevice = this;
+}
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
@@ -117,8 +109,9 @@ void Device::InitializeGl() {
 }
 
 Device::~Device() {
+    EndStreamOutput();
     m_state = PipelineState{};
-    m_programs.Clear(m_gl);
+    if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
@@ -126,6 +119,7 @@ Device::~Device() {
     glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
+    g_liveDevice = nullptr;
 }
 
 HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
@@ -280,10 +274,31 @@ HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T Bytecod
     return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader), shader, ppGeometryShader);
 }
 
+HRESULT Device::CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                     const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries,
+                                                     UINT OutputStreamStride, ID3D10GeometryShader** ppGeometryShader) {
+    if (ppGeometryShader == nullptr || pSODeclaration == nullptr) return E_INVALIDARG;
+    GeometryShader* shader = nullptr;
+    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShaderWithStreamOutput", &shader,
+                                       pSODeclaration, NumEntries, OutputStreamStride),
+                shader, ppGeometryShader);
+}
+
 HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) {
     if (ppPixelShader == nullptr) return E_INVALIDARG;
     PixelShader* shader = nullptr;
     return Hand(PixelShader::Create(*this, pShaderBytecode, BytecodeLength, "CreatePixelShader", &shader), shader, ppPixelShader);
+}
+
+HRESULT Device::CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) {
+    if (pQueryDesc == nullptr) return E_INVALIDARG;
+    Query* query = nullptr;
+    const HRESULT hr = Query::Create(*this, *pQueryDesc, &query);
+    if (ppQuery == nullptr) {
+        if (query) query->Release();
+        return SUCCEEDED(hr) ? S_FALSE : hr;
+    }
+    return Hand(hr, query, ppQuery);
 }
 
 namespace {

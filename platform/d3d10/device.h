@@ -1,8 +1,12 @@
 // The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
 // (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. Left out: queries, predication, stream output,
-// geometry shaders (accepted, never run), multisampling.
+// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
+// current one for everything it and its objects do. Stream output is GL transform feedback: a
+// capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
+// one binding append; DrawAuto draws what the last capture into its buffer wrote. Left out: queries
+// other than events, predication, multisampling, appending across SOSetTargets calls (an offset of
+// -1 starts at 0), several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -13,7 +17,6 @@
 
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/gl_state.h"
-#include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/state_cache.h"
 
 namespace d3d10 {
@@ -32,6 +35,9 @@ public:
     void VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
     void VSSetShader(ID3D10VertexShader* pVertexShader) override;
     void GSSetShader(ID3D10GeometryShader* pShader) override;
+    void GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
+    void GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
+    void GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
     void PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
     void PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
     void PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
@@ -41,6 +47,9 @@ public:
     void VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void VSGetShader(ID3D10VertexShader** ppVertexShader) override;
     void GSGetShader(ID3D10GeometryShader** ppGeometryShader) override;
+    void GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
+    void GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
+    void GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
     void PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
     void PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
@@ -58,6 +67,12 @@ public:
 
     void Draw(UINT VertexCount, UINT StartVertexLocation) override;
     void DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) override;
+    void DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) override;
+    void DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
+                              UINT StartInstanceLocation) override;
+    void DrawAuto() override;
+    void SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, const UINT* pOffsets) override;
+    void SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOffsets) override;
 
     // Output merger
     void OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews, ID3D10DepthStencilView* pDepthStencilView) override;
@@ -95,17 +110,20 @@ public:
     HRESULT CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements, const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength, ID3D10InputLayout** ppInputLayout) override;
     HRESULT CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10VertexShader** ppVertexShader) override;
     HRESULT CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10GeometryShader** ppGeometryShader) override;
+    HRESULT CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                 const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries, UINT OutputStreamStride,
+                                                 ID3D10GeometryShader** ppGeometryShader) override;
     HRESULT CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) override;
     HRESULT CreateBlendState(const D3D10_BLEND_DESC* pBlendStateDesc, ID3D10BlendState** ppBlendState) override;
     HRESULT CreateDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* pDepthStencilDesc, ID3D10DepthStencilState** ppDepthStencilState) override;
     HRESULT CreateRasterizerState(const D3D10_RASTERIZER_DESC* pRasterizerDesc, ID3D10RasterizerState** ppRasterizerState) override;
     HRESULT CreateSamplerState(const D3D10_SAMPLER_DESC* pSamplerDesc, ID3D10SamplerState** ppSamplerState) override;
+    HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) override;
 
     // For the objects of this folder.
     D3D10_DRIVER_TYPE DriverType() const { return m_driverType; }
     SDL_Window* Window() const { return m_window; }
     GlStateCache& Gl() { return m_gl; }
-    ProgramCache& Programs() { return m_programs; }
     const std::wstring& Renderer() const { return m_renderer; }
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
     // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
@@ -115,6 +133,7 @@ public:
     GLuint FramebufferFor(Texture2D& colorTexture);
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
+    void ForgetProgram(GLuint program) { m_gl.ForgetProgram(program); }
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
     void ForgetSampler(GLuint sampler);
     void ForgetState(DepthStencilState* state) { m_depthStencilStates.Remove(state); }
@@ -136,7 +155,8 @@ private:
         kDirtyInputLayout = 1u << 9,
         kDirtyVertexBuffers = 1u << 10,
         kDirtyIndexBuffer = 1u << 11,
-        kDirtyAll = (1u << 12) - 1,
+        kDirtyShaderBindings = 1u << 12,  // the linked stages changed: buffers and textures rebind
+        kDirtyAll = (1u << 13) - 1,
     };
 
     struct FramebufferKey {
@@ -168,6 +188,13 @@ private:
     // no targets, no topology).
     bool PrepareDraw();
     void BindStageResources(int stage, const GlShaderProgram* program);
+    // Links the bound stages into the program pipeline; false when a placement does not compile.
+    bool LinkStages();
+    // Starts or resumes the capture for the draw about to be made; false when nothing streams out.
+    bool ResumeStreamOutput();
+    void EndStreamOutput();
+    template <class DrawCall>
+    void Submit(DrawCall&& draw);
 
     SDL_Window* m_window;
     SDL_GLContext m_context;
@@ -176,13 +203,25 @@ private:
     HRESULT m_removedReason = S_OK;
 
     GlStateCache m_gl;
-    ProgramCache m_programs;
     PipelineState m_state;
     std::uint32_t m_dirty = kDirtyAll;
-    GLenum m_glTopology = 0;
+    // GL_POINTS is 0, so "no topology" needs a value of its own.
+    static constexpr GLenum kNoTopology = ~GLenum{0};
+    GLenum m_glTopology = kNoTopology;
     GLenum m_glIndexType = GL_UNSIGNED_SHORT;
     std::uint32_t m_indexSize = 2;
     bool m_haveTargets = false;
+    bool m_stagesLinked = false;
+    const GlShaderProgram* m_vertexStage = nullptr;    // what runs in GL's vertex stage
+    const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
+    const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
+    GLuint m_streamProgram = 0;                        // its GL program
+    // The capture in progress (begun, paused between draws) and what it began with.
+    bool m_capturing = false;
+    Buffer* m_captureOwner = nullptr;
+    GLenum m_captureMode = 0;
+    GLuint m_captureProgram = 0;
+    GLuint m_discardBuffer = 0;  // what stream-output slots with no buffer write into
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 

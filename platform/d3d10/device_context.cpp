@@ -1,6 +1,7 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
-// application of dirty state, clears, copies and updates. Nothing here allocates or reads GL
-// state back, except the copies into STAGING memory, which are read-backs by nature.
+// application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
+// the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
+// allocates (a copy from a STAGING depth-stencil texture converts its words in a buffer of its own).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,7 +14,51 @@ namespace {
 const GlDepthStencil kDefaultDepthStencil{};
 const GlBlend kDefaultBlend{};
 const GlRasterizer kDefaultRasterizer{};
-constexpr ShaderStage kStages[2] = {ShaderStage::Vertex, ShaderStage::Pixel};
+// Without a pixel shader Direct3D writes no colour; GL would write undefined values.
+const GlBlend kNoColorWrites = [] {
+    GlBlend b;
+    b.writeMask.fill(0);
+    return b;
+}();
+constexpr int kVS = static_cast<int>(ShaderStage::Vertex);
+constexpr int kGS = static_cast<int>(ShaderStage::Geometry);
+constexpr int kPS = static_cast<int>(ShaderStage::Pixel);
+
+bool GeometryInputFits(GeometryPrimitive input, D3D10_PRIMITIVE_TOPOLOGY topology) {
+    switch (input) {
+        case GeometryPrimitive::Point: return topology == D3D10_PRIMITIVE_TOPOLOGY_POINTLIST;
+        case GeometryPrimitive::Line: return topology == D3D10_PRIMITIVE_TOPOLOGY_LINELIST || topology == D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP;
+        case GeometryPrimitive::Triangle:
+            return topology == D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST || topology == D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+        case GeometryPrimitive::LineAdjacency:
+            return topology == D3D10_PRIMITIVE_TOPOLOGY_LINELIST_ADJ || topology == D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ;
+        case GeometryPrimitive::TriangleAdjacency:
+            return topology == D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ || topology == D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
+        case GeometryPrimitive::None: return true;
+    }
+    return false;
+}
+
+// The transform feedback primitive a capture of these primitives records.
+GLenum CaptureMode(GeometryPrimitive primitive) {
+    switch (primitive) {
+        case GeometryPrimitive::Point: return GL_POINTS;
+        case GeometryPrimitive::Line:
+        case GeometryPrimitive::LineAdjacency: return GL_LINES;
+        default: return GL_TRIANGLES;
+    }
+}
+
+GeometryPrimitive PrimitiveOf(D3D10_PRIMITIVE_TOPOLOGY topology) {
+    switch (topology) {
+        case D3D10_PRIMITIVE_TOPOLOGY_POINTLIST: return GeometryPrimitive::Point;
+        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST:
+        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST_ADJ:
+        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return GeometryPrimitive::Line;
+        default: return GeometryPrimitive::Triangle;
+    }
+}
 
 template <class T, class I>
 void Out(const com::Ptr<T>& held, I** out) {
@@ -52,6 +97,9 @@ void SwapDepthStencilWords(std::uint8_t* data, std::size_t size, bool toDxgi) {
 bool Device::IsBoundForOutput(const ID3D10Resource* resource) const {
     for (const com::Ptr<RenderTargetView>& rtv : m_state.renderTargets) {
         if (rtv && rtv->Resource() == resource) return true;
+    }
+    for (const StreamOutputBinding& so : m_state.streamOutput) {
+        if (so.buffer && static_cast<const ID3D10Resource*>(so.buffer.Get()) == resource) return true;
     }
     return m_state.depthStencil && m_state.depthStencil->Resource() == resource;
 }
@@ -119,48 +167,71 @@ void Device::GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState**
 }
 
 void Device::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(0, StartSlot, NumBuffers, ppConstantBuffers);
+    SetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
 }
 void Device::VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(0, StartSlot, NumViews, ppShaderResourceViews);
+    SetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
 }
 void Device::VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(0, StartSlot, NumSamplers, ppSamplers);
+    SetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
 }
 void Device::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(1, StartSlot, NumBuffers, ppConstantBuffers);
+    SetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
 }
 void Device::PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(1, StartSlot, NumViews, ppShaderResourceViews);
+    SetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
 }
 void Device::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(1, StartSlot, NumSamplers, ppSamplers);
+    SetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
 }
 void Device::VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(0, StartSlot, NumBuffers, ppConstantBuffers);
+    GetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
 }
 void Device::VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(0, StartSlot, NumViews, ppShaderResourceViews);
+    GetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
 }
 void Device::VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(0, StartSlot, NumSamplers, ppSamplers);
+    GetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
 }
 void Device::PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(1, StartSlot, NumBuffers, ppConstantBuffers);
+    GetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
 }
 void Device::PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(1, StartSlot, NumViews, ppShaderResourceViews);
+    GetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
 }
 void Device::PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(1, StartSlot, NumSamplers, ppSamplers);
+    GetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
+}
+
+void Device::GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
+    SetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
+    SetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
+    SetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
+}
+void Device::GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
+    GetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
+}
+void Device::GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
+    GetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
+}
+void Device::GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
+    GetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
 }
 
 void Device::VSSetShader(ID3D10VertexShader* pVertexShader) {
     m_state.vertexShader = Ours<VertexShader>(pVertexShader);
     m_dirty |= kDirtyShaders;
 }
-void Device::GSSetShader(ID3D10GeometryShader* pShader) { m_state.geometryShader = Ours<GeometryShader>(pShader); }
+void Device::GSSetShader(ID3D10GeometryShader* pShader) {
+    m_state.geometryShader = Ours<GeometryShader>(pShader);
+    m_dirty |= kDirtyShaders;
+}
 void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
+    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend;
     m_state.pixelShader = Ours<PixelShader>(pPixelShader);
     m_dirty |= kDirtyShaders;
 }
@@ -179,7 +250,10 @@ void Device::IASetInputLayout(ID3D10InputLayout* pInputLayout) {
 void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides, const UINT* pOffsets) {
     for (UINT i = 0; i < NumBuffers && StartSlot + i < m_state.vertexBuffers.size(); ++i) {
         VertexBufferBinding& b = m_state.vertexBuffers[StartSlot + i];
-        b.buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
+        Buffer* buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
+        // Direct3D binds null in place of a buffer that stream output writes.
+        if (buffer && IsBoundForOutput(buffer)) buffer = nullptr;
+        b.buffer = buffer;
         b.stride = pStrides ? pStrides[i] : 0;
         b.offset = pOffsets ? pOffsets[i] : 0;
     }
@@ -200,7 +274,7 @@ void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UI
 
 void Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
     m_state.topology = Topology;
-    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = 0;
+    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = kNoTopology;
 }
 
 void Device::IAGetInputLayout(ID3D10InputLayout** ppInputLayout) { Out(m_state.inputLayout, ppInputLayout); }
@@ -352,7 +426,7 @@ void Device::RSGetScissorRects(UINT* NumRects, D3D10_RECT* pRects) {
 void Device::BindStageResources(int stage, const GlShaderProgram* program) {
     if (program == nullptr) return;
     const StageBindings& s = m_state.stages[stage];
-    for (const ShaderCombinedSampler& cs : program->samplers) {
+    for (const ShaderCombinedSampler& cs : program->Samplers()) {
         const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
         const SamplerState* sampler = cs.samplerSlot < s.samplers.size() ? s.samplers[cs.samplerSlot].Get() : nullptr;
         m_gl.BindTexture(cs.unit, view ? view->GlName() : 0);
@@ -360,8 +434,36 @@ void Device::BindStageResources(int stage, const GlShaderProgram* program) {
     }
 }
 
+bool Device::LinkStages() {
+    GeometryShader* gs = m_state.geometryShader.Get();
+    const GlShaderProgram* producer = &m_state.vertexShader->Gl();
+    GLuint vertexProgram = producer->Program(), geometryProgram = 0;
+    m_vertexStage = producer;
+    m_geometryStage = nullptr;
+    m_streamStage = nullptr;
+    if (gs != nullptr && gs->Gl().RunsAsVertexShader()) {
+        m_vertexStage = producer = &gs->Gl();
+        vertexProgram = gs->Gl().Program();
+    } else if (gs != nullptr) {
+        geometryProgram = gs->Gl().ProgramFor(producer);
+        m_geometryStage = producer = &gs->Gl();
+    }
+    m_streamProgram = 0;
+    if (gs != nullptr && gs->Gl().StreamsOut()) {
+        m_streamStage = &gs->Gl();
+        m_streamProgram = gs->Gl().RunsAsVertexShader() ? vertexProgram : geometryProgram;
+    }
+    const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
+    // GL resumes a capture only with the program it began with; another one begins anew.
+    if (m_capturing && m_captureProgram != m_streamProgram) EndStreamOutput();
+    m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
+    return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
+           (!m_state.pixelShader || pixelProgram != 0);
+}
+
 bool Device::PrepareDraw() {
-    if (!m_state.vertexShader || m_glTopology == 0 || FAILED(m_removedReason)) return false;
+    if (!m_state.vertexShader || m_glTopology == kNoTopology || FAILED(m_removedReason)) return false;
+    if (m_state.geometryShader && !GeometryInputFits(m_state.geometryShader->Gl().GeometryInput(), m_state.topology)) return false;
     if (m_dirty & kDirtyTargets) {
         const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
         m_haveTargets = m_state.depthStencil != nullptr;
@@ -370,34 +472,46 @@ bool Device::PrepareDraw() {
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
         if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
+        m_gl.SetRasterizerDiscard(!m_haveTargets);
         m_dirty &= ~kDirtyTargets;
     }
-    if (!m_haveTargets) return false;
+    if (m_dirty & kDirtyShaders) {
+        m_stagesLinked = LinkStages();
+        m_dirty &= ~kDirtyShaders;
+        m_dirty |= kDirtyShaderBindings;
+    }
+    if (!m_stagesLinked) return false;
+    // With no target a draw only streams out.
+    if (!m_haveTargets) {
+        bool streams = false;
+        for (const StreamOutputBinding& so : m_state.streamOutput) streams = streams || so.buffer;
+        if (m_streamStage == nullptr || !streams) return false;
+    }
     if (m_dirty & kDirtyDepthStencil) {
         m_gl.ApplyDepthStencil(m_state.depthStencilState ? m_state.depthStencilState->Gl() : kDefaultDepthStencil, m_state.stencilRef);
     }
     if (m_dirty & kDirtyBlend) {
-        m_gl.ApplyBlend(m_state.blendState ? m_state.blendState->Gl() : kDefaultBlend, m_state.blendFactor, m_state.sampleMask);
+        const GlBlend& blend = !m_state.pixelShader ? kNoColorWrites : m_state.blendState ? m_state.blendState->Gl() : kDefaultBlend;
+        m_gl.ApplyBlend(blend, m_state.blendFactor, m_state.sampleMask);
     }
     if (m_dirty & kDirtyRasterizer) m_gl.ApplyRasterizer(m_state.rasterizerState ? m_state.rasterizerState->Gl() : kDefaultRasterizer);
     if (m_dirty & kDirtyViewports) m_gl.ApplyViewports(m_glViewports.data(), m_state.viewportCount);
     if (m_dirty & kDirtyScissors) m_gl.ApplyScissors(m_glScissors.data(), m_state.scissorCount);
 
-    const GlShaderProgram* programs[2] = {&m_state.vertexShader->Gl(), m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
-    if (m_dirty & kDirtyShaders) m_gl.UseStages(m_programPipeline, programs[0]->program, programs[1] ? programs[1]->program : 0);
-    if (m_dirty & (kDirtyShaders | kDirtyConstantBuffers)) {
-        for (int stage = 0; stage < 2; ++stage) {
+    const GlShaderProgram* programs[3] = {m_vertexStage, m_geometryStage,
+                                          m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
+    if (m_dirty & (kDirtyShaderBindings | kDirtyConstantBuffers)) {
+        for (int stage = 0; stage < 3; ++stage) {
             if (programs[stage] == nullptr) continue;
             const auto& buffers = m_state.stages[stage].constantBuffers;
-            for (const ShaderConstantBuffer& cb : programs[stage]->constantBuffers) {
+            for (const ShaderConstantBuffer& cb : programs[stage]->ConstantBuffers()) {
                 const Buffer* b = cb.slot < buffers.size() ? buffers[cb.slot].Get() : nullptr;
-                m_gl.BindUniformBuffer(UniformBinding(kStages[stage], cb.slot), b ? b->GlName() : m_zeroBuffer);
+                m_gl.BindUniformBuffer(UniformBinding(static_cast<ShaderStage>(stage), cb.slot), b ? b->GlName() : m_zeroBuffer);
             }
         }
     }
-    if (m_dirty & (kDirtyShaders | kDirtyTextures)) {
-        BindStageResources(0, programs[0]);
-        BindStageResources(1, programs[1]);
+    if (m_dirty & (kDirtyShaderBindings | kDirtyTextures)) {
+        for (int stage = 0; stage < 3; ++stage) BindStageResources(stage, programs[stage]);
     }
 
     const GLuint vao = m_state.inputLayout ? m_state.inputLayout->Vao() : m_emptyVao;
@@ -422,16 +536,139 @@ bool Device::PrepareDraw() {
     return true;
 }
 
+bool Device::ResumeStreamOutput() {
+    if (m_streamStage == nullptr) return false;
+    Buffer* owner = nullptr;
+    for (const StreamOutputBinding& so : m_state.streamOutput) owner = owner ? owner : so.buffer.Get();
+    if (owner == nullptr) return false;
+    const GeometryPrimitive written =
+        m_streamStage->RunsAsVertexShader() ? PrimitiveOf(m_state.topology) : m_streamStage->GeometryOutput();
+    const GLenum mode = CaptureMode(written);
+    if (m_capturing && m_captureOwner == owner && m_captureMode == mode && m_captureProgram == m_streamProgram) {
+        glResumeTransformFeedback();
+        return true;
+    }
+    EndStreamOutput();
+    const GLuint feedback = owner->Feedback();
+    for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
+        const StreamOutputBinding& so = m_state.streamOutput[slot];
+        const UINT size = so.buffer ? so.buffer->Desc().ByteWidth : 0;
+        if (so.buffer && so.offset < size) {
+            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size - so.offset);
+        } else if (m_streamStage->StreamStrides()[slot] != 0) {
+            // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
+            if (m_discardBuffer == 0) {
+                glCreateBuffers(1, &m_discardBuffer);
+                glNamedBufferStorage(m_discardBuffer, 65536, nullptr, 0);
+            }
+            glTransformFeedbackBufferBase(feedback, slot, m_discardBuffer);
+        } else {
+            glTransformFeedbackBufferBase(feedback, slot, 0);
+        }
+    }
+    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
+    glBeginTransformFeedback(mode);
+    m_capturing = true;
+    m_captureOwner = owner;
+    m_captureMode = mode;
+    m_captureProgram = m_streamProgram;
+    return true;
+}
+
+void Device::EndStreamOutput() {
+    if (!m_capturing) return;
+    glEndTransformFeedback();
+    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
+    m_captureOwner->SetHasCapture(true);
+    m_capturing = false;
+    m_captureOwner = nullptr;
+    m_captureProgram = 0;
+}
+
+template <class DrawCall>
+void Device::Submit(DrawCall&& draw) {
+    const bool capturing = ResumeStreamOutput();
+    draw();
+    if (capturing) glPauseTransformFeedback();
+}
+
 void Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
-    if (VertexCount == 0 || !PrepareDraw()) return;
-    glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCount));
+    DrawInstanced(VertexCount, 1, StartVertexLocation, 0);
 }
 
 void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) {
-    if (IndexCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
+    DrawIndexedInstanced(IndexCount, 1, StartIndexLocation, BaseVertexLocation, 0);
+}
+
+void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) {
+    if (VertexCountPerInstance == 0 || InstanceCount == 0 || !PrepareDraw()) return;
+    Submit([&] {
+        if (InstanceCount == 1 && StartInstanceLocation == 0) {
+            glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCountPerInstance));
+        } else {
+            glDrawArraysInstancedBaseInstance(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCountPerInstance),
+                                              static_cast<GLsizei>(InstanceCount), StartInstanceLocation);
+        }
+    });
+}
+
+void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
+                                  UINT StartInstanceLocation) {
+    if (IndexCountPerInstance == 0 || InstanceCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
-    glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCount), m_glIndexType, reinterpret_cast<const void*>(offset),
-                             BaseVertexLocation);
+    Submit([&] {
+        if (InstanceCount == 1 && StartInstanceLocation == 0) {
+            glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCountPerInstance), m_glIndexType,
+                                     reinterpret_cast<const void*>(offset), BaseVertexLocation);
+        } else {
+            glDrawElementsInstancedBaseVertexBaseInstance(m_glTopology, static_cast<GLsizei>(IndexCountPerInstance), m_glIndexType,
+                                                          reinterpret_cast<const void*>(offset), static_cast<GLsizei>(InstanceCount),
+                                                          BaseVertexLocation, StartInstanceLocation);
+        }
+    });
+}
+
+void Device::DrawAuto() {
+    Buffer* source = m_state.vertexBuffers[0].buffer.Get();
+    // Only a finished capture has a count; one still bound for output is not an input (see IASetVertexBuffers).
+    if (source == nullptr || !source->HasCapture() || !PrepareDraw()) return;
+    Submit([&] { glDrawTransformFeedback(m_glTopology, source->Feedback()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream output
+
+void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, const UINT* pOffsets) {
+    EndStreamOutput();
+    for (UINT i = 0; i < D3D10_SO_BUFFER_SLOT_COUNT; ++i) {
+        Buffer* buffer = i < NumBuffers && ppSOTargets ? Ours<Buffer>(ppSOTargets[i]) : nullptr;
+        if (buffer && !(buffer->Desc().BindFlags & D3D10_BIND_STREAM_OUTPUT)) buffer = nullptr;
+        const UINT offset = pOffsets && i < NumBuffers && pOffsets[i] != ~0u ? pOffsets[i] & ~3u : 0;
+        m_state.streamOutput[i] = {buffer, offset};
+        if (buffer == nullptr) continue;
+        // What is now an output may not stay an input.
+        buffer->SetHasCapture(false);
+        for (VertexBufferBinding& vb : m_state.vertexBuffers) {
+            if (vb.buffer.Get() == buffer) {
+                vb.buffer.Reset();
+                m_dirty |= kDirtyVertexBuffers;
+            }
+        }
+    }
+}
+
+void Device::SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOffsets) {
+    for (UINT i = 0; i < NumBuffers; ++i) {
+        const bool inRange = i < D3D10_SO_BUFFER_SLOT_COUNT;
+        if (ppSOTargets) {
+            if (inRange) {
+                Out(m_state.streamOutput[i].buffer, &ppSOTargets[i]);
+            } else {
+                ppSOTargets[i] = nullptr;
+            }
+        }
+        if (pOffsets) pOffsets[i] = inRange ? m_state.streamOutput[i].offset : 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,8 +825,9 @@ void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
 }
 
 void Device::ClearState() {
+    EndStreamOutput();
     m_state = PipelineState{};
-    m_glTopology = 0;
+    m_glTopology = kNoTopology;
     m_haveTargets = false;
     m_dirty = kDirtyAll;
 }

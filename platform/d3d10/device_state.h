@@ -31,6 +31,11 @@ struct VertexBufferBinding {
     UINT offset = 0;
 };
 
+struct StreamOutputBinding {
+    com::Ptr<Buffer> buffer;
+    UINT offset = 0;
+};
+
 struct PipelineState {
     com::Ptr<InputLayout> inputLayout;
     std::array<VertexBufferBinding, D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> vertexBuffers;
@@ -42,7 +47,9 @@ struct PipelineState {
     com::Ptr<VertexShader> vertexShader;
     com::Ptr<GeometryShader> geometryShader;
     com::Ptr<PixelShader> pixelShader;
-    StageBindings stages[2];  // vertex, pixel
+    StageBindings stages[3];  // indexed by ShaderStage: vertex, geometry, pixel
+
+    std::array<StreamOutputBinding, D3D10_SO_BUFFER_SLOT_COUNT> streamOutput;
 
     std::array<com::Ptr<RenderTargetView>, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> renderTargets;
     com::Ptr<DepthStencilView> depthStencil;

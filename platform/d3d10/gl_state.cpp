@@ -188,11 +188,16 @@ void GlStateCache::BindVertexArray(GLuint vao) {
     if (m_vao != vao) ++m_glCalls, glBindVertexArray(m_vao = vao);
 }
 
-void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint pixelProgram) {
+void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram) {
     if (m_pipeline != pipeline) ++m_glCalls, glBindProgramPipeline(m_pipeline = pipeline);
     if (m_vertexProgram != vertexProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, m_vertexProgram = vertexProgram);
+    if (m_geometryProgram != geometryProgram) {
+        ++m_glCalls, glUseProgramStages(pipeline, GL_GEOMETRY_SHADER_BIT, m_geometryProgram = geometryProgram);
+    }
     if (m_pixelProgram != pixelProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, m_pixelProgram = pixelProgram);
 }
+
+void GlStateCache::SetRasterizerDiscard(bool on) { SetCap(GL_RASTERIZER_DISCARD, m_rasterizerDiscard, on); }
 
 void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer) {
     if (binding >= kUniformBindings || m_uniformBuffers[binding] == buffer) return;
@@ -283,6 +288,7 @@ void GlStateCache::ForgetVertexArray(GLuint vao) {
 
 void GlStateCache::ForgetProgram(GLuint program) {
     if (m_vertexProgram == program) m_vertexProgram = ~0u;
+    if (m_geometryProgram == program) m_geometryProgram = ~0u;
     if (m_pixelProgram == program) m_pixelProgram = ~0u;
 }
 

@@ -1,6 +1,8 @@
-// The device's shadow of OpenGL state. Every GL state change the device makes goes through here,
-// so a call is made only when the value differs from what GL already has, and nothing is ever read
-// back from GL. The translated forms of the Direct3D state objects live here too, so the default
+// The device's shadow of the OpenGL context state that draws, clears and the present depend on:
+// a call is made only when the value differs from what went through here before, and nothing is
+// read back from GL. Outside it: the unpack row length, which uploads set and put back around
+// themselves, the debug output switched on at creation, and the state of objects (texture storage,
+// vertex-array formats), set on the objects directly. The translated forms of the Direct3D state objects live here too, so the default
 // (null) states are plain values of the same types. Left out: state nobody here uses (logic ops,
 // point size, primitive restart, multisample toggles).
 #pragma once
@@ -92,7 +94,9 @@ public:
     GLuint DrawFramebuffer() const { return m_drawFbo; }
     void BindReadFramebuffer(GLuint fbo);
     void BindVertexArray(GLuint vao);
-    void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint pixelProgram);
+    void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram);
+    // Stream output with nothing to draw into: primitives stop before rasterisation.
+    void SetRasterizerDiscard(bool on);
     void BindUniformBuffer(std::uint32_t binding, GLuint buffer);
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
@@ -165,7 +169,9 @@ private:
     GLuint m_vao = 0;
     GLuint m_pipeline = 0;
     GLuint m_vertexProgram = 0;
+    GLuint m_geometryProgram = 0;
     GLuint m_pixelProgram = 0;
+    bool m_rasterizerDiscard = false;
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};

@@ -1,5 +1,5 @@
-// Input layouts: signature matching (case-insensitive semantic names), offsets with
-// APPEND_ALIGNED_ELEMENT, per-instance step rates, and the VAO.
+// Input layouts: elements bound to the vertex shader's input signature by semantic name (without
+// case) and index, offsets with APPEND_ALIGNED_ELEMENT, per-instance step rates, and the VAO.
 #include "platform/d3d10/input_layout.h"
 
 #include <strings.h>
@@ -11,6 +11,11 @@
 #include "platform/d3d10/shader_bytecode.h"
 
 namespace d3d10 {
+namespace {
+
+constexpr GLuint kNoAttribute = ~0u;
+
+}  // namespace
 
 HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode, SIZE_T length,
                             InputLayout** out) {
@@ -20,17 +25,19 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
         std::fprintf(stderr, "d3d10: CreateInputLayout: the shader blob is malformed\n");
         return E_INVALIDARG;
     }
-    for (const ShaderInput& input : parsed->inputs) {
-        if (input.semanticName.rfind("SV_", 0) == 0) continue;  // system values come from GL, not from buffers
-        bool found = false;
-        for (UINT i = 0; i < count && !found; ++i) {
-            found = elements[i].SemanticName && strcasecmp(elements[i].SemanticName, input.semanticName.c_str()) == 0 &&
-                    elements[i].SemanticIndex == input.semanticIndex;
-        }
-        if (!found) {
-            std::fprintf(stderr, "d3d10: CreateInputLayout: the shader reads %s%u, which no element supplies\n", input.semanticName.c_str(),
-                         input.semanticIndex);
-            return E_INVALIDARG;
+    // A matrix or array input reads one element per register, with consecutive semantic indices.
+    for (const SignatureElement& input : parsed->inputs) {
+        for (std::uint32_t r = 0; r < input.registers; ++r) {
+            bool found = false;
+            for (UINT i = 0; i < count && !found; ++i) {
+                found = elements[i].SemanticName && strcasecmp(elements[i].SemanticName, input.semanticName.c_str()) == 0 &&
+                        elements[i].SemanticIndex == input.semanticIndex + r;
+            }
+            if (!found) {
+                std::fprintf(stderr, "d3d10: CreateInputLayout: the shader reads %s%u, which no element supplies\n",
+                             input.semanticName.c_str(), input.semanticIndex + r);
+                return E_INVALIDARG;
+            }
         }
     }
 
@@ -60,7 +67,10 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
         const UINT offset = e.AlignedByteOffset == D3D10_APPEND_ALIGNED_ELEMENT ? slotEnd[e.InputSlot] : e.AlignedByteOffset;
         if (offset % 4 != 0) return E_INVALIDARG;
         slotEnd[e.InputSlot] = offset + format->bytes;
-        attributes[i] = {SemanticLocation(e.SemanticName, e.SemanticIndex), format, e.InputSlot, offset};
+        // Elements the shader does not read are laid out (they move APPEND_ALIGNED offsets) but fetch nothing.
+        std::uint32_t reg = 0;
+        const SignatureElement* input = FindSignatureElement(parsed->inputs, e.SemanticName, e.SemanticIndex, &reg);
+        attributes[i] = {input != nullptr ? input->location + reg : kNoAttribute, format, e.InputSlot, offset};
         slotMask |= 1u << e.InputSlot;
     }
 
@@ -68,8 +78,7 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
     glCreateVertexArrays(1, &vao);
     for (UINT i = 0; i < count; ++i) {
         const Attribute& a = attributes[i];
-        // Locations past GL's 16 attributes belong to semantics no vertex shader can read.
-        if (a.location >= 16) continue;
+        if (a.location >= kMaxVertexInputRegisters) continue;
         glEnableVertexArrayAttrib(vao, a.location);
         glVertexArrayAttribFormat(vao, a.location, a.format->components, a.format->type, a.format->normalized, a.offset);
         glVertexArrayAttribBinding(vao, a.location, a.slot);

@@ -1,15 +1,15 @@
-// Serialisation of the shader blob and the process-wide semantic-to-location table.
+// Serialisation of the shader blob and signature lookups.
 #include "platform/d3d10/shader_bytecode.h"
 
-#include <algorithm>
-#include <cctype>
+#include <strings.h>
+
 #include <cstring>
 
 namespace d3d10 {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x42534c47u;  // "GLSB"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxEntries = 256;
 constexpr std::uint32_t kMaxSlot = 128;
 
@@ -56,6 +56,39 @@ private:
     std::size_t m_left;
 };
 
+void WriteSignature(Writer& w, const std::vector<SignatureElement>& signature) {
+    w.U32(static_cast<std::uint32_t>(signature.size()));
+    for (const SignatureElement& e : signature) {
+        w.Str(e.semanticName);
+        w.U32(e.semanticIndex);
+        w.U32(e.location);
+        w.U32(e.registers);
+        w.U32(e.componentCount);
+        w.U32(static_cast<std::uint32_t>(e.type));
+        w.Str(e.glslName);
+    }
+}
+
+bool ReadSignature(Reader& r, std::vector<SignatureElement>& signature) {
+    std::uint32_t n = 0;
+    if (!r.Count(n)) return false;
+    signature.resize(n);
+    for (SignatureElement& e : signature) {
+        std::uint32_t type = 0;
+        if (!r.Str(e.semanticName) || !r.U32(e.semanticIndex) || !r.U32(e.location) || !r.U32(e.registers) ||
+            !r.U32(e.componentCount) || !r.U32(type) || !r.Str(e.glslName)) {
+            return false;
+        }
+        // Locations past the varying registers cannot be linked; the device indexes tables by them.
+        if (e.registers < 1 || e.location >= kMaxVaryingRegisters || e.registers > kMaxVaryingRegisters - e.location ||
+            e.componentCount < 1 || e.componentCount > 4 || type > 2 || e.semanticIndex > 0xffffu) {
+            return false;
+        }
+        e.type = static_cast<SignatureElement::Type>(type);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> SerializeShaderBytecode(const ShaderBytecode& b) {
@@ -63,15 +96,11 @@ std::vector<std::uint8_t> SerializeShaderBytecode(const ShaderBytecode& b) {
     w.U32(kMagic);
     w.U32(kVersion);
     w.U32(static_cast<std::uint32_t>(b.stage));
+    w.U32(static_cast<std::uint32_t>(b.geometryInput));
+    w.U32(static_cast<std::uint32_t>(b.geometryOutput));
     w.Str(b.glsl);
-    w.U32(static_cast<std::uint32_t>(b.inputs.size()));
-    for (const ShaderInput& in : b.inputs) {
-        w.Str(in.semanticName);
-        w.U32(in.semanticIndex);
-        w.U32(in.location);
-        w.U32(in.componentCount);
-        w.U32(static_cast<std::uint32_t>(in.type));
-    }
+    WriteSignature(w, b.inputs);
+    WriteSignature(w, b.outputs);
     w.U32(static_cast<std::uint32_t>(b.constantBuffers.size()));
     for (const ShaderConstantBuffer& cb : b.constantBuffers) {
         w.Str(cb.name);
@@ -95,19 +124,16 @@ std::optional<ShaderBytecode> ParseShaderBytecode(const void* data, std::size_t 
     if (!r.U32(magic) || magic != kMagic || !r.U32(version) || version != kVersion) return std::nullopt;
     if (!r.U32(stage) || stage > static_cast<std::uint32_t>(ShaderStage::Pixel)) return std::nullopt;
     b.stage = static_cast<ShaderStage>(stage);
+    std::uint32_t in = 0, out = 0;
+    constexpr auto kLast = static_cast<std::uint32_t>(GeometryPrimitive::TriangleAdjacency);
+    if (!r.U32(in) || !r.U32(out) || in > kLast || out > static_cast<std::uint32_t>(GeometryPrimitive::Triangle)) return std::nullopt;
+    // A geometry shader says both; the other stages neither.
+    if ((b.stage == ShaderStage::Geometry) != (in != 0) || (in != 0) != (out != 0)) return std::nullopt;
+    b.geometryInput = static_cast<GeometryPrimitive>(in);
+    b.geometryOutput = static_cast<GeometryPrimitive>(out);
     if (!r.Str(b.glsl)) return std::nullopt;
 
-    if (!r.Count(n)) return std::nullopt;
-    b.inputs.resize(n);
-    for (ShaderInput& in : b.inputs) {
-        std::uint32_t type = 0;
-        if (!r.Str(in.semanticName) || !r.U32(in.semanticIndex) || !r.U32(in.location) ||
-            !r.U32(in.componentCount) || !r.U32(type))
-            return std::nullopt;
-        if (in.location >= kMaxSemanticLocations || in.componentCount < 1 || in.componentCount > 4 || type > 2)
-            return std::nullopt;
-        in.type = static_cast<ShaderInput::Type>(type);
-    }
+    if (!ReadSignature(r, b.inputs) || !ReadSignature(r, b.outputs)) return std::nullopt;
 
     if (!r.Count(n)) return std::nullopt;
     b.constantBuffers.resize(n);
@@ -127,20 +153,20 @@ std::optional<ShaderBytecode> ParseShaderBytecode(const void* data, std::size_t 
     return b;
 }
 
-std::uint32_t SemanticLocation(std::string_view semanticName, std::uint32_t semanticIndex) {
-    struct Entry {
-        std::string name;
-        std::uint32_t index;
-    };
-    static std::vector<Entry> table;
-    std::string upper(semanticName);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].index == semanticIndex && table[i].name == upper) return static_cast<std::uint32_t>(i);
+const SignatureElement* FindSignatureElement(const std::vector<SignatureElement>& signature, std::string_view semanticName,
+                                             std::uint32_t semanticIndex, std::uint32_t* registerOffset) {
+    for (const SignatureElement& e : signature) {
+        if (semanticIndex < e.semanticIndex || semanticIndex - e.semanticIndex >= e.registers) continue;
+        if (e.semanticName.size() != semanticName.size() ||
+            strncasecmp(e.semanticName.data(), semanticName.data(), semanticName.size()) != 0) {
+            continue;
+        }
+        if (registerOffset != nullptr) *registerOffset = semanticIndex - e.semanticIndex;
+        return &e;
     }
-    if (table.size() >= kMaxSemanticLocations) return kMaxSemanticLocations;
-    table.push_back({std::move(upper), semanticIndex});
-    return static_cast<std::uint32_t>(table.size() - 1);
+    return nullptr;
 }
+
+std::string InputLocationMacro(std::size_t input) { return "GLOWAPP_IN_" + std::to_string(input); }
 
 }  // namespace d3d10

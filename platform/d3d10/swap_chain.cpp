@@ -1,6 +1,7 @@
-// Swap chain: back buffer, present blit with the row flip, resize rules, full-screen switch and
-// the check for a lost (reset) GL context: never on a context without reset notification, otherwise
-// every kResetPollInterval presents and on every test present.
+// Swap chain: back buffer, present blit with the row flip, the frame-latency throttle, resize
+// rules, full-screen switch and the check for a lost (reset) GL context: never on a context
+// without reset notification, otherwise every kResetPollInterval presents, on every test present
+// and while the throttle waits long.
 #include "platform/d3d10/swap_chain.h"
 
 #include <cstdio>
@@ -24,17 +25,24 @@ bool SwapChain::ContextWasReset() {
     return true;
 }
 
+void SwapChain::ReadClientSize() {
+    RECT client{};
+    if (!GetClientRect(reinterpret_cast<HWND>(m_owner.Window()), &client)) return;
+    m_clientWidth = client.right - client.left;
+    m_clientHeight = client.bottom - client.top;
+}
+
 HRESULT SwapChain::Create(Device& device, const DXGI_SWAP_CHAIN_DESC& descIn, SwapChain** out) {
     DXGI_SWAP_CHAIN_DESC desc = descIn;
-    if (desc.BufferDesc.Width == 0 || desc.BufferDesc.Height == 0) {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(device.Window(), &w, &h);
-        if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = static_cast<UINT>(w);
-        if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = static_cast<UINT>(h);
-    }
+    RECT client{};
+    GetClientRect(reinterpret_cast<HWND>(device.Window()), &client);
+    if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = static_cast<UINT>(client.right - client.left);
+    if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = static_cast<UINT>(client.bottom - client.top);
     if (desc.BufferDesc.Format == DXGI_FORMAT_UNKNOWN) desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
     if (desc.SampleDesc.Count != 1) return E_INVALIDARG;
     auto* chain = new SwapChain(device, desc);
+    chain->m_clientWidth = client.right - client.left;
+    chain->m_clientHeight = client.bottom - client.top;
     const HRESULT hr = chain->MakeBackBuffer();
     if (FAILED(hr)) {
         chain->Release();
@@ -77,8 +85,8 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     const GLuint source = m_owner.FramebufferFor(*m_backBuffer);
     const GLint w = static_cast<GLint>(m_desc.BufferDesc.Width);
     const GLint h = static_cast<GLint>(m_desc.BufferDesc.Height);
-    int windowW = 0, windowH = 0;
-    SDL_GL_GetDrawableSize(m_owner.Window(), &windowW, &windowH);
+    const GLint windowW = m_clientWidth;
+    const GLint windowH = m_clientHeight;
     // The window framebuffer may call itself sRGB; the bytes must go across unchanged.
     gl.SetFramebufferSrgb(false);
     gl.SetScissorTest(false);
@@ -92,7 +100,41 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         m_swapInterval = interval;
     }
     SDL_GL_SwapWindow(m_owner.Window());
-    return S_OK;
+    return Throttle();
+}
+
+HRESULT SwapChain::Throttle() {
+    // Nothing in GL limits how far the CPU runs ahead: an asynchronous driver queues frames as fast
+    // as they are recorded (thousands, and hundreds of MiB), and frame times measure recording, not
+    // drawing. DXGI lets a swap chain hold three frames in flight before Present blocks.
+    GLsync oldest = m_frameFences[static_cast<std::size_t>(m_nextFence)];
+    m_frameFences[static_cast<std::size_t>(m_nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_nextFence = (m_nextFence + 1) % kMaxFrameLatency;
+    // Each frame goes to the GPU on its own. A swap of an offscreen surface need not flush, and
+    // zink then keeps frames in one batch until a wait flushes it, so the fence of the oldest
+    // frame would only signal with the newest, and every fourth present would wait for four.
+    glFlush();
+    if (oldest == nullptr) return S_OK;
+    HRESULT hr = S_OK;
+    // A wait of a second or more is a GPU that may be gone: ask before waiting again.
+    constexpr GLuint64 kSecond = 1000000000;
+    for (;;) {
+        const GLenum status = glClientWaitSync(oldest, 0, kSecond);
+        if (status != GL_TIMEOUT_EXPIRED) break;
+        if (ContextWasReset()) {
+            hr = DXGI_ERROR_DEVICE_REMOVED;
+            break;
+        }
+    }
+    glDeleteSync(oldest);
+    return hr;
+}
+
+void SwapChain::FinalRelease() {
+    for (GLsync& fence : m_frameFences) {
+        if (fence != nullptr) glDeleteSync(fence);
+        fence = nullptr;
+    }
 }
 
 HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
@@ -124,12 +166,9 @@ HRESULT SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) {
 HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) {
     // The swap chain's own reference is the only one allowed, views included.
     if (m_backBuffer->RefCount() > 1) return DXGI_ERROR_INVALID_CALL;
-    if (Width == 0 || Height == 0) {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_owner.Window(), &w, &h);
-        if (Width == 0) Width = static_cast<UINT>(w);
-        if (Height == 0) Height = static_cast<UINT>(h);
-    }
+    ReadClientSize();
+    if (Width == 0) Width = static_cast<UINT>(m_clientWidth);
+    if (Height == 0) Height = static_cast<UINT>(m_clientHeight);
     DXGI_SWAP_CHAIN_DESC old = m_desc;
     if (BufferCount != 0) m_desc.BufferCount = BufferCount;
     m_desc.BufferDesc.Width = Width;

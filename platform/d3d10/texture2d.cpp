@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/staging_access.h"
 
 namespace d3d10 {
 namespace {
@@ -53,10 +54,7 @@ HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, co
             // Dynamic textures are not needed by anything here.
             return E_INVALIDARG;
         case D3D10_USAGE_STAGING:
-            if (desc.BindFlags != 0 || desc.CPUAccessFlags == 0 ||
-                (desc.CPUAccessFlags & ~(D3D10_CPU_ACCESS_READ | D3D10_CPU_ACCESS_WRITE)) != 0) {
-                return E_INVALIDARG;
-            }
+            if (!ValidStagingAccess(desc.BindFlags, desc.CPUAccessFlags)) return E_INVALIDARG;
             break;
         default:
             return E_INVALIDARG;
@@ -147,12 +145,7 @@ void Texture2D::Upload(UINT mip, const void* data, UINT pitch) {
 HRESULT Texture2D::Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, D3D10_MAPPED_TEXTURE2D* pMappedTex2D) {
     (void)MapFlags;
     if (pMappedTex2D == nullptr || !IsStaging() || Subresource >= m_desc.MipLevels) return E_INVALIDARG;
-    const bool reads = MapType == D3D10_MAP_READ || MapType == D3D10_MAP_READ_WRITE;
-    const bool writes = MapType == D3D10_MAP_WRITE || MapType == D3D10_MAP_READ_WRITE;
-    if (!reads && !writes) return E_INVALIDARG;
-    if ((reads && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_READ)) || (writes && !(m_desc.CPUAccessFlags & D3D10_CPU_ACCESS_WRITE))) {
-        return E_INVALIDARG;
-    }
+    if (!StagingMapAllowed(MapType, m_desc.CPUAccessFlags)) return E_INVALIDARG;
     if (m_mappedMask & (1u << Subresource)) return E_INVALIDARG;
     m_mappedMask |= 1u << Subresource;
     pMappedTex2D->pData = StagingMip(Subresource);

@@ -170,8 +170,21 @@ UINT DdsFormatBytes(DXGI_FORMAT format, bool* blockCompressed) {
     }
 }
 
-bool ParseDds(const void* data, std::size_t size, DdsImage* image, std::string* reason) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
+namespace {
+
+// What the header says: the format, the chain and where its texels lie in the file.
+struct Layout {
+    Source src;
+    std::uint32_t width = 0, height = 0;
+    UINT levels = 0;
+    bool bc = false;
+    UINT texelBytes = 0;
+    std::size_t offset = 0;            // of the first texel
+    std::uint64_t total = 0;           // texel bytes in the file
+    std::uint64_t convertedTotal = 0;  // bytes after conversion
+};
+
+bool ParseHeader(const std::uint8_t* bytes, std::size_t size, Layout* layout, std::string* reason) {
     if (bytes == nullptr || size < 4 || ReadU32(bytes) != kMagic) {
         *reason = "not a DDS file (wrong magic)";
         return false;
@@ -200,7 +213,7 @@ bool ParseDds(const void* data, std::size_t size, DdsImage* image, std::string* 
     const std::uint32_t caps2 = ReadU32(h + 108);
     std::size_t offset = 4 + kHeaderSize;
 
-    Source src;
+    Source& src = layout->src;
     if ((pf.flags & DDPF_FOURCC) && pf.fourCC == FourCC('D', 'X', '1', '0')) {
         if (size < offset + kDx10HeaderSize) {
             *reason = "file ends inside the DX10 header";
@@ -276,6 +289,37 @@ bool ParseDds(const void* data, std::size_t size, DdsImage* image, std::string* 
         w = std::max(1u, w / 2);
         hh = std::max(1u, hh / 2);
     }
+    layout->width = width;
+    layout->height = height;
+    layout->levels = levels;
+    layout->bc = bc;
+    layout->texelBytes = texelBytes;
+    layout->offset = offset;
+    layout->total = total;
+    layout->convertedTotal = convertedTotal;
+    return true;
+}
+
+}  // namespace
+
+bool DdsDeclaredBytes(const void* header, std::size_t size, std::uint64_t* bytes, std::string* reason) {
+    Layout layout;
+    // The header alone is enough; the texel check comes with the whole file.
+    if (!ParseHeader(static_cast<const std::uint8_t*>(header), size, &layout, reason)) return false;
+    *bytes = layout.offset + layout.total;
+    return true;
+}
+
+bool ParseDds(const void* data, std::size_t size, DdsImage* image, std::string* reason) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    Layout layout;
+    if (!ParseHeader(bytes, size, &layout, reason)) return false;
+    const Source& src = layout.src;
+    const std::uint32_t width = layout.width, height = layout.height;
+    const UINT levels = layout.levels, texelBytes = layout.texelBytes;
+    const bool bc = layout.bc;
+    const std::size_t offset = layout.offset;
+    const std::uint64_t total = layout.total, convertedTotal = layout.convertedTotal;
     if (total > size - offset) {
         *reason = "texel data truncated (" + std::to_string(size - offset) + " of " + std::to_string(total) +
                   " bytes)";

@@ -42,6 +42,14 @@ struct DdsImage {
 // Parses a DDS file image. On failure returns false and says why in *reason (one short phrase).
 bool ParseDds(const void* data, std::size_t size, DdsImage* image, std::string* reason);
 
+// The magic, the header and the DX10 extension: what DdsDeclaredBytes needs at most.
+constexpr std::size_t kDdsMaxHeaderBytes = 4 + 124 + 20;
+
+// The size of the file its header describes (headers and the whole mip chain), from the first
+// bytes of the file; false and a reason when the header is malformed or unsupported. Lets a loader
+// read what the texture needs and no more, whatever the file's length.
+bool DdsDeclaredBytes(const void* header, std::size_t size, std::uint64_t* bytes, std::string* reason);
+
 // Bytes per texel, or per 4x4 block for block-compressed formats; 0 for formats the loader does
 // not accept.
 UINT DdsFormatBytes(DXGI_FORMAT format, bool* blockCompressed);

@@ -4,7 +4,10 @@
 // flags (there are none in Direct3D 10), annotations, effect pools.
 #include "platform/d3dx10/effect.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +52,29 @@ int IndexByName(const List& list, const std::string& name) {
     return -1;
 }
 
+// The declaration as the device takes it; an entry without a mask streams every component the
+// shader writes. `names` keeps the strings the entries point at.
+bool StreamOutputEntries(const fx::ShaderRef& ref, const d3d10::ShaderBytecode& shader, std::vector<D3D10_SO_DECLARATION_ENTRY>& entries,
+                         std::vector<std::string>& names, std::string& error) {
+    names.reserve(ref.streamOutputDecl.size());
+    for (const fx::StreamOutputElement& e : ref.streamOutputDecl) {
+        std::uint32_t count = e.componentCount;
+        if (count == 0) {
+            const bool position = e.semanticIndex == 0 && strcasecmp(e.semanticName.c_str(), "SV_POSITION") == 0;
+            const d3d10::SignatureElement* out = d3d10::FindSignatureElement(shader.outputs, e.semanticName, e.semanticIndex);
+            if (out == nullptr && !position) {
+                error = "the shader writes no " + e.semanticName + std::to_string(e.semanticIndex) + " to stream out";
+                return false;
+            }
+            count = position ? 4 : out->componentCount;
+        }
+        names.push_back(e.semanticName);
+        entries.push_back({e.semanticName.empty() ? nullptr : names.back().c_str(), e.semanticIndex,
+                           static_cast<BYTE>(e.startComponent), static_cast<BYTE>(count), static_cast<BYTE>(e.outputSlot)});
+    }
+    return true;
+}
+
 int ShaderIndex(const std::vector<EffectShader>& shaders, const fx::ShaderRef& ref) {
     for (std::size_t i = 0; i < shaders.size(); ++i) {
         if (shaders[i].profile == ref.profile && shaders[i].entry == ref.entry) return static_cast<int>(i);
@@ -82,21 +108,27 @@ HRESULT EffectPass::GetDesc(D3D10_PASS_DESC* pDesc) {
 }
 
 void EffectPass::Bind(ID3D10Device* device, d3d10::ShaderStage stage, const StageBindings& b) {
-    const bool vs = stage == d3d10::ShaderStage::Vertex;
+    using SetBuffers = void (ID3D10Device::*)(UINT, UINT, ID3D10Buffer* const*);
+    using SetViews = void (ID3D10Device::*)(UINT, UINT, ID3D10ShaderResourceView* const*);
+    using SetSamplers = void (ID3D10Device::*)(UINT, UINT, ID3D10SamplerState* const*);
+    static constexpr SetBuffers kBuffers[3] = {&ID3D10Device::VSSetConstantBuffers, &ID3D10Device::GSSetConstantBuffers,
+                                               &ID3D10Device::PSSetConstantBuffers};
+    static constexpr SetViews kViews[3] = {&ID3D10Device::VSSetShaderResources, &ID3D10Device::GSSetShaderResources,
+                                           &ID3D10Device::PSSetShaderResources};
+    static constexpr SetSamplers kSamplers[3] = {&ID3D10Device::VSSetSamplers, &ID3D10Device::GSSetSamplers,
+                                                 &ID3D10Device::PSSetSamplers};
+    const auto s = static_cast<std::size_t>(stage);
     for (std::uint32_t slot : b.cbuffers) {
         ID3D10Buffer* buffer = m_effect->m_cbuffers[slot].buffer.Get();
-        if (vs) device->VSSetConstantBuffers(slot, 1, &buffer);
-        else device->PSSetConstantBuffers(slot, 1, &buffer);
+        (device->*kBuffers[s])(slot, 1, &buffer);
     }
     for (std::uint32_t slot : b.textures) {
         ID3D10ShaderResourceView* view = m_effect->m_textures[slot].Get();
-        if (vs) device->VSSetShaderResources(slot, 1, &view);
-        else device->PSSetShaderResources(slot, 1, &view);
+        (device->*kViews[s])(slot, 1, &view);
     }
     for (std::uint32_t slot : b.samplers) {
         ID3D10SamplerState* sampler = m_effect->m_samplers[slot].Get();
-        if (vs) device->VSSetSamplers(slot, 1, &sampler);
-        else device->PSSetSamplers(slot, 1, &sampler);
+        (device->*kSamplers[s])(slot, 1, &sampler);
     }
 }
 
@@ -113,6 +145,7 @@ HRESULT EffectPass::Apply(UINT) {
     if (m_setGS) device->GSSetShader(m_gs.Get());
     if (m_setPS) device->PSSetShader(m_ps.Get());
     Bind(device, d3d10::ShaderStage::Vertex, m_vsBindings);
+    Bind(device, m_gsBindingStage, m_gsBindings);
     Bind(device, d3d10::ShaderStage::Pixel, m_psBindings);
     if (m_setBlend) device->OMSetBlendState(m_blend.Get(), m_blendFactor, m_sampleMask);
     if (m_setDepthStencil) device->OMSetDepthStencilState(m_depthStencil.Get(), m_stencilRef);
@@ -265,37 +298,72 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
             auto pass = std::make_unique<EffectPass>();
             pass->m_effect = effect.Get();
             pass->m_name = p.name;
-            auto stage = [&](const fx::ShaderRef& ref, EffectPass::StageBindings& bindings) -> ID3D10DeviceChild* {
+            // The parser resolved every shader a pass names and every state it assigns; a name
+            // not found here is a broken invariant, caught in debug builds and failed cleanly in
+            // release ones rather than indexing with -1.
+            int vsIndex = -1;
+            auto stage = [&](const fx::ShaderRef& ref, EffectPass::StageBindings& bindings,
+                             int* index = nullptr) -> ID3D10DeviceChild* {
                 if (ref.profile.empty()) return nullptr;
                 const int i = ShaderIndex(compiled, ref);
+                assert(i >= 0);
                 if (i < 0) return nullptr;
+                if (index != nullptr) *index = i;
                 bindings = BindingsOf(compiled[i].compiled);
                 for (std::uint32_t slot : bindings.cbuffers) AddUnique(pass->m_uploads, slot);
                 return deviceShaders[i].Get();
             };
             pass->m_setVS = p.vs.assigned;
-            pass->m_vs = static_cast<ID3D10VertexShader*>(stage(p.vs, pass->m_vsBindings));
-            if (!p.vs.profile.empty()) pass->m_signature = &compiled[ShaderIndex(compiled, p.vs)].compiled.blob;
+            pass->m_vs = static_cast<ID3D10VertexShader*>(stage(p.vs, pass->m_vsBindings, &vsIndex));
+            if (vsIndex >= 0) pass->m_signature = &compiled[vsIndex].compiled.blob;
             pass->m_setGS = p.gs.assigned;
-            pass->m_gs = static_cast<ID3D10GeometryShader*>(stage(p.gs, pass->m_gsBindings));
+            if (p.gs.streamOutput) {
+                const int i = ShaderIndex(compiled, p.gs);
+                const CompiledShader& shader = compiled[i].compiled;
+                std::vector<D3D10_SO_DECLARATION_ENTRY> entries;
+                std::vector<std::string> names;
+                std::string why;
+                if (!StreamOutputEntries(p.gs, shader.bytecode, entries, names, why)) {
+                    errors += p.gs.position.file + ":" + std::to_string(p.gs.position.line) + ": error: " + why + "\n";
+                    return E_FAIL;
+                }
+                const HRESULT hr = device->CreateGeometryShaderWithStreamOutput(
+                    shader.blob.data(), shader.blob.size(), entries.data(), static_cast<UINT>(entries.size()), 0,
+                    pass->m_gs.ReleaseAndGetAddressOf());
+                if (FAILED(hr)) return fail(hr, "creating the stream-output shader of " + p.gs.entry);
+                pass->m_gsBindings = BindingsOf(shader);
+                for (std::uint32_t slot : pass->m_gsBindings.cbuffers) AddUnique(pass->m_uploads, slot);
+                if (shader.bytecode.stage == d3d10::ShaderStage::Vertex) pass->m_gsBindingStage = d3d10::ShaderStage::Vertex;
+            } else {
+                pass->m_gs = static_cast<ID3D10GeometryShader*>(stage(p.gs, pass->m_gsBindings));
+            }
             pass->m_setPS = p.ps.assigned;
             pass->m_ps = static_cast<ID3D10PixelShader*>(stage(p.ps, pass->m_psBindings));
 
             pass->m_setBlend = p.blend.assigned;
             if (!p.blend.name.empty()) {
-                const auto& d = parsed.blendStates[IndexByName(parsed.blendStates, p.blend.name)].desc;
+                const int i = IndexByName(parsed.blendStates, p.blend.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.blend.name);
+                const auto& d = parsed.blendStates[i].desc;
                 const HRESULT hr = device->CreateBlendState(&d, pass->m_blend.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateBlendState for " + p.blend.name);
             }
             pass->m_setDepthStencil = p.depthStencil.assigned;
             if (!p.depthStencil.name.empty()) {
-                const auto& d = parsed.depthStencilStates[IndexByName(parsed.depthStencilStates, p.depthStencil.name)].desc;
+                const int i = IndexByName(parsed.depthStencilStates, p.depthStencil.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.depthStencil.name);
+                const auto& d = parsed.depthStencilStates[i].desc;
                 const HRESULT hr = device->CreateDepthStencilState(&d, pass->m_depthStencil.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateDepthStencilState for " + p.depthStencil.name);
             }
             pass->m_setRasterizer = p.rasterizer.assigned;
             if (!p.rasterizer.name.empty()) {
-                const auto& d = parsed.rasterizerStates[IndexByName(parsed.rasterizerStates, p.rasterizer.name)].desc;
+                const int i = IndexByName(parsed.rasterizerStates, p.rasterizer.name);
+                assert(i >= 0);
+                if (i < 0) return fail(E_FAIL, "looking up the state " + p.rasterizer.name);
+                const auto& d = parsed.rasterizerStates[i].desc;
                 const HRESULT hr = device->CreateRasterizerState(&d, pass->m_rasterizer.ReleaseAndGetAddressOf());
                 if (FAILED(hr)) return fail(hr, "CreateRasterizerState for " + p.rasterizer.name);
             }

@@ -123,6 +123,8 @@ private:
     com::Ptr<ID3D10GeometryShader> m_gs;
     com::Ptr<ID3D10PixelShader> m_ps;
     StageBindings m_vsBindings, m_gsBindings, m_psBindings;
+    // A stream-output geometry shader made from a vertex shader reads the vertex stage's slots.
+    d3d10::ShaderStage m_gsBindingStage = d3d10::ShaderStage::Geometry;
     std::vector<std::uint32_t> m_uploads;  // cbuffers any stage reads
     const std::vector<std::uint8_t>* m_signature = nullptr;
     bool m_setBlend = false, m_setDepthStencil = false, m_setRasterizer = false;

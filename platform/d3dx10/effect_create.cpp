@@ -5,14 +5,13 @@
 // Left out: include handlers (ID3D10Include), effect pools and thread pumps (must be null).
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/effect.h"
 #include "platform/d3dx10/fx_parser.h"
 #include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace d3dx10 {
@@ -205,15 +204,14 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
     const std::filesystem::path path = win::PathFromWindows(pFileName);
     const std::string name = path.string();
     d3dx10::RecordAssetFile(path);
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        errors = name + ": error: cannot open the effect file\n";
-        return d3dx10::Finish(D3D10_ERROR_FILE_NOT_FOUND, errors, ppErrors, pHResult);
+    std::string text;
+    const win::FileResult read = win::ReadRegularFile(path, d3dx10::kMaxEffectSourceBytes, text);
+    if (!read) {
+        errors = name + ": error: cannot open the effect file: " + win::Describe(read) + "\n";
+        return d3dx10::Finish(read.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL, errors,
+                              ppErrors, pHResult);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const HRESULT hr = d3dx10::CreateEffect(text.str(), name, path.parent_path(), pDefines, pInclude, pProfile,
+    const HRESULT hr = d3dx10::CreateEffect(text, name, path.parent_path(), pDefines, pInclude, pProfile,
                                             HLSLFlags, FXFlags, pDevice, pEffectPool, pPump, ppEffect, errors);
     return d3dx10::Finish(hr, errors, ppErrors, pHResult);
 }

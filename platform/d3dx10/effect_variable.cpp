@@ -5,8 +5,35 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace d3dx10 {
+namespace {
+
+// Direct3D's conversion rules: NaN becomes 0 and values beyond the range clamp to its ends
+// (a plain cast of an out-of-range value is undefined behaviour in C++).
+std::int32_t ToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+std::uint32_t ToUint32(double value) {
+    if (std::isnan(value) || value <= 0) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(value);
+}
+
+// Beyond float's range a value becomes an infinity of its sign, as a float conversion rounds.
+float ToFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+}  // namespace
 
 EffectVariable& EffectVariable::Invalid() {
     static EffectVariable invalid;
@@ -66,7 +93,7 @@ void EffectVariable::Put(UINT e, UINT row, UINT col, double value) {
     std::uint8_t* p = m_cbuffer->data.data() + pos;
     switch (m_member.type) {
         case ScalarType::Int: {
-            const auto i = static_cast<std::int32_t>(std::isfinite(value) ? value : 0);
+            const std::int32_t i = ToInt32(value);
             std::memcpy(p, &i, 4);
             break;
         }
@@ -74,12 +101,12 @@ void EffectVariable::Put(UINT e, UINT row, UINT col, double value) {
         case ScalarType::Bool: {
             const std::uint32_t u = m_member.type == ScalarType::Bool
                                         ? (value != 0 ? 1u : 0u)
-                                        : static_cast<std::uint32_t>(std::isfinite(value) && value > 0 ? value : 0);
+                                        : ToUint32(value);
             std::memcpy(p, &u, 4);
             break;
         }
         default: {
-            const auto f = static_cast<float>(value);
+            const float f = ToFloat(value);
             std::memcpy(p, &f, 4);
             break;
         }
@@ -195,7 +222,7 @@ HRESULT EffectVariable::SetInt(INT Value) {
 HRESULT EffectVariable::GetInt(INT* pValue) {
     if (!Stored()) return E_FAIL;
     if (pValue == nullptr) return E_INVALIDARG;
-    *pValue = static_cast<INT>(Get(0, 0, 0));
+    *pValue = ToInt32(Get(0, 0, 0));
     return S_OK;
 }
 

@@ -1,264 +1,25 @@
-// The effect-only front end: a tokenizer that keeps byte ranges and source lines, and a flat,
-// non-recursive scan of the top-level declarations. HLSL function bodies and types are skipped by
-// bracket matching; only what the effect runtime needs is understood. Blanking (spaces, newlines
-// kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
+// The effect-only front end: a flat, non-recursive scan of the top-level declarations over the
+// tokens of fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies and types
+// are skipped by bracket matching; only what the effect runtime needs is understood. Blanking
+// (spaces, newlines kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
 #include "platform/d3dx10/fx_parser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <map>
+
+#include "platform/d3dx10/fx_state_fields.h"
+#include "platform/d3dx10/fx_tokenizer.h"
 
 namespace d3dx10::fx {
 namespace {
 
-enum class Tok { Ident, Number, String, Punct, End };
-
-struct Token {
-    Tok kind = Tok::End;
-    std::string_view text;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::uint32_t file = 0;
-    int line = 0;
-};
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// Splits the text into tokens. `#line` directives move the logical position; `#extension` lines
-// (the preprocessor's own include marker) are blanked, other directives pass through.
-class Tokenizer {
-public:
-    Tokenizer(std::string_view src, std::string& text, std::vector<std::string>& files)
-        : m_src(src), m_text(text), m_files(files) {}
-
-    bool Run(std::vector<Token>& out, std::string& errors) {
-        std::size_t i = 0;
-        bool lineStart = true;
-        while (i < m_src.size()) {
-            const char c = m_src[i];
-            if (c == '\n') {
-                ++m_line;
-                lineStart = true;
-                ++i;
-                continue;
-            }
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-                ++i;
-                continue;
-            }
-            if (c == '#' && lineStart) {
-                std::size_t e = i;
-                while (e < m_src.size() && m_src[e] != '\n') ++e;
-                Directive(i, e);
-                i = e;
-                continue;
-            }
-            lineStart = false;
-            if (c == '/' && i + 1 < m_src.size() && m_src[i + 1] == '/') {
-                while (i < m_src.size() && m_src[i] != '\n') ++i;
-                continue;
-            }
-            if (c == '/' && i + 1 < m_src.size() && m_src[i + 1] == '*') {
-                i += 2;
-                while (i < m_src.size() && !(m_src[i] == '*' && i + 1 < m_src.size() && m_src[i + 1] == '/')) {
-                    if (m_src[i] == '\n') ++m_line;
-                    ++i;
-                }
-                if (i >= m_src.size()) {
-                    errors += Where() + ": error: unterminated comment\n";
-                    return false;
-                }
-                i += 2;
-                continue;
-            }
-            Token t;
-            t.begin = i;
-            t.file = m_file;
-            t.line = m_line;
-            if (IsIdentStart(c)) {
-                t.kind = Tok::Ident;
-                while (i < m_src.size() && IsIdentChar(m_src[i])) ++i;
-            } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                       (c == '.' && i + 1 < m_src.size() && std::isdigit(static_cast<unsigned char>(m_src[i + 1])))) {
-                t.kind = Tok::Number;
-                const bool hex = c == '0' && i + 1 < m_src.size() && (m_src[i + 1] == 'x' || m_src[i + 1] == 'X');
-                while (i < m_src.size()) {
-                    const char d = m_src[i];
-                    if (IsIdentChar(d) || d == '.') {
-                        ++i;
-                    } else if ((d == '+' || d == '-') && !hex && (m_src[i - 1] == 'e' || m_src[i - 1] == 'E')) {
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            } else if (c == '"') {
-                t.kind = Tok::String;
-                ++i;
-                while (i < m_src.size() && m_src[i] != '"' && m_src[i] != '\n') {
-                    if (m_src[i] == '\\' && i + 1 < m_src.size() && m_src[i + 1] != '\n') ++i;
-                    ++i;
-                }
-                if (i >= m_src.size() || m_src[i] != '"') {
-                    errors += Where() + ": error: unterminated string\n";
-                    return false;
-                }
-                ++i;
-            } else {
-                t.kind = Tok::Punct;
-                ++i;
-            }
-            t.end = i;
-            t.text = m_src.substr(t.begin, t.end - t.begin);
-            out.push_back(t);
-        }
-        Token end;
-        end.begin = end.end = m_src.size();
-        end.file = m_file;
-        end.line = m_line;
-        out.push_back(end);
-        return true;
-    }
-
-private:
-    std::string Where() const { return m_files[m_file] + ":" + std::to_string(m_line); }
-
-    void Directive(std::size_t b, std::size_t e) {
-        std::string_view d = m_src.substr(b + 1, e - b - 1);
-        std::size_t k = 0;
-        while (k < d.size() && (d[k] == ' ' || d[k] == '\t')) ++k;
-        std::size_t w = k;
-        while (w < d.size() && IsIdentChar(d[w])) ++w;
-        const std::string_view word = d.substr(k, w - k);
-        if (word == "extension") {
-            for (std::size_t p = b; p < e; ++p) m_text[p] = ' ';
-            return;
-        }
-        if (word != "line") return;
-        std::size_t p = w;
-        while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
-        long n = 0;
-        std::size_t digits = 0;
-        while (p < d.size() && std::isdigit(static_cast<unsigned char>(d[p])) && digits < 9) {
-            n = n * 10 + (d[p] - '0');
-            ++p;
-            ++digits;
-        }
-        if (digits == 0) return;
-        while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
-        if (p < d.size() && d[p] == '"') {
-            const std::size_t q = d.find('"', p + 1);
-            if (q != std::string_view::npos) {
-                const std::string name(d.substr(p + 1, q - p - 1));
-                std::uint32_t idx = 0;
-                while (idx < m_files.size() && m_files[idx] != name) ++idx;
-                if (idx == m_files.size()) m_files.push_back(name);
-                m_file = idx;
-            }
-        }
-        // The directive names the line that follows it; the newline ending it adds one.
-        m_line = static_cast<int>(n) - 1;
-    }
-
-    std::string_view m_src;
-    std::string& m_text;
-    std::vector<std::string>& m_files;
-    std::uint32_t m_file = 0;
-    int m_line = 1;
-};
-
-struct EnumName {
-    const char* name;
-    UINT value;
-};
-
-constexpr EnumName kBools[] = {{"TRUE", 1}, {"FALSE", 0}};
-constexpr EnumName kBlends[] = {
-    {"ZERO", D3D10_BLEND_ZERO}, {"ONE", D3D10_BLEND_ONE}, {"SRC_COLOR", D3D10_BLEND_SRC_COLOR},
-    {"INV_SRC_COLOR", D3D10_BLEND_INV_SRC_COLOR}, {"SRC_ALPHA", D3D10_BLEND_SRC_ALPHA},
-    {"INV_SRC_ALPHA", D3D10_BLEND_INV_SRC_ALPHA}, {"DEST_ALPHA", D3D10_BLEND_DEST_ALPHA},
-    {"INV_DEST_ALPHA", D3D10_BLEND_INV_DEST_ALPHA}, {"DEST_COLOR", D3D10_BLEND_DEST_COLOR},
-    {"INV_DEST_COLOR", D3D10_BLEND_INV_DEST_COLOR}, {"SRC_ALPHA_SAT", D3D10_BLEND_SRC_ALPHA_SAT},
-    {"BLEND_FACTOR", D3D10_BLEND_BLEND_FACTOR}, {"INV_BLEND_FACTOR", D3D10_BLEND_INV_BLEND_FACTOR},
-    {"SRC1_COLOR", D3D10_BLEND_SRC1_COLOR}, {"INV_SRC1_COLOR", D3D10_BLEND_INV_SRC1_COLOR},
-    {"SRC1_ALPHA", D3D10_BLEND_SRC1_ALPHA}, {"INV_SRC1_ALPHA", D3D10_BLEND_INV_SRC1_ALPHA}};
-constexpr EnumName kBlendOps[] = {{"ADD", D3D10_BLEND_OP_ADD}, {"SUBTRACT", D3D10_BLEND_OP_SUBTRACT},
-                                  {"REV_SUBTRACT", D3D10_BLEND_OP_REV_SUBTRACT}, {"MIN", D3D10_BLEND_OP_MIN},
-                                  {"MAX", D3D10_BLEND_OP_MAX}};
-constexpr EnumName kComparisons[] = {
-    {"NEVER", D3D10_COMPARISON_NEVER}, {"LESS", D3D10_COMPARISON_LESS}, {"EQUAL", D3D10_COMPARISON_EQUAL},
-    {"LESS_EQUAL", D3D10_COMPARISON_LESS_EQUAL}, {"GREATER", D3D10_COMPARISON_GREATER},
-    {"NOT_EQUAL", D3D10_COMPARISON_NOT_EQUAL}, {"GREATER_EQUAL", D3D10_COMPARISON_GREATER_EQUAL},
-    {"ALWAYS", D3D10_COMPARISON_ALWAYS}};
-constexpr EnumName kStencilOps[] = {
-    {"KEEP", D3D10_STENCIL_OP_KEEP}, {"ZERO", D3D10_STENCIL_OP_ZERO}, {"REPLACE", D3D10_STENCIL_OP_REPLACE},
-    {"INCR_SAT", D3D10_STENCIL_OP_INCR_SAT}, {"DECR_SAT", D3D10_STENCIL_OP_DECR_SAT},
-    {"INVERT", D3D10_STENCIL_OP_INVERT}, {"INCR", D3D10_STENCIL_OP_INCR}, {"DECR", D3D10_STENCIL_OP_DECR}};
-constexpr EnumName kDepthWrite[] = {{"ZERO", D3D10_DEPTH_WRITE_MASK_ZERO}, {"ALL", D3D10_DEPTH_WRITE_MASK_ALL}};
-constexpr EnumName kFillModes[] = {{"WIREFRAME", D3D10_FILL_WIREFRAME}, {"SOLID", D3D10_FILL_SOLID}};
-constexpr EnumName kCullModes[] = {{"NONE", D3D10_CULL_NONE}, {"FRONT", D3D10_CULL_FRONT}, {"BACK", D3D10_CULL_BACK}};
-constexpr EnumName kAddressModes[] = {{"WRAP", D3D10_TEXTURE_ADDRESS_WRAP}, {"MIRROR", D3D10_TEXTURE_ADDRESS_MIRROR},
-                                      {"CLAMP", D3D10_TEXTURE_ADDRESS_CLAMP}, {"BORDER", D3D10_TEXTURE_ADDRESS_BORDER},
-                                      {"MIRROR_ONCE", D3D10_TEXTURE_ADDRESS_MIRROR_ONCE}};
-constexpr EnumName kFilters[] = {
-    {"MIN_MAG_MIP_POINT", D3D10_FILTER_MIN_MAG_MIP_POINT},
-    {"MIN_MAG_POINT_MIP_LINEAR", D3D10_FILTER_MIN_MAG_POINT_MIP_LINEAR},
-    {"MIN_POINT_MAG_LINEAR_MIP_POINT", D3D10_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT},
-    {"MIN_POINT_MAG_MIP_LINEAR", D3D10_FILTER_MIN_POINT_MAG_MIP_LINEAR},
-    {"MIN_LINEAR_MAG_MIP_POINT", D3D10_FILTER_MIN_LINEAR_MAG_MIP_POINT},
-    {"MIN_LINEAR_MAG_POINT_MIP_LINEAR", D3D10_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR},
-    {"MIN_MAG_LINEAR_MIP_POINT", D3D10_FILTER_MIN_MAG_LINEAR_MIP_POINT},
-    {"MIN_MAG_MIP_LINEAR", D3D10_FILTER_MIN_MAG_MIP_LINEAR},
-    {"ANISOTROPIC", D3D10_FILTER_ANISOTROPIC},
-    {"COMPARISON_MIN_MAG_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_MAG_MIP_POINT},
-    {"COMPARISON_MIN_MAG_POINT_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_MAG_POINT_MIP_LINEAR},
-    {"COMPARISON_MIN_POINT_MAG_LINEAR_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_POINT_MAG_LINEAR_MIP_POINT},
-    {"COMPARISON_MIN_POINT_MAG_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_POINT_MAG_MIP_LINEAR},
-    {"COMPARISON_MIN_LINEAR_MAG_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_LINEAR_MAG_MIP_POINT},
-    {"COMPARISON_MIN_LINEAR_MAG_POINT_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_LINEAR_MAG_POINT_MIP_LINEAR},
-    {"COMPARISON_MIN_MAG_LINEAR_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT},
-    {"COMPARISON_MIN_MAG_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_MAG_MIP_LINEAR},
-    {"COMPARISON_ANISOTROPIC", D3D10_FILTER_COMPARISON_ANISOTROPIC}};
-
-// The right-hand side of a state assignment: one name, or numbers (a literal, float4(...), {...}).
-struct Value {
-    std::string_view name;
-    std::vector<double> numbers;
-};
-
-bool ParseNumber(std::string_view text, double& out) {
-    std::string s(text);
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        char* end = nullptr;
-        const unsigned long long v = std::strtoull(s.c_str() + 2, &end, 16);
-        while (*end == 'u' || *end == 'U' || *end == 'l' || *end == 'L') ++end;
-        if (*end != '\0') return false;
-        out = static_cast<double>(v);
-        return true;
-    }
-    while (!s.empty() && std::strchr("fFhHuUlL", s.back()) != nullptr) s.pop_back();
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return *end == '\0';
-}
-
-class Parser {
+class Parser : private Diagnostics {
 public:
     Parser(std::string_view src, const std::string& fileName, ParsedEffect& out, std::string& errors)
-        : m_src(src), m_out(out), m_errors(errors) {
+        : Diagnostics(errors), m_src(src), m_out(out) {
         m_files.push_back(fileName);
     }
 
@@ -286,23 +47,6 @@ private:
     }
     static bool IsPunct(const Token& t, char c) { return t.kind == Tok::Punct && t.text[0] == c; }
     static bool IsWord(const Token& t, std::string_view w) { return t.kind == Tok::Ident && t.text == w; }
-
-    std::string Where(const Token& t) const { return m_files[t.file] + ":" + std::to_string(t.line); }
-    SourcePosition Position(const Token& t) const { return {m_files[t.file], t.line}; }
-
-    void Error(const Token& t, const std::string& message) {
-        if (m_failed) return;
-        m_failed = true;
-        m_errors += Where(t) + ": error: " + message + "\n";
-    }
-    void ErrorAt(const SourcePosition& p, const std::string& message) {
-        if (m_failed) return;
-        m_failed = true;
-        m_errors += p.file + ":" + std::to_string(p.line) + ": error: " + message + "\n";
-    }
-    std::string Describe(const Token& t) const {
-        return t.kind == Tok::End ? std::string("end of file") : "'" + std::string(t.text) + "'";
-    }
 
     bool Expect(char c) {
         if (IsPunct(Peek(), c)) {
@@ -586,8 +330,91 @@ private:
         m_shaderVariables[std::string(name)] = ref;
     }
 
-    // NULL | 0 | CompileShader(profile, Entry()) | a shader variable (when allowed).
+    // NULL | 0 | CompileShader(profile, Entry()) | a shader variable (when allowed) |
+    // ConstructGSWithSO(one of those, "declaration").
     bool ShaderExpression(ShaderRef& ref, bool allowVariable) {
+        if (!IsWord(Peek(), "ConstructGSWithSO")) return PlainShader(ref, allowVariable);
+        const SourcePosition at = Position(Next());
+        if (!Expect('(') || !PlainShader(ref, true) || !Expect(',')) return false;
+        if (ref.profile.empty()) {
+            ErrorAt(at, "ConstructGSWithSO needs a shader");
+            return false;
+        }
+        const Token& decl = Peek();
+        if (decl.kind != Tok::String) {
+            Error(decl, "expected the stream-output declaration before " + Describe(decl));
+            return false;
+        }
+        Next();
+        if (!StreamOutputDeclaration(decl, ref.streamOutputDecl) || !Expect(')')) return false;
+        ref.streamOutput = true;
+        ref.position = at;
+        return true;
+    }
+
+    // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.xy": semantic with index, an optional contiguous
+    // component mask (none: all the shader writes), an optional output slot.
+    bool StreamOutputDeclaration(const Token& t, std::vector<StreamOutputElement>& out) {
+        std::string_view text = t.text.substr(1, t.text.size() - 2);
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find(';'), text.size());
+            std::string_view item = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
+            while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
+            if (item.empty()) continue;
+            StreamOutputElement e;
+            if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
+                if (colon != 1 || item[0] < '0' || item[0] > '3') {
+                    Error(t, "bad output slot in stream-output entry '" + std::string(item) + "'");
+                    return false;
+                }
+                e.outputSlot = static_cast<std::uint32_t>(item[0] - '0');
+                item.remove_prefix(2);
+            }
+            std::string_view mask;
+            if (const std::size_t dot = item.find('.'); dot != std::string_view::npos) {
+                mask = item.substr(dot + 1);
+                item = item.substr(0, dot);
+            }
+            std::size_t digits = item.size();
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(item[digits - 1]))) --digits;
+            std::string_view name = item.substr(0, digits);
+            bool nameOk = !name.empty() && item.size() - digits <= 5;
+            for (char c : name) nameOk = nameOk && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+            if (!nameOk) {
+                Error(t, "bad stream-output entry '" + std::string(item) + "'");
+                return false;
+            }
+            for (std::size_t i = digits; i < item.size(); ++i) e.semanticIndex = e.semanticIndex * 10 + static_cast<std::uint32_t>(item[i] - '0');
+            if (!mask.empty()) {
+                const std::size_t first = std::string_view("xyzw").find(mask.front());
+                if (mask.size() > 4 || first == std::string_view::npos || std::string_view("xyzw").substr(first, mask.size()) != mask) {
+                    Error(t, "stream-output mask '" + std::string(mask) + "' is not contiguous xyzw");
+                    return false;
+                }
+                e.startComponent = static_cast<std::uint32_t>(first);
+                e.componentCount = static_cast<std::uint32_t>(mask.size());
+            }
+            if (EqualNoCase(name, "$SKIP")) {
+                if (e.componentCount == 0) e.componentCount = 4;
+            } else {
+                e.semanticName = name;
+            }
+            if (out.size() >= 64) {
+                Error(t, "a stream-output declaration has at most 64 entries");
+                return false;
+            }
+            out.push_back(std::move(e));
+        }
+        if (out.empty()) {
+            Error(t, "the stream-output declaration is empty");
+            return false;
+        }
+        return true;
+    }
+
+    bool PlainShader(ShaderRef& ref, bool allowVariable) {
         const Token& t = Peek();
         ref.assigned = true;
         ref.position = Position(t);
@@ -711,188 +538,6 @@ private:
         return true;
     }
 
-    template <std::size_t N>
-    bool Enum(const EnumName (&table)[N], const Value& v, const Token& at, UINT& out) {
-        if (!v.name.empty()) {
-            for (const EnumName& e : table) {
-                if (EqualNoCase(v.name, e.name)) {
-                    out = e.value;
-                    return true;
-                }
-            }
-        } else if (v.numbers.size() == 1 && v.numbers[0] >= 0 && v.numbers[0] <= 0xffffffffu) {
-            out = static_cast<UINT>(v.numbers[0]);
-            return true;
-        }
-        Error(at, "bad value " + Describe(at));
-        return false;
-    }
-    bool Number(const Value& v, const Token& at, double& out) {
-        if (v.numbers.size() == 1) {
-            out = v.numbers[0];
-            return true;
-        }
-        UINT b = 0;
-        if (!v.name.empty() && Enum(kBools, v, at, b)) {
-            out = b;
-            return true;
-        }
-        Error(at, "expected a number, not " + Describe(at));
-        return false;
-    }
-    bool Index(int index, int count, const Token& at, std::string_view field) {
-        if (index < count) return true;
-        Error(at, "index " + std::to_string(index) + " of " + std::string(field) + " is out of range (0.." +
-                      std::to_string(count - 1) + ")");
-        return false;
-    }
-    bool NoIndex(int index, const Token& at, std::string_view field) {
-        if (index < 0) return true;
-        Error(at, std::string(field) + " takes no index");
-        return false;
-    }
-    void UnknownField(const Token& at, std::string_view kind) {
-        Error(at, "unknown " + std::string(kind) + " field " + Describe(at));
-    }
-
-    template <class T, std::size_t N>
-    bool SetEnum(T& field, const EnumName (&table)[N], const Value& v, const Token& at) {
-        UINT u = 0;
-        if (!Enum(table, v, at, u)) return false;
-        field = static_cast<T>(u);
-        return true;
-    }
-
-    void BlendField(D3D10_BLEND_DESC& d, std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
-        UINT u = 0;
-        if (EqualNoCase(f, "AlphaToCoverageEnable")) {
-            if (NoIndex(i, at, f) && Enum(kBools, v, vt, u)) d.AlphaToCoverageEnable = u != 0;
-        } else if (EqualNoCase(f, "BlendEnable")) {
-            if (i < 0) i = 0;
-            if (Index(i, 8, at, f) && Enum(kBools, v, vt, u)) d.BlendEnable[i] = u != 0;
-        } else if (EqualNoCase(f, "RenderTargetWriteMask")) {
-            if (i < 0) i = 0;
-            if (Index(i, 8, at, f) && Enum(kBools, v, vt, u)) {
-                if (u > 15) Error(vt, "write mask " + Describe(vt) + " beyond 0x0F");
-                d.RenderTargetWriteMask[i] = static_cast<UINT8>(u);
-            }
-        } else if (EqualNoCase(f, "SrcBlend")) {
-            if (NoIndex(i, at, f)) SetEnum(d.SrcBlend, kBlends, v, vt);
-        } else if (EqualNoCase(f, "DestBlend")) {
-            if (NoIndex(i, at, f)) SetEnum(d.DestBlend, kBlends, v, vt);
-        } else if (EqualNoCase(f, "BlendOp")) {
-            if (NoIndex(i, at, f)) SetEnum(d.BlendOp, kBlendOps, v, vt);
-        } else if (EqualNoCase(f, "SrcBlendAlpha")) {
-            if (NoIndex(i, at, f)) SetEnum(d.SrcBlendAlpha, kBlends, v, vt);
-        } else if (EqualNoCase(f, "DestBlendAlpha")) {
-            if (NoIndex(i, at, f)) SetEnum(d.DestBlendAlpha, kBlends, v, vt);
-        } else if (EqualNoCase(f, "BlendOpAlpha")) {
-            if (NoIndex(i, at, f)) SetEnum(d.BlendOpAlpha, kBlendOps, v, vt);
-        } else {
-            UnknownField(at, "BlendState");
-        }
-    }
-
-    void DepthStencilField(D3D10_DEPTH_STENCIL_DESC& d, std::string_view f, int i, const Value& v, const Token& at,
-                           const Token& vt) {
-        if (!NoIndex(i, at, f)) return;
-        UINT u = 0;
-        struct FaceField {
-            const char* name;
-            D3D10_DEPTH_STENCILOP_DESC* face;
-        };
-        if (EqualNoCase(f, "DepthEnable")) {
-            if (Enum(kBools, v, vt, u)) d.DepthEnable = u != 0;
-        } else if (EqualNoCase(f, "DepthWriteMask")) {
-            SetEnum(d.DepthWriteMask, kDepthWrite, v, vt);
-        } else if (EqualNoCase(f, "DepthFunc")) {
-            SetEnum(d.DepthFunc, kComparisons, v, vt);
-        } else if (EqualNoCase(f, "StencilEnable")) {
-            if (Enum(kBools, v, vt, u)) d.StencilEnable = u != 0;
-        } else if (EqualNoCase(f, "StencilReadMask")) {
-            if (Enum(kBools, v, vt, u)) d.StencilReadMask = static_cast<UINT8>(u);
-        } else if (EqualNoCase(f, "StencilWriteMask")) {
-            if (Enum(kBools, v, vt, u)) d.StencilWriteMask = static_cast<UINT8>(u);
-        } else {
-            for (const FaceField& ff : {FaceField{"FrontFace", &d.FrontFace}, FaceField{"BackFace", &d.BackFace}}) {
-                const std::size_t n = std::strlen(ff.name);
-                if (f.size() <= n || !EqualNoCase(f.substr(0, n), ff.name)) continue;
-                const std::string_view rest = f.substr(n);
-                if (EqualNoCase(rest, "StencilFail")) return (void)SetEnum(ff.face->StencilFailOp, kStencilOps, v, vt);
-                if (EqualNoCase(rest, "StencilDepthFail")) return (void)SetEnum(ff.face->StencilDepthFailOp, kStencilOps, v, vt);
-                if (EqualNoCase(rest, "StencilPass")) return (void)SetEnum(ff.face->StencilPassOp, kStencilOps, v, vt);
-                if (EqualNoCase(rest, "StencilFunc")) return (void)SetEnum(ff.face->StencilFunc, kComparisons, v, vt);
-            }
-            UnknownField(at, "DepthStencilState");
-        }
-    }
-
-    void RasterizerField(D3D10_RASTERIZER_DESC& d, std::string_view f, int i, const Value& v, const Token& at,
-                         const Token& vt) {
-        if (!NoIndex(i, at, f)) return;
-        UINT u = 0;
-        double n = 0;
-        auto flag = [&](BOOL& out) {
-            if (Enum(kBools, v, vt, u)) out = u != 0;
-        };
-        if (EqualNoCase(f, "FillMode")) SetEnum(d.FillMode, kFillModes, v, vt);
-        else if (EqualNoCase(f, "CullMode")) SetEnum(d.CullMode, kCullModes, v, vt);
-        else if (EqualNoCase(f, "FrontCounterClockwise")) flag(d.FrontCounterClockwise);
-        else if (EqualNoCase(f, "DepthBias")) {
-            if (Number(v, vt, n)) {
-                if (!(n >= INT32_MIN && n <= INT32_MAX)) {
-                    Error(vt, "DepthBias is out of range");
-                    return;
-                }
-                d.DepthBias = static_cast<INT>(n);
-            }
-        } else if (EqualNoCase(f, "DepthBiasClamp")) {
-            if (Number(v, vt, n)) d.DepthBiasClamp = static_cast<FLOAT>(n);
-        } else if (EqualNoCase(f, "SlopeScaledDepthBias")) {
-            if (Number(v, vt, n)) d.SlopeScaledDepthBias = static_cast<FLOAT>(n);
-        } else if (EqualNoCase(f, "DepthClipEnable")) flag(d.DepthClipEnable);
-        else if (EqualNoCase(f, "ScissorEnable")) flag(d.ScissorEnable);
-        else if (EqualNoCase(f, "MultisampleEnable")) flag(d.MultisampleEnable);
-        else if (EqualNoCase(f, "AntialiasedLineEnable")) flag(d.AntialiasedLineEnable);
-        else UnknownField(at, "RasterizerState");
-    }
-
-    void SamplerField(D3D10_SAMPLER_DESC& d, std::string_view f, int i, const Value& v, const Token& at,
-                      const Token& vt) {
-        if (!NoIndex(i, at, f)) return;
-        double n = 0;
-        if (EqualNoCase(f, "Filter")) SetEnum(d.Filter, kFilters, v, vt);
-        else if (EqualNoCase(f, "AddressU")) SetEnum(d.AddressU, kAddressModes, v, vt);
-        else if (EqualNoCase(f, "AddressV")) SetEnum(d.AddressV, kAddressModes, v, vt);
-        else if (EqualNoCase(f, "AddressW")) SetEnum(d.AddressW, kAddressModes, v, vt);
-        else if (EqualNoCase(f, "MipLODBias")) {
-            if (Number(v, vt, n)) d.MipLODBias = static_cast<FLOAT>(n);
-        } else if (EqualNoCase(f, "MaxAnisotropy")) {
-            if (Number(v, vt, n)) {
-                if (!(n >= 0 && n <= 16)) {
-                    Error(vt, "MaxAnisotropy must be 0..16");
-                    return;
-                }
-                d.MaxAnisotropy = static_cast<UINT>(n);
-            }
-        } else if (EqualNoCase(f, "ComparisonFunc")) SetEnum(d.ComparisonFunc, kComparisons, v, vt);
-        else if (EqualNoCase(f, "BorderColor")) {
-            if (v.numbers.size() != 4) {
-                Error(vt, "BorderColor takes four numbers");
-                return;
-            }
-            for (int k = 0; k < 4; ++k) d.BorderColor[k] = static_cast<FLOAT>(v.numbers[k]);
-        } else if (EqualNoCase(f, "MinLOD")) {
-            if (Number(v, vt, n)) d.MinLOD = static_cast<FLOAT>(n);
-        } else if (EqualNoCase(f, "MaxLOD")) {
-            if (Number(v, vt, n)) d.MaxLOD = static_cast<FLOAT>(n);
-        } else if (EqualNoCase(f, "Texture")) {
-            // The effect-9 style texture link; Direct3D 10 pairs textures and samplers in the shader.
-        } else {
-            UnknownField(at, "SamplerState");
-        }
-    }
-
     void StateObject() {
         const Token& kindTok = Next();
         const std::size_t b = kindTok.begin;
@@ -907,21 +552,21 @@ private:
         if (kindTok.text == "BlendState") {
             BlendDecl d{n, DefaultBlendDesc()};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
-                BlendField(d.desc, f, i, v, at, vt);
+                BlendField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::Blend, static_cast<std::uint32_t>(m_out.blendStates.size())});
             m_out.blendStates.push_back(d);
         } else if (kindTok.text == "DepthStencilState") {
             DepthStencilDecl d{n, DefaultDepthStencilDesc()};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
-                DepthStencilField(d.desc, f, i, v, at, vt);
+                DepthStencilField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::DepthStencil, static_cast<std::uint32_t>(m_out.depthStencilStates.size())});
             m_out.depthStencilStates.push_back(d);
         } else {
             RasterizerDecl d{n, DefaultRasterizerDesc()};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
-                RasterizerField(d.desc, f, i, v, at, vt);
+                RasterizerField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::Rasterizer, static_cast<std::uint32_t>(m_out.rasterizerStates.size())});
             m_out.rasterizerStates.push_back(d);
@@ -954,7 +599,7 @@ private:
         }
         if (IsPunct(Peek(), '{')) {
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
-                SamplerField(d.desc, f, i, v, at, vt);
+                SamplerField(*this, d.desc, f, i, v, at, vt);
             });
             if (m_failed) return;
         }
@@ -1032,7 +677,10 @@ private:
             ShaderRef& ref = fn == "SetVertexShader" ? pass.vs : fn == "SetPixelShader" ? pass.ps : pass.gs;
             if (!ShaderExpression(ref, true)) return;
             const char expected = fn == "SetVertexShader" ? 'v' : fn == "SetPixelShader" ? 'p' : 'g';
-            if (!ref.profile.empty() && (ref.profile[0] != expected || ref.profile[1] != 's')) {
+            // Stream output may come straight from a vertex shader.
+            const bool fits = ref.profile.empty() || (ref.profile[1] == 's' && (ref.profile[0] == expected ||
+                                                                                (ref.streamOutput && ref.profile[0] == 'v')));
+            if (!fits || (ref.streamOutput && expected != 'g')) {
                 ErrorAt(ref.position, "profile " + ref.profile + " does not fit " + std::string(fn));
                 return;
             }
@@ -1092,58 +740,12 @@ private:
 
     std::string_view m_src;
     ParsedEffect& m_out;
-    std::string& m_errors;
-    std::vector<std::string> m_files;
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
-    bool m_failed = false;
     std::map<std::string, ShaderRef> m_shaderVariables;
 };
 
 }  // namespace
-
-D3D10_BLEND_DESC DefaultBlendDesc() {
-    D3D10_BLEND_DESC d{};
-    d.SrcBlend = D3D10_BLEND_ONE;
-    d.DestBlend = D3D10_BLEND_ZERO;
-    d.BlendOp = D3D10_BLEND_OP_ADD;
-    d.SrcBlendAlpha = D3D10_BLEND_ONE;
-    d.DestBlendAlpha = D3D10_BLEND_ZERO;
-    d.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-    for (UINT8& m : d.RenderTargetWriteMask) m = D3D10_COLOR_WRITE_ENABLE_ALL;
-    return d;
-}
-
-D3D10_DEPTH_STENCIL_DESC DefaultDepthStencilDesc() {
-    D3D10_DEPTH_STENCIL_DESC d{};
-    d.DepthEnable = TRUE;
-    d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-    d.DepthFunc = D3D10_COMPARISON_LESS;
-    d.StencilReadMask = D3D10_DEFAULT_STENCIL_READ_MASK;
-    d.StencilWriteMask = D3D10_DEFAULT_STENCIL_WRITE_MASK;
-    d.FrontFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
-    d.BackFace = d.FrontFace;
-    return d;
-}
-
-D3D10_RASTERIZER_DESC DefaultRasterizerDesc() {
-    D3D10_RASTERIZER_DESC d{};
-    d.FillMode = D3D10_FILL_SOLID;
-    d.CullMode = D3D10_CULL_BACK;
-    d.DepthClipEnable = TRUE;
-    return d;
-}
-
-D3D10_SAMPLER_DESC DefaultSamplerDesc() {
-    D3D10_SAMPLER_DESC d{};
-    d.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
-    d.AddressU = d.AddressV = d.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
-    d.MaxAnisotropy = 16;
-    d.ComparisonFunc = D3D10_COMPARISON_NEVER;
-    d.MinLOD = -D3D10_FLOAT32_MAX;
-    d.MaxLOD = D3D10_FLOAT32_MAX;
-    return d;
-}
 
 bool ParseEffect(std::string_view source, const std::string& fileName, ParsedEffect& out, std::string& errors) {
     Parser parser(source, fileName, out, errors);

@@ -3,7 +3,7 @@
 // global initial values) and returns the plain HLSL that remains, with those constructs blanked so
 // every line keeps its number. It does not type-check HLSL: layouts come from the compiler's
 // reflection. Left out: effect pools (shared), string variables (blanked), state-object arrays,
-// shader entry points with uniform arguments, stream-output geometry shaders.
+// shader entry points with uniform arguments.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,21 @@ struct RasterizerDecl {
     D3D10_RASTERIZER_DESC desc{};
 };
 
+// One piece of a stream-output declaration ("TEXCOORD0.xy"); an empty name is a gap ("$SKIP").
+struct StreamOutputElement {
+    std::string semanticName;
+    std::uint32_t semanticIndex = 0;
+    std::uint32_t startComponent = 0;
+    std::uint32_t componentCount = 0;  // 0: every component the shader writes
+    std::uint32_t outputSlot = 0;
+};
+
 struct ShaderRef {
     bool assigned = false;  // the pass names this stage
     std::string profile;    // empty: NULL
     std::string entry;
+    bool streamOutput = false;  // ConstructGSWithSO(shader, "declaration")
+    std::vector<StreamOutputElement> streamOutputDecl;
     SourcePosition position;
 };
 

@@ -5,25 +5,24 @@
 // processes writing one entry both rename a complete file; the last one wins) and eviction.
 #include "platform/d3dx10/shader_cache.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/d3dx10/asset_record.h"
+#include "platform/win/file.h"
 
 namespace d3dx10 {
 namespace {
 
 constexpr char kMagic[4] = {'G', 'L', 'S', 'C'};
 // Bump whenever the entry layout, the reflection we store or the compiler's output changes meaning.
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 constexpr std::size_t kMaxEntryBytes = 16u << 20;  // a real entry is a few kilobytes
 constexpr std::uint32_t kMaxBlockBytes = 65536;    // 4096 float4 constants, Direct3D 10's limit
 constexpr std::uint32_t kMaxListCount = 4096;
@@ -156,23 +155,36 @@ bool MakeDirectory(const std::filesystem::path& p) {
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    std::string bytes;
+    if (!win::ReadRegularFile(path, kMaxEntryBytes, bytes) || bytes.empty()) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Whether a directory of the cache may be trusted with code: someone who may write into it (or
+// rename entries in it) chooses the shaders we run. The rule is SSH's for its keys: owned by us
+// or by root, writable by no one else. The reason comes back for the one line the user sees.
+bool Trusted(const std::filesystem::path& dir, bool followLink, std::string& reason) {
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<std::uint64_t>(st.st_size) <= kMaxEntryBytes;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (ok && done < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<std::size_t>(n);
-        }
+    if ((followLink ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st)) != 0) {
+        reason = dir.string() + ": " + std::strerror(errno);
+        return false;
     }
-    ::close(fd);
-    return ok;
+    if (!S_ISDIR(st.st_mode)) {
+        reason = dir.string() + " is not a directory";
+        return false;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        reason = dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        reason = dir.string() + " may be written by others (mode " + mode + ")";
+        return false;
+    }
+    return true;
 }
 
 constexpr char kPreprocessMagic[4] = {'G', 'L', 'S', 'P'};
@@ -233,6 +245,18 @@ std::optional<std::filesystem::path> ShaderCacheDirectory() {
     MakeDirectory(base / "glowapp");
     std::filesystem::path dir = base / "glowapp" / "shaders";
     MakeDirectory(dir);
+    // XDG_CACHE_HOME itself may be a link (to a larger disk, say); the folders below it are ours.
+    std::string reason;
+    if (!Trusted(base, true, reason) || !Trusted(base / "glowapp", false, reason) || !Trusted(dir, false, reason)) {
+        // Effects create the directory once each; the user needs to read the line only once.
+        static std::string reported;
+        if (reason != reported) {
+            std::fprintf(stderr, "shader cache not used: %s\n", reason.c_str());
+            std::fflush(stderr);
+            reported = reason;
+        }
+        return std::nullopt;
+    }
     return dir;
 }
 
@@ -266,12 +290,6 @@ std::vector<std::uint8_t> EncodeShaderCacheEntry(const std::string& key, const C
             w.U32(static_cast<std::uint32_t>(m.type));
         }
     }
-    w.U32(static_cast<std::uint32_t>(shader.semantics.size()));
-    for (const SemanticUse& s : shader.semantics) {
-        w.Str(s.name);
-        w.U32(s.index);
-        w.U32(s.location);
-    }
     std::vector<std::uint8_t>& out = w.Out();
     w.U64(Fnv1a(out.data(), out.size()));
     return std::move(out);
@@ -290,15 +308,6 @@ bool DecodeShaderCacheEntry(const void* data, std::size_t size, const std::strin
     s.blob.assign(p, p + n);
     s.bytecode = std::move(*bytecode);
     if (!ReadBlocks(r, s.bytecode, s.blocks)) return false;
-    std::uint32_t count = 0;
-    if (!r.Count(count)) return false;
-    s.semantics.resize(count);
-    for (SemanticUse& u : s.semantics) {
-        if (!r.Str(u.name) || u.name.empty() || !r.U32(u.index) || !r.U32(u.location) ||
-            u.location >= d3d10::kMaxSemanticLocations) {
-            return false;
-        }
-    }
     if (r.Left() != 0) return false;
     out = std::move(s);
     return true;
@@ -309,9 +318,6 @@ bool LoadCachedShader(const std::filesystem::path& directory, const std::string&
     CompiledShader s;
     if (!ReadWholeFile(ShaderCacheFile(directory, key), bytes) || !DecodeShaderCacheEntry(bytes.data(), bytes.size(), key, s)) {
         return false;
-    }
-    for (const SemanticUse& u : s.semantics) {
-        if (d3d10::SemanticLocation(u.name, u.index) != u.location) return false;
     }
     out = std::move(s);
     return true;
@@ -384,21 +390,10 @@ void StoreCachedPreprocess(const std::filesystem::path& directory, const std::st
 namespace {
 
 void WriteEntry(const std::filesystem::path& target, const std::vector<std::uint8_t>& entry) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp =
-        target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < entry.size()) {
-        const ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
+    // A store that fails, or is lost in a crash, costs the next start a compile, nothing more; a
+    // torn entry fails its checksum.
+    win::WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()), 0600,
+                             win::Durability::Unsynced);
 }
 
 }  // namespace

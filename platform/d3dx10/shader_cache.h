@@ -24,22 +24,21 @@ std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, co
                            const ResourceSlots& slots, std::uint32_t hlslFlags, std::uint32_t fxFlags);
 
 // The cache directory from the environment, created (0700) on first use; std::nullopt when the cache
-// is turned off or there is no place for it. A directory that cannot be written still comes back:
-// stores into it fail quietly.
+// is turned off or there is no place for it, and, with one line on stderr, when it or a folder
+// between it and XDG_CACHE_HOME is not the user's own (another owner than the user or root, or
+// writable by group or others), since whoever can write there picks the shaders that run. A
+// directory that cannot be written still comes back: stores into it fail quietly.
 std::optional<std::filesystem::path> ShaderCacheDirectory();
 
 // The file an entry for `key` lives in.
 std::filesystem::path ShaderCacheFile(const std::filesystem::path& directory, const std::string& key);
 
-// An entry as stored: magic "GLSC", version, key, shader blob, uniform blocks, semantic uses, checksum.
+// An entry as stored: magic "GLSC", version, key, shader blob, uniform blocks, checksum.
 std::vector<std::uint8_t> EncodeShaderCacheEntry(const std::string& key, const CompiledShader& shader);
 
 // Parses an entry; false for anything malformed or for another key. Never reads past `size`.
 bool DecodeShaderCacheEntry(const void* data, std::size_t size, const std::string& key, CompiledShader& out);
 
-// A hit also needs this process to give every semantic the location the cached GLSL was written
-// with (locations are handed out in first-use order); the check claims them in the order the
-// compiler would have.
 bool LoadCachedShader(const std::filesystem::path& directory, const std::string& key, CompiledShader& out);
 
 // Writes to a temporary file and renames it over the entry; failures are ignored.

@@ -8,14 +8,16 @@
 #include <spirv_cross/spirv_cross_c.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "platform/d3dx10/asset_record.h"
+#include "platform/d3dx10/macro_expansion.h"
+#include "platform/win/file.h"
 
 namespace d3dx10 {
 namespace {
@@ -27,28 +29,36 @@ struct IncludeData {
     std::string content;
 };
 
+using SourceFiles = std::map<std::filesystem::path, std::string>;
+
+// Every #include is served through here, so the whole effect's sources are bounded in number and
+// size however the files include each other (a header that includes itself twice doubles at each
+// of the 32 levels glslang allows).
 class FileIncluder final : public shaderc::CompileOptions::IncluderInterface {
 public:
-    FileIncluder(std::string mainFile, std::filesystem::path directory, std::vector<IncludedFile>* opened)
-        : m_mainFile(std::move(mainFile)), m_directory(std::move(directory)), m_opened(opened) {}
+    FileIncluder(std::string mainFile, std::filesystem::path directory, std::size_t mainBytes, const SourceFiles* read,
+                 std::vector<IncludedFile>* opened)
+        : m_mainFile(std::move(mainFile)),
+          m_directory(std::move(directory)),
+          m_bytes(mainBytes),
+          m_read(read),
+          m_opened(opened) {}
 
     shaderc_include_result* GetInclude(const char* requested, shaderc_include_type, const char* requester,
                                        size_t depth) override {
         auto* data = new IncludeData;
         std::filesystem::path base =
             m_mainFile == requester ? m_directory : std::filesystem::path(requester).parent_path();
-        std::filesystem::path path = base / requested;
+        std::filesystem::path path = (base / requested).lexically_normal();
         RecordAssetFile(path);
-        std::ifstream in(path, std::ios::binary);
-        if (depth > 32) {
-            data->content = "includes nested too deeply";
-        } else if (!in) {
-            data->content = "cannot open include file '" + std::string(requested) + "'";
+        std::string content;
+        const std::string error = Load(path, requested, depth, content);
+        if (!error.empty()) {
+            data->content = error;  // an include result without a name is glslang's error form
         } else {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            data->content = ss.str();
-            data->name = path.lexically_normal().string();
+            m_bytes += content.size();
+            data->content = std::move(content);
+            data->name = path.string();
             if (m_opened != nullptr) m_opened->push_back({data->name, data->content});
         }
         data->result.source_name = data->name.c_str();
@@ -62,8 +72,27 @@ public:
     void ReleaseInclude(shaderc_include_result* result) override { delete static_cast<IncludeData*>(result->user_data); }
 
 private:
+    std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
+        if (depth > kMaxIncludeDepth) return "includes nested too deeply";
+        if (++m_includes > kMaxIncludes) return "more than " + std::to_string(kMaxIncludes) + " #include directives";
+        const std::string tooLarge =
+            "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
+        if (const auto known = m_read->find(path); known != m_read->end()) {
+            if (known->second.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
+            content = known->second;
+            return {};
+        }
+        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, content);
+        if (read.status == win::FileStatus::TooLarge) return tooLarge;
+        if (!read) return "cannot open include file '" + std::string(requested) + "': " + win::Describe(read);
+        return {};
+    }
+
     std::string m_mainFile;
     std::filesystem::path m_directory;
+    std::size_t m_bytes;
+    std::size_t m_includes = 0;
+    const SourceFiles* m_read;
     std::vector<IncludedFile>* m_opened;
 };
 
@@ -95,6 +124,9 @@ void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t
     for (std::size_t i = end; i < semantic.size() && i < end + 6; ++i) index = index * 10 + (semantic[i] - '0');
 }
 
+// Far past any real location, so the marker cannot be mistaken for one.
+constexpr std::uint32_t kLinkedLocationMarker = 7000;
+
 int SlotOf(const std::vector<std::string>& names, const std::string& name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return static_cast<int>(i);
@@ -109,6 +141,112 @@ ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
         case spirv_cross::SPIRType::UInt: return ScalarType::Uint;
         case spirv_cross::SPIRType::Boolean: return ScalarType::Bool;
         default: return ScalarType::Other;
+    }
+}
+
+// Registers one input or output takes: a row per matrix row (SPIR-V column), one per array
+// element. A geometry shader's inputs are arrays over the primitive's vertices, which take none.
+std::uint32_t RegistersOf(const spirv_cross::SPIRType& t, bool perVertexArray) {
+    std::uint32_t n = t.columns > 1 ? t.columns : 1;
+    for (std::size_t i = perVertexArray ? 1 : 0; i < t.array.size(); ++i) n *= t.array[i] == 0 ? 1 : t.array[i];
+    return n;
+}
+
+d3d10::SignatureElement::Type SignatureTypeOf(const spirv_cross::SPIRType& t) {
+    return t.basetype == spirv_cross::SPIRType::Int    ? d3d10::SignatureElement::Type::Int
+           : t.basetype == spirv_cross::SPIRType::UInt ? d3d10::SignatureElement::Type::Uint
+                                                        : d3d10::SignatureElement::Type::Float;
+}
+
+// The signature in register order. glslang maps locations in declaration order, a register per
+// matrix row or array element, and splits an array into one variable per element that all carry
+// the array's semantic; the element's place in the array gives its semantic index. Inputs of
+// geometry and pixel shaders get GLSL locations the device chooses when it links them
+// (InputLocationMacro); the GLSL is written with a marker location that becomes the macro.
+bool ReflectSignature(spirv_cross::CompilerGLSL& g, const spirv_cross::SmallVector<spirv_cross::Resource>& vars,
+                      d3d10::ShaderStage stage, bool inputs, std::vector<d3d10::SignatureElement>& signature,
+                      const std::string& where, std::string& errors) {
+    struct Var {
+        spirv_cross::ID id;
+        std::string semantic;
+        std::uint32_t location;
+    };
+    std::vector<Var> list;
+    for (const spirv_cross::Resource& v : vars) {
+        if (g.has_decoration(v.id, spv::DecorationBuiltIn)) continue;
+        const std::string semantic = g.get_decoration_string(v.id, spv::DecorationUserSemantic);
+        if (semantic.empty()) {
+            errors += where + ": error: " + (inputs ? "input '" : "output '") + v.name + "' has no semantic\n";
+            return false;
+        }
+        if (!g.has_decoration(v.id, spv::DecorationLocation)) {
+            errors += where + ": error: '" + v.name + "' has no register\n";
+            return false;
+        }
+        list.push_back({v.id, semantic, g.get_decoration(v.id, spv::DecorationLocation)});
+    }
+    std::sort(list.begin(), list.end(), [](const Var& a, const Var& b) { return a.location < b.location; });
+    const std::uint32_t limit = inputs && stage == d3d10::ShaderStage::Vertex ? d3d10::kMaxVertexInputRegisters : d3d10::kMaxVaryingRegisters;
+    const bool linked = inputs && stage != d3d10::ShaderStage::Vertex;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Var& v = list[i];
+        const spirv_cross::SPIRType& type = g.get_type_from_variable(v.id);
+        d3d10::SignatureElement e;
+        SplitSemantic(v.semantic, e.semanticName, e.semanticIndex);
+        std::uint32_t first = v.location;
+        for (const Var& other : list) {
+            if (other.semantic == v.semantic) first = std::min(first, other.location);
+        }
+        e.semanticIndex += v.location - first;
+        e.location = v.location;
+        e.registers = RegistersOf(type, inputs && stage == d3d10::ShaderStage::Geometry);
+        e.componentCount = type.vecsize;
+        e.type = SignatureTypeOf(type);
+        if (e.location >= limit || e.registers > limit - e.location) {
+            errors += where + ": error: " + (inputs ? "inputs" : "outputs") + " take more than " + std::to_string(limit) + " registers\n";
+            return false;
+        }
+        if (!inputs) {
+            e.glslName = "glowapp_out_" + std::to_string(i);
+            g.set_name(v.id, e.glslName);
+        }
+        if (linked) g.set_decoration(v.id, spv::DecorationLocation, kLinkedLocationMarker + static_cast<std::uint32_t>(i));
+        signature.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool ReflectGeometry(spirv_cross::CompilerGLSL& g, CompiledShader& out, const std::string& where, std::string& errors) {
+    const spirv_cross::Bitset& modes = g.get_execution_mode_bitset();
+    using P = d3d10::GeometryPrimitive;
+    P in = modes.get(spv::ExecutionModeInputPoints)                ? P::Point
+           : modes.get(spv::ExecutionModeInputLines)               ? P::Line
+           : modes.get(spv::ExecutionModeInputLinesAdjacency)      ? P::LineAdjacency
+           : modes.get(spv::ExecutionModeInputTrianglesAdjacency)  ? P::TriangleAdjacency
+           : modes.get(spv::ExecutionModeTriangles)                ? P::Triangle
+                                                                   : P::None;
+    P outPrimitive = modes.get(spv::ExecutionModeOutputPoints)          ? P::Point
+                     : modes.get(spv::ExecutionModeOutputLineStrip)     ? P::Line
+                     : modes.get(spv::ExecutionModeOutputTriangleStrip) ? P::Triangle
+                                                                        : P::None;
+    if (in == P::None || outPrimitive == P::None) {
+        errors += where + ": error: the geometry shader names no input primitive or output stream\n";
+        return false;
+    }
+    out.bytecode.geometryInput = in;
+    out.bytecode.geometryOutput = outPrimitive;
+    return true;
+}
+
+// Writes each marker location as the macro the device defines at link time.
+void WriteLinkedLocations(std::string& glsl, std::size_t inputs) {
+    for (std::size_t i = 0; i < inputs; ++i) {
+        const std::string marker = "location = " + std::to_string(kLinkedLocationMarker + i);
+        for (std::size_t at = glsl.find(marker); at != std::string::npos; at = glsl.find(marker, at + 1)) {
+            const std::size_t end = at + marker.size();
+            if (end < glsl.size() && std::isdigit(static_cast<unsigned char>(glsl[end]))) continue;
+            glsl.replace(at, marker.size(), "location = " + d3d10::InputLocationMacro(i));
+        }
     }
 }
 
@@ -188,75 +326,37 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s});
     }
 
-    for (const spirv_cross::Resource& in : res.stage_inputs) {
-        const std::string semantic = g.get_decoration_string(in.id, spv::DecorationUserSemantic);
-        std::string name;
-        std::uint32_t index = 0;
-        SplitSemantic(semantic, name, index);
-        if (name.empty()) {
-            errors += where + ": error: input '" + in.name + "' has no semantic\n";
-            return false;
-        }
-        const std::uint32_t location = d3d10::SemanticLocation(name, index);
-        if (location >= d3d10::kMaxSemanticLocations) {
-            errors += where + ": error: too many distinct semantics\n";
-            return false;
-        }
-        out.semantics.push_back({name, index, location});
-        g.set_decoration(in.id, spv::DecorationLocation, location);
-        if (stage == d3d10::ShaderStage::Vertex) {
-            const spirv_cross::SPIRType& t = g.get_type(in.type_id);
-            d3d10::ShaderInput si;
-            si.semanticName = name;
-            si.semanticIndex = index;
-            si.location = location;
-            si.componentCount = t.vecsize;
-            si.type = t.basetype == spirv_cross::SPIRType::Int    ? d3d10::ShaderInput::Type::Int
-                      : t.basetype == spirv_cross::SPIRType::UInt ? d3d10::ShaderInput::Type::Uint
-                                                                   : d3d10::ShaderInput::Type::Float;
-            out.bytecode.inputs.push_back(si);
-        }
-    }
-
-    for (const spirv_cross::Resource& o : res.stage_outputs) {
-        const std::string semantic = g.get_decoration_string(o.id, spv::DecorationUserSemantic);
-        std::string name;
-        std::uint32_t index = 0;
-        SplitSemantic(semantic, name, index);
-        std::uint32_t location = 0;
-        if (stage == d3d10::ShaderStage::Pixel) {
+    if (stage == d3d10::ShaderStage::Geometry && !ReflectGeometry(g, out, where, errors)) return false;
+    if (!ReflectSignature(g, res.stage_inputs, stage, true, out.bytecode.inputs, where, errors)) return false;
+    if (stage == d3d10::ShaderStage::Pixel) {
+        for (const spirv_cross::Resource& o : res.stage_outputs) {
+            std::string name;
+            std::uint32_t index = 0;
+            SplitSemantic(g.get_decoration_string(o.id, spv::DecorationUserSemantic), name, index);
             if (name != "SV_TARGET" || index >= D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT) {
-                errors += where + ": error: pixel output '" + semantic + "' is not SV_Target0..7\n";
+                errors += where + ": error: pixel output '" + o.name + "' is not SV_Target0..7\n";
                 return false;
             }
-            location = index;
-        } else {
-            if (name.empty()) {
-                errors += where + ": error: output '" + o.name + "' has no semantic\n";
-                return false;
-            }
-            location = d3d10::SemanticLocation(name, index);
-            if (location >= d3d10::kMaxSemanticLocations) {
-                errors += where + ": error: too many distinct semantics\n";
-                return false;
-            }
-            out.semantics.push_back({name, index, location});
+            g.set_decoration(o.id, spv::DecorationLocation, index);
         }
-        g.set_decoration(o.id, spv::DecorationLocation, location);
+    } else if (!ReflectSignature(g, res.stage_outputs, stage, false, out.bytecode.outputs, where, errors)) {
+        return false;
     }
     return true;
 }
 
-// Line `number` (from 1) of a regular file; empty when there is no such line.
+// Line `number` (from 1) of a regular file; empty when there is no such line or no such file.
 std::string SourceLine(const std::string& path, int number) {
-    std::error_code ec;
-    if (number < 1 || !std::filesystem::is_regular_file(path, ec)) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    for (int i = 0; i < number; ++i) {
-        if (!std::getline(in, line)) return {};
+    std::string text;
+    if (number < 1 || !win::ReadRegularFile(path, kMaxEffectSourceBytes, text)) return {};
+    std::size_t start = 0;
+    for (int i = 1; i < number; ++i) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) return {};
+        ++start;
     }
-    return line;
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
@@ -325,7 +425,30 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
         options.AddMacroDefinition(m->Name, m->Definition ? m->Definition : "1");
     }
-    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, includes));
+    if (source.size() > kMaxEffectSourceBytes) {
+        errors += fileName + ": error: the effect source exceeds " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB\n";
+        return false;
+    }
+    // The bound reads every include once; the includer serves the same bytes, so what was measured
+    // is what glslang sees.
+    SourceFiles read;
+    std::size_t readBytes = source.size();
+    MacroExpansionBound bound(kMaxExpandedTokens, [&](const std::filesystem::path& path, const std::string*& text) {
+        std::string content;
+        if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
+        readBytes += content.size();
+        text = &read.emplace(path, std::move(content)).first->second;
+        return true;
+    });
+    for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
+        bound.Define(m->Name, m->Definition ? m->Definition : "1");
+    }
+    if (!bound.Scan(source, directory)) {
+        errors += fileName + ": error: the macros expand to more than " + std::to_string(kMaxExpandedTokens) +
+                  " tokens\n";
+        return false;
+    }
+    options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, source.size(), &read, includes));
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
@@ -387,6 +510,7 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         glsl.separate_shader_objects = true;
         g.set_common_options(glsl);
         out.bytecode.glsl = g.compile();
+        WriteLinkedLocations(out.bytecode.glsl, stage == d3d10::ShaderStage::Vertex ? 0 : out.bytecode.inputs.size());
     } catch (const std::exception& e) {
         errors += where + ": error: " + e.what() + "\n";
         return false;

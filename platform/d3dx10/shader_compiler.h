@@ -1,8 +1,9 @@
 // HLSL to the device's shader blob: preprocessing (shaderc, with #include relative to the including
 // file), compilation of one entry point per profile (shaderc's HLSL front end with semantics kept),
 // reflection and cross-compilation to GLSL 4.50 (SPIRV-Cross) with the binding conventions of
-// platform/d3d10/shader_bytecode.h. Left out: geometry-shader stream output, tessellation and
-// compute profiles, structured buffers.
+// platform/d3d10/shader_bytecode.h: the input and output signatures in register order, and for
+// geometry shaders their primitives. Stream output is declared when the device creates the
+// geometry shader, not here. Left out: tessellation and compute profiles, structured buffers.
 #pragma once
 
 #include <cstdint>
@@ -49,19 +50,10 @@ struct UniformBlock {
     std::vector<UniformMember> members;
 };
 
-// A SemanticLocation() call the compile made, in call order. The GLSL has these locations built in,
-// so a shader reused from a cache is only valid where the process hands out the same ones.
-struct SemanticUse {
-    std::string name;
-    std::uint32_t index = 0;
-    std::uint32_t location = 0;
-};
-
 struct CompiledShader {
     d3d10::ShaderBytecode bytecode;
     std::vector<std::uint8_t> blob;   // SerializeShaderBytecode(bytecode)
     std::vector<UniformBlock> blocks;  // the blocks this shader reads
-    std::vector<SemanticUse> semantics;
 };
 
 // Where a compile spent its time (shaderc's HLSL front end and SPIR-V back end, then SPIRV-Cross).
@@ -72,6 +64,15 @@ struct CompileTimings {
 
 // What the compiler versions and the options CompileShader always uses come to, for cache keys.
 std::string ShaderCompilerIdentity();
+
+// Bounds on what preprocessing one effect may take in: the main file and every file it includes
+// together, the number of #include directives served, and their nesting.
+constexpr std::size_t kMaxEffectSourceBytes = 16u << 20;
+constexpr std::size_t kMaxIncludes = 256;
+constexpr std::size_t kMaxIncludeDepth = 32;
+// What the macros may expand to, in tokens: a large effect is tens of thousands; glslang spends
+// about a second per million.
+constexpr std::uint64_t kMaxExpandedTokens = 1u << 20;
 
 // Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
 // resolve against their own file. pDefines: a null-terminated list, may be null. `includes`, when

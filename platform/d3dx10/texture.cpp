@@ -4,14 +4,14 @@
 // Left out: resizing, filtering, format conversion beyond sRGB relabelling, and other file types.
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/dds.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace {
@@ -33,6 +33,10 @@ DXGI_FORMAT SrgbTwin(DXGI_FORMAT format) {
         default: return DXGI_FORMAT_UNKNOWN;
     }
 }
+
+// The largest DDS file accepted: an 8192 x 8192 R32G32B32A32 texture is 1 GiB, far beyond any
+// asset this loader is for; 256 MiB still holds 8192 x 8192 RGBA8 with its mip chain.
+constexpr std::uint64_t kMaxTextureFileBytes = 256ull << 20;
 
 // The loader's messages go through the asset record, so a reloading caller can show them.
 [[gnu::format(printf, 1, 2)]] void TextureError(const char* format, ...) {
@@ -135,6 +139,40 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
     return pDevice->CreateShaderResourceView(texture.Get(), nullptr, ppView);
 }
 
+// Reads what the header declares, so a file longer than its texture (a sparse 1 GiB file, a
+// link to /dev/zero is refused earlier as not regular) costs no more than the texture itself.
+HRESULT ReadDdsFile(const std::filesystem::path& path, const std::string& name, std::string& bytes) {
+    win::InputFile file;
+    win::FileResult r = file.Open(path);
+    if (r) r = file.Read(d3dx10::kDdsMaxHeaderBytes, bytes);
+    if (!r) {
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
+        return r.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL;
+    }
+    std::uint64_t declared = 0;
+    std::string reason;
+    if (!d3dx10::DdsDeclaredBytes(bytes.data(), bytes.size(), &declared, &reason)) {
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
+        return D3DX10_ERR_INVALID_DATA;
+    }
+    if (declared > kMaxTextureFileBytes) {
+        TextureError("%s: cannot load texture: its header declares %llu bytes, more than the %llu MiB a texture may have\n",
+                     name.c_str(), static_cast<unsigned long long>(declared),
+                     static_cast<unsigned long long>(kMaxTextureFileBytes >> 20));
+        return D3DX10_ERR_INVALID_DATA;
+    }
+    if (declared <= bytes.size()) {
+        bytes.resize(static_cast<std::size_t>(declared));
+        return S_OK;
+    }
+    r = file.Read(static_cast<std::size_t>(declared) - bytes.size(), bytes);
+    if (!r) {
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT D3DX10CreateShaderResourceViewFromMemory(ID3D10Device* pDevice, LPCVOID pSrcData, SIZE_T SrcDataSize,
@@ -151,14 +189,12 @@ HRESULT D3DX10CreateShaderResourceViewFromFileW(ID3D10Device* pDevice, LPCWSTR p
                                                  ID3D10ShaderResourceView** ppShaderResourceView, HRESULT* pHResult) {
     if (ppShaderResourceView) *ppShaderResourceView = nullptr;
     if (pDevice == nullptr || pSrcFile == nullptr || pPump != nullptr) return Finish(E_INVALIDARG, pHResult);
-    const std::string name = win::ToUtf8(pSrcFile);
-    d3dx10::RecordAssetFile(win::PathFromWindows(pSrcFile));
-    std::ifstream file(win::PathFromWindows(pSrcFile), std::ios::binary);
-    if (!file) {
-        TextureError("%s: cannot load texture: file not found\n", name.c_str());
-        return Finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
-    }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::filesystem::path path = win::PathFromWindows(pSrcFile);
+    const std::string name = path.string();
+    d3dx10::RecordAssetFile(path);
+    std::string bytes;
+    const HRESULT read = ReadDdsFile(path, name, bytes);
+    if (FAILED(read)) return Finish(read, pHResult);
     return Finish(CreateFromImage(pDevice, bytes.data(), bytes.size(), name, pLoadInfo, ppShaderResourceView),
                   pHResult);
 }

@@ -1,13 +1,20 @@
 // The benchmark recorder, its summary line and CSV, and the framework's benchmark run. The clock is
 // read once per frame after Present, so a frame's time is the whole loop's (events, advance, draw,
-// present), the same quantity as a frame rate. Left out: any GPU-side timing (the device offers no
-// timestamp queries), and a cool-down between runs.
+// present and its wait for the frame three presents back), the same quantity as a frame rate. The
+// timed window runs from an idle GPU to an idle GPU (an event query waited on after the last
+// untimed and the last timed frame), so it holds exactly the timed frames' GPU work, whatever the
+// driver still had queued. Left out: GPU timing per pass, and a cool-down between runs.
 #include "platform/framework/benchmark.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -28,6 +35,11 @@ bool BenchmarkRecorder::FrameEnded(double now) {
     if (m_ended++ >= m_warmUp) m_ms[static_cast<std::size_t>(m_recorded++)] = (now - m_last) * 1000.0;
     m_last = now;
     return Done();
+}
+
+bool BenchmarkRecorder::NextEndIsAWindowEdge() const {
+    if (!Active() || Done()) return false;
+    return m_ended == m_warmUp - 1 || (m_ended >= m_warmUp && m_recorded == m_frames - 1);
 }
 
 BenchmarkSummary BenchmarkRecorder::Summarise() const {
@@ -88,9 +100,22 @@ std::string RendererName() {
     return win::ToUtf8(desc.Description);
 }
 
+// Returns once the GPU has finished every command sent so far. Twice a run, so the query is made
+// where it is used and holds the device no longer than that.
+void WaitForGpu() {
+    com::Ptr<ID3D10Query> query;
+    const D3D10_QUERY_DESC desc{D3D10_QUERY_EVENT, 0};
+    if (!g_state.device || FAILED(g_state.device->CreateQuery(&desc, query.ReleaseAndGetAddressOf()))) return;
+    query->End();
+    BOOL done = FALSE;
+    while (query->GetData(&done, sizeof done, 0) == S_FALSE) std::this_thread::yield();
+}
+
 void Finish() {
-    std::fputs((FormatBenchmarkSummary(g_recorder.Summarise()) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (!WriteToStdout(FormatBenchmarkSummary(g_recorder.Summarise()) + "\n")) {
+        std::fprintf(stderr, "-benchmark: the summary could not be written: %s\n", std::strerror(errno));
+        Fail(kExitOutputFailed, nullptr);
+    }
 
     const std::wstring& file = g_state.options.benchmarkFile;
     if (!file.empty()) {
@@ -101,14 +126,12 @@ void Finish() {
         c.format = DxgiFormatName(g_state.backBufferDesc.Format);
         const WCHAR* line = GetCommandLineW();
         c.commandLine = line ? win::ToUtf8(line) : std::string();
-        const std::string path = win::ToUtf8(file);
-        const std::string csv = FormatBenchmarkCsv(c, g_recorder);
-        bool written = false;
-        if (std::FILE* f = std::fopen(path.c_str(), "w")) {
-            written = std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
-            written = std::fclose(f) == 0 && written;
+        const std::filesystem::path path = win::PathFromWindows(file);
+        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, g_recorder)); !r) {
+            std::fprintf(stderr, "-benchmarkfile: %s could not be written: %s\n", path.string().c_str(),
+                         win::Describe(r).c_str());
+            Fail(kExitOutputFailed, nullptr);
         }
-        if (!written) std::fprintf(stderr, "-benchmarkfile: %s could not be written\n", path.c_str());
     }
     g_state.quit = true;
 }
@@ -121,8 +144,10 @@ void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
     g_recorder.Start(g_state.options.benchmarkFrames.value_or(0));
 }
 
-void BenchmarkFrameEnded(double now) {
-    if (g_recorder.FrameEnded(now)) Finish();
+void BenchmarkFrameEnded() {
+    if (!g_recorder.Active()) return;
+    if (g_recorder.NextEndIsAWindowEdge()) WaitForGpu();
+    if (g_recorder.FrameEnded(MonotonicSeconds())) Finish();
 }
 
 void BenchmarkLoopEnded() {

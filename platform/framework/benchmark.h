@@ -32,6 +32,9 @@ public:
     // Once per frame, with the clock read when the frame has been presented. True at the frame
     // that completes the timed run (and only then).
     bool FrameEnded(double now);
+    // True when the frame that ends next is the last untimed or the last timed one: the edges of
+    // the timed window, where the GPU must have finished before the clock is read.
+    bool NextEndIsAWindowEdge() const;
     bool Done() const { return Active() && m_recorded == m_frames; }
     int Recorded() const { return m_recorded; }
     int Frames() const { return m_frames; }
@@ -66,10 +69,11 @@ struct BenchmarkContext {
 std::string FormatBenchmarkCsv(const BenchmarkContext& context, const BenchmarkRecorder& recorder);
 
 // The framework's side (frame_loop.cpp): starts a run from the command-line options at the first
-// frame, records every frame after it, and on completion prints the summary, writes the CSV and
-// ends the loop with exit code 0.
+// frame, records every frame after it (reading the clock after Present, and at the window's two
+// edges after waiting for the GPU), and on completion prints the summary, writes the CSV and ends
+// the loop with exit code 0.
 void BenchmarkFrameStarted(std::uint64_t framesRunBefore);
-void BenchmarkFrameEnded(double now);
+void BenchmarkFrameEnded();
 // After the loop: a run that was cut short says so on stderr.
 void BenchmarkLoopEnded();
 

@@ -85,16 +85,48 @@ bool NeedsRecreation(const DeviceConfig& a, const DeviceConfig& b) {
 const char* DriverName(D3D10_DRIVER_TYPE type) {
     switch (type) {
         case D3D10_DRIVER_TYPE_HARDWARE: return "HARDWARE (a GPU OpenGL driver)";
-        case D3D10_DRIVER_TYPE_WARP: return "WARP (Mesa llvmpipe)";
+        case D3D10_DRIVER_TYPE_WARP: return "WARP (a software rasteriser: Mesa llvmpipe, or zink over lavapipe)";
         case D3D10_DRIVER_TYPE_REFERENCE: return "REFERENCE (Mesa softpipe)";
         default: return "unknown";
     }
+}
+
+const char* TypeName(D3D10_DRIVER_TYPE type) {
+    switch (type) {
+        case D3D10_DRIVER_TYPE_HARDWARE: return "HARDWARE";
+        case D3D10_DRIVER_TYPE_WARP: return "WARP";
+        case D3D10_DRIVER_TYPE_REFERENCE: return "REFERENCE";
+        default: return "no driver type";
+    }
+}
+
+// One attempt for the failure message: the type, the code, and the driver that really answered
+// when it was another type (with the user's choice in the environment, which is never replaced).
+std::string Attempt(D3D10_DRIVER_TYPE type, HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(hr));
+    std::string text = std::string(DriverName(type)) + ": " + code;
+    const d3d10::RefusedContext& refused = d3d10::LastRefusedContext();
+    if (refused.wanted == type && !refused.renderer.empty()) {
+        text += std::string(", the context was \"") + refused.renderer + "\", " + TypeName(refused.found);
+        const std::string chosen = d3d10::DriverChosenByEnvironment();
+        if (!chosen.empty()) text += " (" + chosen + " in the environment)";
+    }
+    return text;
 }
 
 void NoCompatibleDevice(const std::string& why) {
     std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(stderr);
     Fail(kExitNoCompatibleDevice, L"Could not find any compatible Direct3D devices.");
+}
+
+void TooLargeForTheDevice(int width, int height) {
+    const unsigned limit = D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    NoCompatibleDevice("A back buffer of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " is larger than the largest texture a Direct3D 10 device takes (" + std::to_string(limit) +
+                       " x " + std::to_string(limit) + "): ask for at most " + std::to_string(limit) +
+                       " with -width and -height.");
 }
 
 }  // namespace
@@ -125,11 +157,10 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
         // the program's changes to the proposal need another.
         com::Ptr<ID3D10Device> device;
         com::Ptr<IDXGISwapChain> swapChain;
+        d3d10::ForgetRefusedContext();
         HRESULT hr = CreateDeviceAndSwapChain(proposal, &device, &swapChain);
         if (FAILED(hr)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(hr));
-            tried += std::string(tried.empty() ? "" : ", ") + DriverName(type) + ": " + code;
+            tried += (tried.empty() ? "" : "; ") + Attempt(type, hr);
             continue;
         }
         const DeviceConfig probed = proposal;
@@ -163,7 +194,7 @@ using framework::g_state;
 
 HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight) {
     if (g_state.quit) return E_ABORT;
-    if (g_state.window == nullptr) {
+    if (!g_state.windowOpened) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
     }
@@ -174,7 +205,16 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     const int width = o.width.value_or(nSuggestedWidth > 0 ? nSuggestedWidth : 640);
     const int height = o.height.value_or(nSuggestedHeight > 0 ? nSuggestedHeight : 480);
 
-    SDL_SetWindowSize(g_state.window, width, height);
+    if (static_cast<UINT>(width) > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        static_cast<UINT>(height) > D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+        framework::TooLargeForTheDevice(width, height);
+        return E_INVALIDARG;
+    }
+    if (g_state.window != nullptr) {
+        SDL_SetWindowSize(g_state.window, width, height);
+    } else if (!framework::CreateMainWindow(width, height)) {
+        return E_FAIL;
+    }
     const HRESULT hr = framework::SelectAndCreateDevice(windowed, static_cast<UINT>(width), static_cast<UINT>(height));
     if (FAILED(hr)) return hr;
     SDL_ShowWindow(g_state.window);

@@ -1,8 +1,9 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, Present
 // with the settings' sync interval, the device change a removed device asks for, and the
-// benchmark's clock reading after Present. Nothing here queries GL state, and nothing allocates
-// but a reload and the error screen's wrap of a new text.
+// benchmark's clock reading after Present. Nothing here queries GL state (the benchmark makes an
+// event query at its window's two edges), and nothing allocates but a reload and the error
+// screen's wrap of a new text.
 #include <SDL2/SDL.h>
 
 #include "platform/framework/benchmark.h"
@@ -51,7 +52,7 @@ void RunFrame() {
     }
     const auto quitAfter = g_state.options.quitAfterFrame;
     if (quitAfter && g_state.framesRun >= static_cast<std::uint64_t>(*quitAfter)) g_state.quit = true;
-    BenchmarkFrameEnded(MonotonicSeconds());
+    BenchmarkFrameEnded();
 }
 
 }  // namespace framework

@@ -66,6 +66,18 @@ void FrameRateCounter::Start(double now) {
     m_frames = 0;
     m_fps = 0.0f;
     m_hasRate = false;
+    m_paused = false;
+}
+
+void FrameRateCounter::SetPaused(bool paused, double now) {
+    if (paused == m_paused) return;
+    m_paused = paused;
+    if (paused) {
+        m_pausedSince = now;
+    } else {
+        // The measured period resumes where it stopped, as if the pause had not happened.
+        m_lastComputed += now - m_pausedSince;
+    }
 }
 
 bool FrameRateCounter::CountFrame(double now) {

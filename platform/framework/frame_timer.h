@@ -43,10 +43,11 @@ private:
 };
 
 // "frames ÷ seconds", recomputed on the first frame more than one second after the last
-// computation.
+// computation. Seconds spent paused (no frames run) are not counted.
 class FrameRateCounter {
 public:
     void Start(double now);
+    void SetPaused(bool paused, double now);
     // Counts one frame; true when the rate was recomputed at this frame.
     bool CountFrame(double now);
     float FramesPerSecond() const { return m_fps; }
@@ -54,6 +55,8 @@ public:
 
 private:
     double m_lastComputed = 0.0;
+    double m_pausedSince = 0.0;
+    bool m_paused = false;
     std::uint64_t m_frames = 0;
     float m_fps = 0.0f;
     bool m_hasRate = false;

@@ -79,15 +79,18 @@ enum FrameworkExitCode : int {
     kExitNoDisplay = 2,           // neither a display nor the offscreen video driver
     kExitNoCompatibleDevice = 3,  // no OpenGL 4.5 core driver, or -adapter/-output out of range
     kExitDeviceCreateFailed = 8,  // OnDeviceCreated failed
-    kExitDeviceResetFailed = 9,   // OnSwapChainResized failed at creation
+    kExitDeviceResetFailed = 9,   // OnSwapChainResized failed, at creation or at a later resize
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
+    kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
+    kExitSignalBase = 128,        // ended by signal N (SIGHUP, SIGINT, SIGTERM, SIGQUIT): 128 + N
 };
 
 // Frees everything the framework holds: OnSwapChainReleasing, OnDeviceDestroyed, the device's
-// reference-count check, the window. Runs by itself at process exit (after wWinMain returns);
-// tests call it to start over.
-void ShutdownFramework();
+// reference-count check, the window. Runs by itself as soon as wWinMain has returned, before the
+// process's exit-time cleanup; tests call it to start over. Returns kExitOutputFailed when the
+// screenshot the command line asked for could not be written, else kExitOk.
+int ShutdownFramework();
 
 // ---------------------------------------------------------------------------------------------
 // Statistics texts

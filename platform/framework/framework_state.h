@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/driver_info.h"
 #include "platform/framework/asset_watch.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/error_screen.h"
@@ -14,6 +16,7 @@
 #include "platform/framework/statistics.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace framework {
 
@@ -70,8 +73,13 @@ struct State {
 
     // Window
     bool videoStarted = false;  // we initialised SDL's video subsystem
+    std::unique_ptr<d3d10::SoftwareDriverPin> driverPin;  // a -force switch's, while the video is up
+    bool windowOpened = false;  // OpenMainWindow succeeded; the window itself waits for its size
     SDL_Window* window = nullptr;
     std::wstring title;
+    int requestedLeft = 0;  // SDL_WINDOWPOS_* or a position
+    int requestedTop = 0;
+    bool placeBySystem = true;  // no position from the program or the command line
     bool fullScreen = false;
     int windowedWidth = 0;  // the client size to return to from full screen
     int windowedHeight = 0;
@@ -112,9 +120,11 @@ extern State g_state;
 
 // The failure's message as a box captioned with the window title (stderr when boxes are off).
 void ReportError(const WCHAR* text);
+// Writes text to stdout and flushes it; false (errno set) when any of it was lost.
+bool WriteToStdout(const std::string& text);
 // Records the exit code (the first failure wins), shows text when given, and ends the loop.
 void Fail(int exitCode, const WCHAR* text);
-// ShutdownFramework runs at process exit, after wWinMain has returned.
+// ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
 void RegisterExitHandlerOnce();
 
 // device_selection.cpp / device_lifecycle.cpp
@@ -129,6 +139,18 @@ bool StartVideo();
 void PumpEvents();
 void SetFullScreen(bool fullScreen);
 void DestroyMainWindow();
+// Creates the hidden main window at the client size it is going to have.
+bool CreateMainWindow(int width, int height);
+
+// x11_window.cpp: what only the X server tells about the window; no-ops on other video drivers.
+enum class X11Notice { kNone, kResized, kDestroyed, kKeyHeldAtFocus };
+void AttachX11Window(bool placeBySystem);
+// Keys already down now were pressed for another window: the X server's repeats of them, and their
+// release, come as kKeyHeldAtFocus, and the key event SDL makes of each is to be dropped.
+void RememberX11KeysHeldAtFocus();
+X11Notice HandleX11Event(const SDL_SysWMmsg& msg);
+bool X11WindowGone();  // destroyed from outside
+void DetachX11Window();
 
 // frame_loop.cpp
 void RunFrame();
@@ -151,6 +173,7 @@ void LiveEditingPresented(double now);
 HRESULT RecreateDeviceObjects();
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
-HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path);
+// On failure, *reason says why in a few words.
+HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path, std::string* reason);
 
 }  // namespace framework

@@ -27,8 +27,9 @@ void RequestResize(int width, int height);
 // The next frame changes the device, as a Present reporting DXGI_ERROR_DEVICE_REMOVED does.
 void RequestDeviceChange();
 
-// Queues a key press (down and up) in SDL's event queue; the next frames deliver it.
-void SendKey(UINT virtualKey, bool alt = false);
+// Queues a key press in SDL's event queue: down, `repeats` auto-repeated downs as a held key
+// sends them, and up; the next frames deliver it.
+void SendKey(UINT virtualKey, bool alt = false, int repeats = 0);
 
 // Minimises or restores the window as the window system's events would.
 void SetMinimised(bool minimised);

@@ -4,7 +4,7 @@
 // reported on stdout (with the screenshot rewritten when -screenshot is given), which is what tests
 // and the benchmark wait on. Left out: reloading anything but the program's device objects.
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include "platform/d3dx10/asset_record.h"
 #include "platform/framework/framework_state.h"
@@ -23,11 +23,12 @@ void CollectMessage(const char* caption, const char* text) {
 void WriteReloadScreenshot() {
     const std::wstring& shot = g_state.options.screenshot;
     if (shot.empty()) return;
-    // Readers of the file never see half an image: written beside it, then renamed over it.
-    const std::wstring part = shot + L".part";
-    if (FAILED(WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), part))) return;
-    std::error_code ec;
-    std::filesystem::rename(win::PathFromWindows(part.c_str()), win::PathFromWindows(shot.c_str()), ec);
+    // Written to a temporary beside the file and renamed over it: readers never see half an image.
+    std::string reason;
+    if (FAILED(WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot, &reason))) {
+        std::fprintf(stderr, "-screenshot: %s could not be written: %s\n", win::PathFromWindows(shot).string().c_str(),
+                     reason.c_str());
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // "-screenshot:FILE": the back buffer, copied through a STAGING texture, written as an 8-bit RGB
 // PNG with libpng, row 0 at the top. Reads 8-bit RGBA and BGRA back buffers (the _SRGB ones keep
-// their stored bytes, which is what the window showed); other formats are refused.
+// their stored bytes, which is what the window showed); other formats are refused. The file is
+// replaced whole or not at all (see platform/win/file.h).
 #include <png.h>
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -17,15 +19,18 @@ bool IsBgra(DXGI_FORMAT f) {
 }
 bool IsRgba(DXGI_FORMAT f) { return f == DXGI_FORMAT_R8G8B8A8_UNORM || f == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; }
 
-bool WriteRgbPng(const std::string& path, UINT width, UINT height, const std::vector<png_byte>& rgb) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+void AppendToString(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
+// The PNG is made in memory first, so nothing reaches the file system until it is complete.
+bool EncodeRgbPng(UINT width, UINT height, const std::vector<png_byte>& rgb, std::string& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png != nullptr && info != nullptr;
     if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
     if (ok) {
-        png_init_io(png, file);
+        png_set_write_fn(png, &out, AppendToString, nullptr);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -33,19 +38,25 @@ bool WriteRgbPng(const std::string& path, UINT width, UINT height, const std::ve
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    return ok;
 }
 
 }  // namespace
 
-HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path) {
+HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path, std::string* reason) {
     com::Ptr<ID3D10Texture2D> backBuffer;
     HRESULT hr = swapChain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        *reason = "the swap chain has no back buffer";
+        return hr;
+    }
     D3D10_TEXTURE2D_DESC desc{};
     backBuffer->GetDesc(&desc);
     const bool bgra = IsBgra(desc.Format);
-    if (!bgra && !IsRgba(desc.Format)) return DXGI_ERROR_UNSUPPORTED;
+    if (!bgra && !IsRgba(desc.Format)) {
+        *reason = "the back buffer's format has no PNG form here";
+        return DXGI_ERROR_UNSUPPORTED;
+    }
 
     D3D10_TEXTURE2D_DESC stagingDesc = desc;
     stagingDesc.MipLevels = 1;
@@ -57,12 +68,18 @@ HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const s
     stagingDesc.MiscFlags = 0;
     com::Ptr<ID3D10Texture2D> staging;
     hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        *reason = "no staging texture for the read-back";
+        return hr;
+    }
     device->CopyResource(staging.Get(), backBuffer.Get());
 
     D3D10_MAPPED_TEXTURE2D mapped{};
     hr = staging->Map(0, D3D10_MAP_READ, 0, &mapped);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        *reason = "the read-back could not be mapped";
+        return hr;
+    }
     std::vector<png_byte> rgb(static_cast<size_t>(desc.Width) * desc.Height * 3);
     for (UINT y = 0; y < desc.Height; ++y) {
         const auto* row = static_cast<const png_byte*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
@@ -75,7 +92,17 @@ HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const s
         }
     }
     staging->Unmap(0);
-    return WriteRgbPng(win::PathFromWindows(path).string(), desc.Width, desc.Height, rgb) ? S_OK : E_FAIL;
+    std::string png;
+    if (!EncodeRgbPng(desc.Width, desc.Height, rgb, png)) {
+        *reason = "libpng failed";
+        return E_FAIL;
+    }
+    const win::FileResult written = win::WriteFileAtomically(win::PathFromWindows(path), png);
+    if (!written) {
+        *reason = win::Describe(written);
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 }  // namespace framework

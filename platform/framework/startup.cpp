@@ -2,11 +2,14 @@
 // applied at start, where error messages go, the full-screen cursor policy and the exit code.
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/framework/framework_state.h"
 #include "platform/win/message_box.h"
+#include "platform/win/process_exit.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -18,12 +21,33 @@ namespace {
 bool g_exitHandlerRegistered = false;
 
 void ShutdownAtExit() { ShutdownFramework(); }
+
+// A failure of the run itself says more than a screenshot that could not follow it.
+int FinishAfterWinMain(int exitCode) {
+    const int teardown = ShutdownFramework();
+    return exitCode == kExitOk || exitCode == kExitReferenceDevice ? (teardown != kExitOk ? teardown : exitCode)
+                                                                  : exitCode;
+}
 }  // namespace
 
 void RegisterExitHandlerOnce() {
+    // The teardown proper runs as soon as wWinMain returns: GL drivers register exit-time
+    // cleanup of their own when they load, after this handler, so atexit would run ours after
+    // theirs (zink then reads back black frames, crashes or hangs). The atexit handler stays
+    // for a process that leaves through exit() without returning from wWinMain; after the
+    // teardown it finds nothing to do.
+    win::SetAfterWinMain(FinishAfterWinMain);
     if (g_exitHandlerRegistered) return;
     g_exitHandlerRegistered = true;
     std::atexit(ShutdownAtExit);
+}
+
+bool WriteToStdout(const std::string& text) {
+    // A stream error stays set, so an earlier lost write counts as well.
+    errno = 0;
+    const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ok && errno == 0) errno = EIO;
+    return ok;
 }
 
 void ReportError(const WCHAR* text) {
@@ -77,9 +101,12 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     framework::RegisterExitHandlerOnce();
 
     if (o.help) {
-        std::fputs(framework::HelpText().c_str(), stdout);
-        std::fflush(stdout);
-        // Nothing else runs: the window, the device and the loop return at once with exit code 0.
+        // Nothing else runs: the window, the device and the loop return at once, with exit code 0
+        // when the text reached stdout.
+        if (!framework::WriteToStdout(framework::HelpText())) {
+            std::fprintf(stderr, "-help: the text could not be written: %s\n", std::strerror(errno));
+            framework::Fail(kExitOutputFailed, nullptr);
+        }
         g_state.quit = true;
     }
     return S_OK;

@@ -1,8 +1,9 @@
 // ShutdownFramework: the screenshot asked for on the command line, then OnSwapChainReleasing and
 // OnDeviceDestroyed as owed, the device's release and reference-count check, the window and SDL's
-// video. Runs from atexit after wWinMain has returned, or from tests; afterwards the framework is
-// as it was before StartFramework, registrations included.
+// video. Runs right after wWinMain has returned (atexit is the fallback), or from tests;
+// afterwards the framework is as it was before StartFramework, registrations included.
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/framework/framework_state.h"
@@ -11,19 +12,23 @@
 
 using framework::g_state;
 
-void ShutdownFramework() {
-    if (!g_state.started && g_state.window == nullptr && !g_state.device) return;
+int ShutdownFramework() {
+    if (!g_state.started && g_state.window == nullptr && !g_state.device) return kExitOk;
 
+    int exitCode = kExitOk;
     const std::wstring& shot = g_state.options.screenshot;
     if (!shot.empty()) {
         if (g_state.device && g_state.swapChain && g_state.framesPresented > 0) {
-            const HRESULT hr = framework::WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot);
-            if (FAILED(hr)) {
-                std::fprintf(stderr, "-screenshot: %s could not be written (0x%08x)\n", win::ToUtf8(shot).c_str(),
-                             static_cast<unsigned>(hr));
+            std::string reason;
+            if (FAILED(framework::WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot, &reason))) {
+                std::fprintf(stderr, "-screenshot: %s could not be written: %s\n",
+                             win::PathFromWindows(shot).string().c_str(), reason.c_str());
+                exitCode = kExitOutputFailed;
             }
         } else {
-            std::fprintf(stderr, "-screenshot: no frame was presented; %s was not written\n", win::ToUtf8(shot).c_str());
+            std::fprintf(stderr, "-screenshot: no frame was presented; %s was not written\n",
+                         win::PathFromWindows(shot).string().c_str());
+            exitCode = kExitOutputFailed;
         }
     }
 
@@ -36,4 +41,5 @@ void ShutdownFramework() {
     std::swap(g_state, fresh);
     win::SetMessageBoxesToStderr(false);
     win::SetMessageSink(nullptr);
+    return exitCode;
 }

@@ -64,16 +64,20 @@ void RequestResize(int width, int height) {
 
 void RequestDeviceChange() { g_state.deviceChangeRequested = true; }
 
-void SendKey(UINT virtualKey, bool alt) {
-    for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+void SendKey(UINT virtualKey, bool alt, int repeats) {
+    const auto push = [&](Uint32 type, bool repeat) {
         SDL_Event e{};
         e.type = type;
         e.key.windowID = g_state.window ? SDL_GetWindowID(g_state.window) : 0;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = KeycodeFor(virtualKey);
         e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
         SDL_PushEvent(&e);
-    }
+    };
+    push(SDL_KEYDOWN, false);
+    for (int i = 0; i < repeats; ++i) push(SDL_KEYDOWN, true);
+    push(SDL_KEYUP, false);
 }
 
 void SetMinimised(bool minimised) {

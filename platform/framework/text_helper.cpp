@@ -45,8 +45,9 @@ void TextHelper::SetTextColour(float r, float g, float b, float a) { m_clr = {r,
 HRESULT TextHelper::DrawTextRow(const WCHAR* strMsg) {
     if (m_pFont10 == nullptr) return E_INVALIDARG;
     RECT rc{m_pt.x, m_pt.y, 0, 0};
-    const INT height = m_pFont10->DrawTextW(m_pSprite10, strMsg, -1, &rc, DT_NOCLIP, m_clr);
-    if (height < 0) return static_cast<HRESULT>(height);
+    // The font reports a failure as a height of 0, which an empty row gives too; either way the
+    // row takes its line.
+    m_pFont10->DrawTextW(m_pSprite10, strMsg, -1, &rc, DT_NOCLIP, m_clr);
     m_pt.y += m_nLineHeight;
     return S_OK;
 }

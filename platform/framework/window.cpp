@@ -2,12 +2,16 @@
 // opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
 // turns SDL events into window messages for the program's hooks before the framework's own
 // handling (Escape closes, Pause pauses the time, Alt+Enter switches full screen, minimising pauses,
-// a new client size resizes the swap chain). Left out: menus, accelerators, icons, monitors.
+// a new client size resizes the swap chain, a window destroyed from outside ends the run as a close).
+// Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
+// already down when the window gets the focus are ignored until released. Left out: menus,
+// accelerators, icons, monitors.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/window_messages.h"
@@ -91,6 +95,15 @@ void OnKey(const SDL_KeyboardEvent& e) {
     }
 }
 
+// The client size the window system gave; false while there is none to ask (no window, gone).
+bool ClientSize(int* width, int* height) {
+    RECT client{};
+    if (X11WindowGone() || !GetClientRect(reinterpret_cast<HWND>(g_state.window), &client)) return false;
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return true;
+}
+
 void OnClientSize(int width, int height) {
     if (g_state.minimised || width <= 0 || height <= 0 || !g_state.swapChain) return;
     if (static_cast<UINT>(width) == g_state.backBufferDesc.Width &&
@@ -101,18 +114,33 @@ void OnClientSize(int width, int height) {
 }
 
 void SetMinimised(bool minimised) {
+    if (minimised == g_state.minimised) return;
     g_state.minimised = minimised;
-    g_state.timer.SetPaused(FrameTimer::kMinimised, minimised, MonotonicSeconds());
+    const double now = MonotonicSeconds();
+    g_state.timer.SetPaused(FrameTimer::kMinimised, minimised, now);
+    // No frames are run while minimised, so that time is no part of any frame rate.
+    g_state.frameRate.SetPaused(minimised, now);
+}
+
+// A size event, from SDL or straight from the X server: the window's real client size decides.
+void OnSizeEvent() {
+    int w = 0;
+    int h = 0;
+    if (!ClientSize(&w, &h)) return;
+    const WPARAM kind = g_state.minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
+    if (OfferToHook(WM_SIZE, kind, MakeLParam(w, h))) return;
+    OnClientSize(w, h);
+}
+
+// Nothing of the window is left to draw on or close: the run ends as after a close.
+void OnDestroyedFromOutside() {
+    OfferToHook(WM_DESTROY, 0, 0);
+    g_state.quit = true;
 }
 
 void OnWindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            const WPARAM kind = g_state.minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
-            if (OfferToHook(WM_SIZE, kind, MakeLParam(e.data1, e.data2))) return;
-            OnClientSize(e.data1, e.data2);
-            break;
-        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: OnSizeEvent(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (OfferToHook(WM_SIZE, SIZE_MINIMIZED, 0)) return;
             SetMinimised(true);
@@ -121,7 +149,7 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_RESTORED: {
             int w = 0;
             int h = 0;
-            SDL_GetWindowSize(g_state.window, &w, &h);
+            if (!ClientSize(&w, &h)) return;
             const WPARAM kind = e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
             if (OfferToHook(WM_SIZE, kind, MakeLParam(w, h))) return;
             SetMinimised(false);
@@ -131,7 +159,10 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_HIDDEN: g_state.hidden = true; break;
         case SDL_WINDOWEVENT_SHOWN: g_state.hidden = false; break;
         case SDL_WINDOWEVENT_EXPOSED: OfferToHook(WM_PAINT, 0, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: OfferToHook(WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            RememberX11KeysHeldAtFocus();
+            OfferToHook(WM_ACTIVATEAPP, 1, 0);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: OfferToHook(WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_CLOSE: Close(); break;
         default: break;
@@ -166,11 +197,10 @@ void OnMouse(const SDL_Event& e) {
 bool StartVideo() {
     if (g_state.videoStarted) return true;
     // Mesa chooses its rasteriser once, when SDL's video brings up EGL/GLX, long before a device
-    // exists: a pinned software driver type has to be in the environment by then.
-    const auto forced = g_state.options.forceDriverType;
-    if (forced == D3D10_DRIVER_TYPE_WARP || forced == D3D10_DRIVER_TYPE_REFERENCE) {
-        setenv("GALLIUM_DRIVER", forced == D3D10_DRIVER_TYPE_WARP ? "llvmpipe" : "softpipe", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // exists: a pinned software driver type has to be in the environment by then, and stays
+    // there until the video goes (a driver the user chose in the environment stays untouched).
+    if (g_state.options.forceDriverType) {
+        g_state.driverPin = std::make_unique<d3d10::SoftwareDriverPin>(*g_state.options.forceDriverType);
     }
     // SDL's X11 driver reads the window's class from the environment when it creates the window.
     setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
@@ -198,8 +228,11 @@ bool StartVideo() {
 
 void PumpEvents() {
     SDL_Event e;
+    // SDL queues the X event itself just before the key event it makes of it.
+    bool dropNextKey = false;
     // Once the window is closing, what is left in the queue is for nobody.
     while (!g_state.quit && SDL_PollEvent(&e)) {
+        const bool dropKey = std::exchange(dropNextKey, false);
         if (e.type == SDL_WINDOWEVENT && g_state.window != nullptr && e.window.windowID != SDL_GetWindowID(g_state.window)) {
             continue;
         }
@@ -207,14 +240,27 @@ void PumpEvents() {
             case SDL_QUIT: Close(); break;
             case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: OnKey(e.key); break;
+            case SDL_KEYUP:
+                if (!dropKey) OnKey(e.key);
+                break;
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEWHEEL: OnMouse(e); break;
+            case SDL_SYSWMEVENT:
+                if (e.syswm.msg == nullptr) break;
+                switch (HandleX11Event(*e.syswm.msg)) {
+                    case X11Notice::kResized: OnSizeEvent(); break;
+                    case X11Notice::kDestroyed: OnDestroyedFromOutside(); break;
+                    case X11Notice::kKeyHeldAtFocus: dropNextKey = true; break;
+                    case X11Notice::kNone: break;
+                }
+                break;
             default: break;
         }
     }
+    // A request on the dead window can report its end before the DestroyNotify comes.
+    if (!g_state.quit && X11WindowGone()) OnDestroyedFromOutside();
 }
 
 void SetFullScreen(bool fullScreen) {
@@ -238,10 +284,11 @@ void SetFullScreen(bool fullScreen) {
     SDL_SetWindowGrab(g_state.window, fullScreen && g_state.clipCursorWhenFullScreen ? SDL_TRUE : SDL_FALSE);
     // The new client size arrives as a size event on some drivers and not on others; resizing
     // here, through the same path, covers both (the event then finds the size already right).
+    // Without a window manager nothing carries out the request and the window keeps its size,
+    // whatever SDL now records; with one, the real size also comes later as a size event.
     int w = 0;
     int h = 0;
-    SDL_GetWindowSize(g_state.window, &w, &h);
-    OnClientSize(w, h);
+    if (ClientSize(&w, &h)) OnClientSize(w, h);
 }
 
 void DestroyMainWindow() {
@@ -249,11 +296,28 @@ void DestroyMainWindow() {
         SDL_SetWindowGrab(g_state.window, SDL_FALSE);
         SDL_DestroyWindow(g_state.window);
         g_state.window = nullptr;
+        DetachX11Window();
     }
+    g_state.windowOpened = false;
     if (g_state.videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_state.videoStarted = false;
     }
+    g_state.driverPin.reset();
+}
+
+bool CreateMainWindow(int width, int height) {
+    if (g_state.window != nullptr) return true;
+    // Hidden until the device exists; RequestDevice shows it.
+    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), g_state.requestedLeft, g_state.requestedTop,
+                                      width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (g_state.window == nullptr) {
+        std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
+        Fail(kExitNoDisplay, nullptr);
+        return false;
+    }
+    AttachX11Window(g_state.placeBySystem);
+    return true;
 }
 
 }  // namespace framework
@@ -262,24 +326,19 @@ using framework::g_state;
 
 HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int x, int y) {
     if (g_state.quit) return E_ABORT;
-    if (g_state.window != nullptr) return S_OK;
+    if (g_state.windowOpened) return S_OK;
     g_state.title = strWindowTitle ? strWindowTitle : L"";
     if (!framework::StartVideo()) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
     }
     const framework::CommandLineOptions& o = g_state.options;
-    const int left = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
-    const int top = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
-    // Hidden until the device exists; RequestDevice gives it the back buffer's size and shows it.
-    // Made at the size asked for on the command line when there is one: the offscreen video
-    // driver's surface keeps the size the window is created with, whatever SDL_SetWindowSize says.
-    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), left, top, o.width.value_or(640), o.height.value_or(480),
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (g_state.window == nullptr) {
-        std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
-        framework::Fail(kExitNoDisplay, nullptr);
-        return E_FAIL;
-    }
+    g_state.placeBySystem = !o.startX && !o.startY && x == CW_USEDEFAULT && y == CW_USEDEFAULT;
+    g_state.requestedLeft = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
+    g_state.requestedTop = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
+    // The window is made by RequestDevice, once its size is known: one made at a default size and
+    // resized before it shows is placed for the wrong size, and the offscreen driver's surface
+    // keeps the size it was created with.
+    g_state.windowOpened = true;
     return S_OK;
 }

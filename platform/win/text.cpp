@@ -1,13 +1,62 @@
-// UTF-8 <-> UTF-32 conversion (wchar_t is 32-bit here) and backslash paths.
+// UTF-8 <-> UTF-32 conversion (wchar_t is 32-bit here), strict on the way in, with bytes that are
+// not UTF-8 carried through unchanged, and backslash paths.
 #include "platform/win/text.h"
 
 namespace win {
+
+namespace {
+
+// A byte that is not part of well-formed UTF-8 becomes U+DC80..U+DCFF (lone low surrogates, which
+// well-formed UTF-8 cannot produce) and turns back into the same byte, so a file name in Latin-1
+// or any other bytes is opened under its own name.
+constexpr char32_t kEscapeBase = 0xDC00;
+
+bool Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence at text[i] (RFC 3629: no overlong forms, no surrogates,
+// nothing past U+10FFFF), or 0.
+std::size_t SequenceLength(std::string_view text, std::size_t i, char32_t& c) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF && Continuation(at(1))) {
+        c = (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        // E0 needs A0..BF second (else overlong); ED needs 80..9F (else a surrogate).
+        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (at(1) >= lo && at(1) <= hi && Continuation(at(2))) {
+            c = (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+            return 3;
+        }
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        // F0 needs 90..BF second (else overlong); F4 needs 80..8F (else past U+10FFFF).
+        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (at(1) >= lo && at(1) <= hi && Continuation(at(2)) && Continuation(at(3))) {
+            c = (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) |
+                (at(3) & 0x3F);
+            return 4;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
         auto c = static_cast<char32_t>(wc);
+        if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+            out.push_back(static_cast<char>(c - kEscapeBase));
+            continue;
+        }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
@@ -31,42 +80,16 @@ std::string ToUtf8(std::wstring_view text) {
 std::wstring FromUtf8(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int extra = 0;
+    for (std::size_t i = 0; i < text.size();) {
         char32_t c = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out.push_back(static_cast<wchar_t>(0xFFFD));
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(static_cast<wchar_t>(0xFFFD));
+        const std::size_t n = SequenceLength(text, i, c);
+        if (n == 0) {
+            out.push_back(static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(text[i])));
             ++i;
             continue;
         }
         out.push_back(static_cast<wchar_t>(c));
-        i += static_cast<std::size_t>(extra) + 1;
+        i += n;
     }
     return out;
 }

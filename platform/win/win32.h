@@ -137,6 +137,11 @@ constexpr UINT FF_DONTCARE = 0;
 // "Caption: text" to stderr and returns IDOK.
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
+// The client area of the window as the window system has it, in pixels, with left = top = 0.
+// Under X this asks the X server, which can differ from what SDL last recorded (a full-screen
+// request that no window manager carried out). FALSE for a null or gone window.
+BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
+
 // The program's entry point; main() in platform/win/entry.cpp calls it with the process command
 // line as wide text (the arguments after the program name, joined by blanks, quoted as Windows
 // quotes them).

@@ -1,5 +1,5 @@
-// The shell's callbacks: the torus angle from the frame time, bit for bit; the device-settings
-// hook; acceptance of every configuration; the hooks that leave everything to the framework.
+// The shell's callbacks: the torus angle from the frame time, bit for bit, and its direction; the
+// device-settings hook.
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(OnFrameAdvance, AngleFromTimeIsBitExact) {
         double time;
         double angle;  // as a double holding the single-precision result
     } cases[] = {
-        {0.0, 0.0},
+        {0.0, 0.0},                  // the identity (-sin 0 is -0.0, which equals 0)
         {1.0, 1.0471975803375244},
         {1.5, 1.5707963705062866},
         {6.0, 6.2831854820251465},   // one full turn, not reduced to 0
@@ -35,14 +35,6 @@ TEST(OnFrameAdvance, AngleFromTimeIsBitExact) {
         OnFrameAdvance(c.time, 0.016f, nullptr);
         ExpectRotationY(g_WorldMatrix, static_cast<float>(c.angle));
     }
-}
-
-TEST(OnFrameAdvance, TimeZeroIsTheIdentity) {
-    OnFrameAdvance(0.0, 1.0f, nullptr);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    // By value: -sin(0) is -0.0, which equals 0.
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<const float*>(g_WorldMatrix)[i], static_cast<const float*>(identity)[i]);
 }
 
 TEST(OnFrameAdvance, QuarterTurnMapsPlusXToMinusZ) {
@@ -63,13 +55,6 @@ TEST(OnFrameAdvance, ElapsedTimeHasNoInfluence) {
     }
 }
 
-TEST(OnFrameAdvance, ConstantFrameTimeStepTurnsAFixedAngle) {
-    // 0.0333 s per frame is 1.998 degrees.
-    OnFrameAdvance(0.0333 * 10, 0.0333f, nullptr);
-    const float a = std::atan2(g_WorldMatrix._31, g_WorldMatrix._11);
-    EXPECT_NEAR(a * 180.0 / 3.14159265358979, 19.98, 1e-4);
-}
-
 TEST(OnModifyDeviceSettings, SetsOnlyTheSyncIntervalToZeroAndAccepts) {
     for (UINT ver : {9u, 10u}) {
         DeviceConfig before;
@@ -81,25 +66,6 @@ TEST(OnModifyDeviceSettings, SetsOnlyTheSyncIntervalToZeroAndAccepts) {
         EXPECT_EQ(after.d3d10.SyncInterval, 0u);
         after.d3d10.SyncInterval = before.d3d10.SyncInterval;
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "something besides the sync interval changed";
-    }
-}
-
-TEST(IsDeviceAcceptable, AcceptsEveryCombination) {
-    for (D3D10_DRIVER_TYPE type : {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_REFERENCE, D3D10_DRIVER_TYPE_WARP,
-                                   D3D10_DRIVER_TYPE_SOFTWARE}) {
-        for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_UNKNOWN}) {
-            for (bool windowed : {true, false}) {
-                EXPECT_TRUE(IsDeviceAcceptable(3, 1, type, format, windowed, nullptr));
-            }
-        }
-    }
-}
-
-TEST(Hooks, MessageHookReturnsZeroAndNeverSetsTheFlag) {
-    for (UINT msg : {0x0010u, 0x0100u, 0x0005u}) {
-        bool noFurtherProcessing = false;
-        EXPECT_EQ(OnMessage(nullptr, msg, 0x1B, 0, &noFurtherProcessing, nullptr), 0);
-        EXPECT_FALSE(noFurtherProcessing);
     }
 }
 

@@ -18,37 +18,42 @@ namespace d3d10_test {
 
 using testing_support::Image;
 
-inline std::vector<std::uint8_t> Blob(d3d10::ShaderStage stage, const std::string& glsl, std::vector<d3d10::ShaderInput> inputs = {},
-                                      std::vector<d3d10::ShaderConstantBuffer> cbs = {}, std::vector<d3d10::ShaderCombinedSampler> samplers = {}) {
+inline std::vector<std::uint8_t> Blob(d3d10::ShaderStage stage, const std::string& glsl, std::vector<d3d10::SignatureElement> inputs = {},
+                                      std::vector<d3d10::ShaderConstantBuffer> cbs = {}, std::vector<d3d10::ShaderCombinedSampler> samplers = {},
+                                      std::vector<d3d10::SignatureElement> outputs = {}) {
     d3d10::ShaderBytecode b;
     b.stage = stage;
     b.glsl = glsl;
     b.inputs = std::move(inputs);
+    b.outputs = std::move(outputs);
     b.constantBuffers = std::move(cbs);
     b.samplers = std::move(samplers);
     return d3d10::SerializeShaderBytecode(b);
 }
 
-inline d3d10::ShaderInput Input(const char* name, std::uint32_t index, std::uint32_t components) {
-    d3d10::ShaderInput in;
-    in.semanticName = name;
-    in.semanticIndex = index;
-    in.location = d3d10::SemanticLocation(name, index);
-    in.componentCount = components;
-    return in;
+// A signature element: `registers` registers from `location` on.
+inline d3d10::SignatureElement Element(const char* name, std::uint32_t index, std::uint32_t location, std::uint32_t components,
+                                       std::uint32_t registers = 1, const char* glslName = "") {
+    d3d10::SignatureElement e;
+    e.semanticName = name;
+    e.semanticIndex = index;
+    e.location = location;
+    e.componentCount = components;
+    e.registers = registers;
+    e.glslName = glslName;
+    return e;
 }
-
-inline std::string Loc(const char* name, std::uint32_t index = 0) { return std::to_string(d3d10::SemanticLocation(name, index)); }
 
 // A vertex shader that passes POSITION (float4, clip space) through and TEXCOORD0 on.
 inline std::vector<std::uint8_t> PassThroughVS() {
     const std::string glsl = "#version 450\n"
-                             "layout(location = " + Loc("POSITION") + ") in vec4 pos;\n"
-                             "layout(location = " + Loc("TEXCOORD") + ") in vec2 uv;\n"
-                             "layout(location = " + Loc("TEXCOORD") + ") out vec2 vUv;\n"
+                             "layout(location = 0) in vec4 pos;\n"
+                             "layout(location = 1) in vec2 uv;\n"
+                             "layout(location = 0) out vec2 vUv;\n"
                              "out gl_PerVertex { vec4 gl_Position; };\n"
                              "void main() { gl_Position = pos; vUv = uv; }\n";
-    return Blob(d3d10::ShaderStage::Vertex, glsl, {Input("POSITION", 0, 4), Input("TEXCOORD", 0, 2)});
+    return Blob(d3d10::ShaderStage::Vertex, glsl, {Element("POSITION", 0, 0, 4), Element("TEXCOORD", 0, 1, 2)}, {}, {},
+                {Element("TEXCOORD", 0, 0, 2, 1, "vUv")});
 }
 
 // A pixel shader writing a constant colour from cbuffer b0 to every target it names.
@@ -65,21 +70,21 @@ inline std::vector<std::uint8_t> ColorPS(int targets = 1) {
 // A pixel shader that writes the interpolated TEXCOORD0 as red and green.
 inline std::vector<std::uint8_t> TexcoordPS() {
     const std::string glsl = "#version 450\n"
-                             "layout(location = " + Loc("TEXCOORD") + ") in vec2 vUv;\n"
+                             "layout(location = GLOWAPP_IN_0) in vec2 vUv;\n"
                              "layout(location = 0) out vec4 o;\n"
                              "void main() { o = vec4(vUv, 0.0, 1.0); }\n";
-    return Blob(d3d10::ShaderStage::Pixel, glsl);
+    return Blob(d3d10::ShaderStage::Pixel, glsl, {Element("TEXCOORD", 0, 0, 2)});
 }
 
 // A pixel shader that samples t0 with s0 at the interpolated TEXCOORD0.
 inline std::vector<std::uint8_t> TexturePS() {
     const std::string glsl = "#version 450\n"
-                             "layout(location = " + Loc("TEXCOORD") + ") in vec2 vUv;\n"
+                             "layout(location = GLOWAPP_IN_0) in vec2 vUv;\n"
                              "layout(binding = " + std::to_string(d3d10::TextureUnit(d3d10::ShaderStage::Pixel, 0)) +
                              ") uniform sampler2D tex;\n"
                              "layout(location = 0) out vec4 o;\n"
                              "void main() { o = texture(tex, vUv); }\n";
-    return Blob(d3d10::ShaderStage::Pixel, glsl, {}, {}, {{d3d10::TextureUnit(d3d10::ShaderStage::Pixel, 0), 0, 0}});
+    return Blob(d3d10::ShaderStage::Pixel, glsl, {Element("TEXCOORD", 0, 0, 2)}, {}, {{d3d10::TextureUnit(d3d10::ShaderStage::Pixel, 0), 0, 0}});
 }
 
 struct Vertex {

@@ -146,16 +146,9 @@ TEST_F(RefCountTest, StateObjectsAreSharedByDescription) {
 }
 
 TEST(DeviceTeardown, DeviceCountReachesZeroAfterClearStateAndReleases) {
-    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
-    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    HWND window = testing_support::CreateTestWindow(32, 32);
     ASSERT_NE(nullptr, window);
-    DXGI_SWAP_CHAIN_DESC sd{};
-    sd.BufferDesc = {0, 0, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB};
-    sd.SampleDesc = {1, 0};
-    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    sd.BufferCount = 1;
-    sd.OutputWindow = reinterpret_cast<HWND>(window);
-    sd.Windowed = TRUE;
+    DXGI_SWAP_CHAIN_DESC sd = testing_support::TestSwapChainDesc(window, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
     IDXGISwapChain* chain = nullptr;
     ID3D10Device* device = nullptr;
     ASSERT_EQ(S_OK, D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd, &chain, &device));
@@ -184,7 +177,7 @@ TEST(DeviceTeardown, DeviceCountReachesZeroAfterClearStateAndReleases) {
     EXPECT_EQ(3u, dxgi->Release());
     EXPECT_EQ(0u, chain->Release());
     EXPECT_EQ(0u, device->Release());
-    SDL_DestroyWindow(window);
+    SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
 }
 
 }  // namespace

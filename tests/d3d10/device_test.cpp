@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/d3d10/driver_info.h"
 #include "tests/d3d10/d3d10_test_util.h"
@@ -146,6 +147,40 @@ TEST(DeviceCreation, WarpIsLlvmpipeAndDescribesItsAdapter) {
     EXPECT_EQ(errors, d3d10::GlErrorCount());
 }
 
+TEST(DeviceCreation, OneDeviceLivesAtATimeAndTheFirstKeepsItsContext) {
+    testing_support::TestDevice first(testing_support::CreateTestDevice(16, 16));
+    ASSERT_TRUE(first.device);
+    HWND window = testing_support::CreateTestWindow(16, 16);
+    ASSERT_NE(nullptr, window);
+    DXGI_SWAP_CHAIN_DESC sd = testing_support::TestSwapChainDesc(window, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
+    IDXGISwapChain* chain = nullptr;
+    ID3D10Device* second = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DXGI_ERROR_UNSUPPORTED,
+              D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd, &chain, &second));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("another device is still alive"), std::string::npos) << err;
+    EXPECT_EQ(nullptr, second);
+    EXPECT_EQ(nullptr, chain);
+
+    // The first device's calls still reach its own context.
+    const std::uint64_t errors = d3d10::GlErrorCount();
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    first.device->ClearRenderTargetView(first.backBufferRTV.Get(), green);
+    const Image image = testing_support::ReadBack(first.device.Get(), first.backBuffer.Get());
+    ASSERT_EQ(16u, image.width);
+    EXPECT_EQ(0, image.At(5, 5)[0]);
+    EXPECT_EQ(255, image.At(5, 5)[1]);
+    EXPECT_EQ(errors, d3d10::GlErrorCount());
+
+    // Once it is gone, the next one can be made.
+    first = testing_support::TestDevice{};
+    ASSERT_EQ(S_OK, D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd, &chain, &second));
+    chain->Release();
+    EXPECT_EQ(0u, second->Release());
+    SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
+}
+
 #ifndef NDEBUG
 TEST(DeviceCreation, GlErrorsAreReportedAndCounted) {
     // Every device test relies on this count staying put; make sure it moves on a real error.
@@ -160,17 +195,10 @@ TEST(DeviceCreation, GlErrorsAreReportedAndCounted) {
 TEST(DeviceCreation, SoftwareDriversCannotPassAsHardwareOrReference) {
     // Only llvmpipe exists on this machine: HARDWARE must refuse it, and REFERENCE (softpipe)
     // must either work for real or fail cleanly.
-    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
     for (D3D10_DRIVER_TYPE type : {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_REFERENCE}) {
-        SDL_Window* window = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        HWND window = testing_support::CreateTestWindow(16, 16);
         ASSERT_NE(nullptr, window);
-        DXGI_SWAP_CHAIN_DESC sd{};
-        sd.BufferDesc = {16, 16, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM};
-        sd.SampleDesc = {1, 0};
-        sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        sd.BufferCount = 1;
-        sd.OutputWindow = reinterpret_cast<HWND>(window);
-        sd.Windowed = TRUE;
+        DXGI_SWAP_CHAIN_DESC sd = testing_support::TestSwapChainDesc(window, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM);
         IDXGISwapChain* chain = nullptr;
         ID3D10Device* device = nullptr;
         const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, type, nullptr, 0, D3D10_SDK_VERSION, &sd, &chain, &device);
@@ -183,10 +211,8 @@ TEST(DeviceCreation, SoftwareDriversCannotPassAsHardwareOrReference) {
             EXPECT_EQ(nullptr, device);
             EXPECT_EQ(nullptr, chain);
         }
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
     }
-    unsetenv("GALLIUM_DRIVER");
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
 }
 
 }  // namespace

@@ -26,23 +26,23 @@ TEST_F(ShaderTest, BadBlobsFailWithInvalidArg) {
 TEST_F(ShaderTest, ConstantBuffersAndTexturesBindPerStageAndSlot) {
     // The vertex stage reads its colour from b2 and a texture t3 / s1; the pixel stage adds b0.
     const std::string vsGlsl = "#version 450\n"
-                               "layout(location = " + Loc("POSITION") + ") in vec4 pos;\n"
+                               "layout(location = 0) in vec4 pos;\n"
                                "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Vertex, 2)) +
                                ") uniform V { vec4 vcolor; };\n"
                                "layout(binding = " + std::to_string(d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0)) +
                                ") uniform sampler2D vtex;\n"
-                               "layout(location = " + Loc("COLOR") + ") out vec4 c;\n"
+                               "layout(location = 0) out vec4 c;\n"
                                "out gl_PerVertex { vec4 gl_Position; };\n"
                                "void main() { gl_Position = pos; c = vcolor + textureLod(vtex, vec2(0.5), 0.0); }\n";
-    const auto vs = Blob(d3d10::ShaderStage::Vertex, vsGlsl, {Input("POSITION", 0, 4)}, {{"V", 2, 16}},
-                         {{d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0), 3, 1}});
+    const auto vs = Blob(d3d10::ShaderStage::Vertex, vsGlsl, {Element("POSITION", 0, 0, 4)}, {{"V", 2, 16}},
+                         {{d3d10::TextureUnit(d3d10::ShaderStage::Vertex, 0), 3, 1}}, {Element("COLOR", 0, 0, 4)});
     const std::string psGlsl = "#version 450\n"
-                               "layout(location = " + Loc("COLOR") + ") in vec4 c;\n"
+                               "layout(location = GLOWAPP_IN_0) in vec4 c;\n"
                                "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Pixel, 0)) +
                                ") uniform P { vec4 pcolor; };\n"
                                "layout(location = 0) out vec4 o;\n"
                                "void main() { o = c + pcolor; }\n";
-    const auto ps = Blob(d3d10::ShaderStage::Pixel, psGlsl, {}, {{"P", 0, 16}});
+    const auto ps = Blob(d3d10::ShaderStage::Pixel, psGlsl, {Element("COLOR", 0, 0, 4)}, {{"P", 0, 16}});
     com::Ptr<ID3D10VertexShader> v;
     com::Ptr<ID3D10PixelShader> p;
     ASSERT_EQ(S_OK, device->CreateVertexShader(vs.data(), vs.size(), v.ReleaseAndGetAddressOf()));
@@ -122,16 +122,142 @@ TEST_F(ShaderTest, UnboundConstantBuffersAndTexturesReadZeros) {
     EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30) & 0xffffffu) << "colour channels of a missing texture";
 }
 
-TEST_F(ShaderTest, GeometryShadersAreAcceptedAndIgnored) {
-    const auto gs = Blob(d3d10::ShaderStage::Geometry, "not compiled");
-    com::Ptr<ID3D10GeometryShader> g;
-    ASSERT_EQ(S_OK, device->CreateGeometryShader(gs.data(), gs.size(), g.ReleaseAndGetAddressOf()));
-    device->GSSetShader(g.Get());
+// A geometry shader turning each triangle into itself, coloured from GS cbuffer b1, with its
+// COLOR output at `location`.
+std::vector<std::uint8_t> TriangleGS(std::uint32_t location = 0) {
+    const std::string glsl = "#version 450\nlayout(triangles) in;\nlayout(max_vertices = 3, triangle_strip) out;\n"
+                             "in gl_PerVertex { vec4 gl_Position; } gl_in[];\nout gl_PerVertex { vec4 gl_Position; };\n"
+                             "layout(location = GLOWAPP_IN_0) in vec2 uv[3];\n"
+                             "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Geometry, 1)) +
+                             ") uniform G { vec4 tint; };\n"
+                             "layout(location = " + std::to_string(location) + ") out vec4 col;\n"
+                             "void main()\n{\n    for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; col = tint + vec4(uv[i] * 0.0, 0, 0); EmitVertex(); }\n}\n";
+    d3d10::ShaderBytecode b;
+    b.stage = d3d10::ShaderStage::Geometry;
+    b.geometryInput = d3d10::GeometryPrimitive::Triangle;
+    b.geometryOutput = d3d10::GeometryPrimitive::Triangle;
+    b.glsl = glsl;
+    b.inputs = {Element("TEXCOORD", 0, 0, 2)};
+    b.outputs = {Element("COLOR", 0, location, 4, 1, "col")};
+    b.constantBuffers = {{"G", 1, 16}};
+    return d3d10::SerializeShaderBytecode(b);
+}
+
+// Writes the interpolated COLOR0.
+std::vector<std::uint8_t> ColorInputPS() {
+    const std::string glsl = "#version 450\nlayout(location = GLOWAPP_IN_0) in vec4 c;\nlayout(location = 0) out vec4 o;\n"
+                             "void main() { o = c; }\n";
+    return Blob(d3d10::ShaderStage::Pixel, glsl, {Element("COLOR", 0, 0, 4)});
+}
+
+com::Ptr<ID3D10Buffer> Constant(ID3D10Device* device, float r, float g, float b, float a) {
+    const float data[4] = {r, g, b, a};
+    D3D10_BUFFER_DESC d{16, D3D10_USAGE_DEFAULT, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{data, 0, 0};
+    com::Ptr<ID3D10Buffer> buffer;
+    EXPECT_EQ(S_OK, device->CreateBuffer(&d, &init, buffer.ReleaseAndGetAddressOf()));
+    return buffer;
+}
+
+TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnConstantsAndLinksByLocationOfTheSemantic) {
+    // The pixel shader reads COLOR0 wherever the stage before writes it: the geometry shader at
+    // location 5 here, where the vertex shader has nothing.
+    const auto gsBlob = TriangleGS(5), psBlob = ColorInputPS();
+    com::Ptr<ID3D10GeometryShader> gs;
+    ASSERT_EQ(S_OK, device->CreateGeometryShader(gsBlob.data(), gsBlob.size(), gs.ReleaseAndGetAddressOf()));
     DrawKit kit;
-    kit.Init(device, ColorPS());
-    kit.SetColor(0, 1, 1, 1, 1);
+    kit.Init(device, psBlob);
+    com::Ptr<ID3D10Buffer> tint = Constant(device, 0, 1, 0, 1), decoy = Constant(device, 1, 0, 0, 1);
+    ID3D10Buffer* slots[2] = {decoy.Get(), tint.Get()};
+    device->GSSetConstantBuffers(0, 2, slots);
+    device->VSSetConstantBuffers(1, 1, &slots[0]);
+    device->PSSetConstantBuffers(1, 1, &slots[0]);
+    com::Ptr<ID3D10Buffer> got;
+    device->GSGetConstantBuffers(1, 1, got.ReleaseAndGetAddressOf());
+    EXPECT_EQ(got.Get(), tint.Get());
+    device->GSSetShader(gs.Get());
     kit.Draw(device, Quad(-1, -1, 1, 1));
-    EXPECT_EQ(Pack(255, 255, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 3, 3));
+    EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+
+    // A topology the geometry shader does not take draws nothing, and GL sees no such draw.
+    const float black[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(t().backBufferRTV.Get(), black);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+
+    // Without it the pixel shader reads the vertex shader's outputs, where COLOR0 is missing:
+    // the draw still happens (Direct3D leaves the value undefined) and GL reports nothing.
+    device->GSSetShader(nullptr);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+}
+
+TEST_F(ShaderTest, StreamOutputDeclarationsAreCheckedAgainstTheOutputs) {
+    const auto gs = TriangleGS();
+    const auto vs = PassThroughVS();
+    struct Bad {
+        const char* what;
+        D3D10_SO_DECLARATION_ENTRY entry;
+        UINT stride;
+    };
+    const Bad bad[] = {{"semantic not written", {"NORMAL", 0, 0, 3, 0}, 0},
+                       {"slot out of range", {"COLOR", 0, 0, 4, 4}, 0},
+                       {"stride below the vertex", {"COLOR", 0, 0, 4, 0}, 12}};
+    com::Ptr<ID3D10GeometryShader> g;
+    for (const Bad& b : bad) {
+        EXPECT_EQ(E_INVALIDARG, device->CreateGeometryShaderWithStreamOutput(gs.data(), gs.size(), &b.entry, 1, b.stride,
+                                                                             g.ReleaseAndGetAddressOf()))
+            << b.what;
+        EXPECT_FALSE(g);
+    }
+    const D3D10_SO_DECLARATION_ENTRY good[] = {{"SV_POSITION", 0, 0, 4, 0}, {nullptr, 0, 0, 1, 0}, {"COLOR", 0, 1, 2, 0}};
+    EXPECT_EQ(S_OK, device->CreateGeometryShaderWithStreamOutput(gs.data(), gs.size(), good, 3, 32, g.ReleaseAndGetAddressOf()));
+    const D3D10_SO_DECLARATION_ENTRY texcoord{"texcoord", 0, 0, 2, 0};
+    EXPECT_EQ(S_OK, device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), &texcoord, 1, 0, g.ReleaseAndGetAddressOf()))
+        << "a vertex shader streams out as it is";
+    const D3D10_SO_DECLARATION_ENTRY past{"TEXCOORD", 0, 1, 2, 0};
+    EXPECT_EQ(E_INVALIDARG, device->CreateGeometryShaderWithStreamOutput(vs.data(), vs.size(), &past, 1, 0, g.ReleaseAndGetAddressOf()))
+        << "past the two components of TEXCOORD0";
+    const auto ps = ColorPS();
+    EXPECT_EQ(E_INVALIDARG, device->CreateGeometryShaderWithStreamOutput(ps.data(), ps.size(), &texcoord, 1, 0, g.ReleaseAndGetAddressOf()));
+}
+
+TEST_F(ShaderTest, StreamOutputTargetsAreOutputsAndHeldByTheDevice) {
+    D3D10_BUFFER_DESC d{256, D3D10_USAGE_DEFAULT, D3D10_BIND_STREAM_OUTPUT | D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    com::Ptr<ID3D10Buffer> so;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&d, nullptr, so.ReleaseAndGetAddressOf()));
+    D3D10_BUFFER_DESC dynamicDesc{256, D3D10_USAGE_DYNAMIC, D3D10_BIND_STREAM_OUTPUT, D3D10_CPU_ACCESS_WRITE, 0};
+    com::Ptr<ID3D10Buffer> rejected;
+    EXPECT_EQ(E_INVALIDARG, device->CreateBuffer(&dynamicDesc, nullptr, rejected.ReleaseAndGetAddressOf())) << "the GPU writes it";
+
+    ID3D10Buffer* b = so.Get();
+    const UINT stride = 16, offset = 0, soOffset = 64;
+    device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+    device->SOSetTargets(1, &b, &soOffset);
+    com::Ptr<ID3D10Buffer> input;
+    device->IAGetVertexBuffers(0, 1, input.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    EXPECT_FALSE(input) << "binding for output unbinds the input";
+    device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+    device->IAGetVertexBuffers(0, 1, input.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    EXPECT_FALSE(input) << "an output is not bound as input";
+
+    so->AddRef();
+    EXPECT_EQ(so->Release(), 2u) << "the device holds a bound target";
+    com::Ptr<ID3D10Buffer> got[2];
+    UINT offsets[2] = {7, 7};
+    ID3D10Buffer* raw[2] = {nullptr, nullptr};
+    device->SOGetTargets(2, raw, offsets);
+    got[0] = com::Ptr<ID3D10Buffer>::Adopt(raw[0]);
+    got[1] = com::Ptr<ID3D10Buffer>::Adopt(raw[1]);
+    EXPECT_EQ(got[0].Get(), so.Get());
+    EXPECT_FALSE(got[1]);
+    EXPECT_EQ(offsets[0], 64u);
+    EXPECT_EQ(offsets[1], 0u);
+    device->SOSetTargets(0, nullptr, nullptr);
+    got[0].Reset();
+    so->AddRef();
+    EXPECT_EQ(so->Release(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Swap chain: the back buffer and its references, resize rules, present (including the row flip
-// onto the window's framebuffer) and the description.
+// onto the window's framebuffer and the limit of three frames in flight) and the description.
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -127,6 +127,49 @@ TEST_F(SwapChainTest, PresentsReportRemovalOnlyWhenTheDeviceIsRemoved) {
     dynamic_cast<d3d10::Device*>(device)->MarkRemoved(DXGI_ERROR_DEVICE_REMOVED);
     EXPECT_EQ(DXGI_ERROR_DEVICE_REMOVED, t().swapChain->Present(0, 0));
     EXPECT_EQ(DXGI_ERROR_DEVICE_REMOVED, t().swapChain->Present(0, DXGI_PRESENT_TEST));
+}
+
+// Frames far heavier for the GPU than for the CPU: an asynchronous driver (zink) would queue all
+// of them at once without the throttle. An event issued after present n - 4 comes before the
+// fence of present n - 3, so once present n has returned it must have been reached, even without
+// a flush.
+TEST_F(SwapChainTest, PresentKeepsAtMostThreeFramesInFlight) {
+    D3D10_TEXTURE2D_DESC td{512, 512, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET, 0, 0};
+    com::Ptr<ID3D10Texture2D> target;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, target.ReleaseAndGetAddressOf()));
+    com::Ptr<ID3D10RenderTargetView> rtv;
+    ASSERT_EQ(S_OK, device->CreateRenderTargetView(target.Get(), nullptr, rtv.ReleaseAndGetAddressOf()));
+    ID3D10RenderTargetView* targets[] = {rtv.Get()};
+    device->OMSetRenderTargets(1, targets, nullptr);
+    const D3D10_VIEWPORT viewport{0, 0, 512, 512, 0.0f, 1.0f};
+    device->RSSetViewports(1, &viewport);
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 0, 1, 0, 1);
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+    D3D10_BUFFER_DESC bd{static_cast<UINT>(quad.size() * sizeof(Vertex)), D3D10_USAGE_IMMUTABLE, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{quad.data(), 0, 0};
+    com::Ptr<ID3D10Buffer> vb;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()));
+    ID3D10Buffer* b = vb.Get();
+    const UINT stride = sizeof(Vertex), offset = 0;
+    device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+
+    constexpr int kFrames = 12;
+    com::Ptr<ID3D10Query> afterPresent[kFrames];
+    const D3D10_QUERY_DESC event{D3D10_QUERY_EVENT, 0};
+    for (int n = 0; n < kFrames; ++n) {
+        for (int i = 0; i < 60; ++i) device->Draw(4, 0);
+        ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+        if (n >= 4) {
+            EXPECT_EQ(S_OK, afterPresent[n - 4]->GetData(nullptr, 0, D3D10_ASYNC_GETDATA_DONOTFLUSH))
+                << "present " << n << " returned while frame " << n - 3 << " was still in flight";
+        }
+        ASSERT_EQ(S_OK, device->CreateQuery(&event, afterPresent[n].ReleaseAndGetAddressOf()));
+        afterPresent[n]->End();
+    }
+    const Image image = Read(device, target.Get());
+    EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(image, 500, 500));
 }
 
 }  // namespace

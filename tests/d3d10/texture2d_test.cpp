@@ -107,6 +107,9 @@ TEST_F(TextureTest, StagingRoundTripAndUpdateSubresource) {
     D3D10_MAPPED_TEXTURE2D mapped{};
     EXPECT_EQ(E_INVALIDARG, gpu->Map(0, D3D10_MAP_READ, 0, &mapped)) << "only staging textures map";
     EXPECT_EQ(E_INVALIDARG, upload->Map(0, D3D10_MAP_READ, 0, &mapped)) << "no CPU read access";
+    EXPECT_EQ(E_INVALIDARG, upload->Map(0, D3D10_MAP_WRITE_DISCARD, 0, &mapped)) << "discarding is for dynamic resources";
+    ASSERT_EQ(S_OK, upload->Map(0, D3D10_MAP_WRITE, 0, &mapped));
+    upload->Unmap(0);
 }
 
 TEST_F(TextureTest, CompressedBlocksDecodeInPlace) {

@@ -187,11 +187,47 @@ TEST(EffectParser, LineDirectivesNameFileAndLineInMessages) {
     EXPECT_NE(errors.find("inc.fxh:41: error: unknown BlendState field 'Bogus'"), std::string::npos) << errors;
 }
 
+TEST(EffectParser, StreamOutputDeclarationsAreRecorded) {
+    const ParsedEffect fx = MustParse(R"(
+float4 VS() : SV_POSITION { return 0; }
+VertexShader vs = CompileShader(vs_4_0, VS());
+GeometryShader so = ConstructGSWithSO(vs, " POSITION.xyzw; $SKIP.xy;1:texcoord12.yz ; COLOR ");
+technique10 T {
+    pass A { SetVertexShader(vs); SetGeometryShader(so); SetPixelShader(NULL); }
+    pass B { SetGeometryShader(ConstructGSWithSO(CompileShader(vs_4_0, VS()), "SV_Position")); }
+}
+)");
+    ASSERT_EQ(fx.techniques.size(), 1u);
+    const auto& a = fx.techniques[0].passes[0].gs;
+    EXPECT_TRUE(a.streamOutput);
+    EXPECT_EQ(a.profile, "vs_4_0");
+    EXPECT_EQ(a.entry, "VS");
+    struct Want {
+        const char* name;
+        std::uint32_t index, start, count, slot;
+    };
+    const Want want[] = {{"POSITION", 0, 0, 4, 0}, {"", 0, 0, 2, 0}, {"texcoord", 12, 1, 2, 1}, {"COLOR", 0, 0, 0, 0}};
+    ASSERT_EQ(a.streamOutputDecl.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& e = a.streamOutputDecl[i];
+        EXPECT_EQ(e.semanticName, want[i].name) << i;
+        EXPECT_EQ(e.semanticIndex, want[i].index) << i;
+        EXPECT_EQ(e.startComponent, want[i].start) << i;
+        EXPECT_EQ(e.componentCount, want[i].count) << i;
+        EXPECT_EQ(e.outputSlot, want[i].slot) << i;
+    }
+    const auto& b = fx.techniques[0].passes[1].gs;
+    ASSERT_EQ(b.streamOutputDecl.size(), 1u);
+    EXPECT_EQ(b.streamOutputDecl[0].semanticName, "SV_Position");
+    EXPECT_FALSE(fx.techniques[0].passes[0].vs.streamOutput);
+}
+
 struct BadCase {
     const char* name;
     const char* source;
     const char* message;  // expected in the errors, with its line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectParserErrors : public testing::TestWithParam<BadCase> {};
 
@@ -224,6 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EntryWithArguments", "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS(1))); } }",
                 "with arguments is not supported"},
         BadCase{"StrayBrace", "}", "bad.fx:1: error: unexpected '}'"},
+        BadCase{"StreamOutputMaskNotContiguous", "float4 GS() { return 0; }\nGeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \"TEXCOORD0.xz\");",
+                "bad.fx:2: error: stream-output mask 'xz' is not contiguous xyzw"},
+        BadCase{"StreamOutputWithoutShader", "GeometryShader g = ConstructGSWithSO(NULL, \"POSITION\");", "ConstructGSWithSO needs a shader"},
+        BadCase{"StreamOutputEmpty", "float4 GS() { return 0; }\nGeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \" ; \");",
+                "the stream-output declaration is empty"},
+        BadCase{"StreamOutputInVertexStage", "float4 VS() : SV_POSITION { return 0; }\ntechnique10 T { pass P {\n SetVertexShader(ConstructGSWithSO(CompileShader(vs_4_0, VS()), \"POSITION\")); } }",
+                "bad.fx:3: error: profile vs_4_0 does not fit SetVertexShader"},
         // Found by the fuzzer: values outside what the field's integer type holds.
         BadCase{"NegativeAnisotropy", "SamplerState S { MaxAnisotropy = -4; };", "MaxAnisotropy must be 0..16"},
         BadCase{"HugeDepthBias", "RasterizerState R { DepthBias = 1e20; };", "DepthBias is out of range"}),

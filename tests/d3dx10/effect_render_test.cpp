@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -39,12 +41,6 @@ com::Ptr<ID3D10Effect> MakeEffect(ID3D10Device* device, const std::string& src, 
     return fx;
 }
 
-struct Vertex {
-    float x, y, z;
-    float u, v;
-};
-
-// Draws a two-triangle strip with POSITION float3 + TEXCOORD float2 through pass `pass`.
 class EffectRender : public testing::Test {
 protected:
     // Initialised in place: a moved-from TestDevice still destroys its window, and the context
@@ -57,32 +53,9 @@ protected:
         t.device->ClearRenderTargetView(t.backBufferRTV.Get(), c);
     }
 
-    // A rectangle in object space (z = 0.5) with texture coordinates (0,0) top left to (1,1).
-    // The input layout comes from `signature`'s vertex shader, or from the pass's own.
     void DrawRect(ID3D10EffectPass* pass, float x0, float y0, float x1, float y1, float z = 0.5f,
                   ID3D10EffectPass* signature = nullptr) {
-        const Vertex v[4] = {{x0, y1, z, 0, 0}, {x1, y1, z, 1, 0}, {x0, y0, z, 0, 1}, {x1, y0, z, 1, 1}};
-        D3D10_BUFFER_DESC bd{sizeof(v), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{v, 0, 0};
-        com::Ptr<ID3D10Buffer> vb;
-        ASSERT_EQ(t.device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()), S_OK);
-        D3D10_PASS_DESC pd{};
-        ASSERT_EQ((signature ? signature : pass)->GetDesc(&pd), S_OK);
-        const D3D10_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        };
-        com::Ptr<ID3D10InputLayout> il;
-        ASSERT_EQ(t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
-                                              il.ReleaseAndGetAddressOf()),
-                  S_OK);
-        const UINT stride = sizeof(Vertex), offset = 0;
-        ID3D10Buffer* b = vb.Get();
-        t.device->IASetInputLayout(il.Get());
-        t.device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-        t.device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        ASSERT_EQ(pass->Apply(0), S_OK);
-        t.device->Draw(4, 0);
+        testing_support::DrawEffectRect(t.device.Get(), pass, x0, y0, x1, y1, z, signature);
     }
 
     Image Read() { return ReadBack(t.device.Get(), t.backBuffer.Get()); }
@@ -240,14 +213,21 @@ TEST_F(EffectRender, Float4ArraysArriveElementByElementAndUpdatesReupload) {
     }
     ExpectPixel(img, 40, 0, 64, 128, 191, 255);  // the initial value of Tint
 
-    // Elements 5 and 6 change; the buffer must be uploaded again at the next Apply.
+    // Elements 5 and 6 change through the array setter alone; the buffer must be uploaded again
+    // at the next Apply.
     const float two[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     ASSERT_EQ(values->SetFloatVectorArray(two, 5, 2), S_OK);
-    ASSERT_EQ(fx->GetVariableByName("g_avValues")->GetElement(7)->AsVector()->SetFloatVector(two), S_OK);
     DrawRect(pass, -1, -1, 1, 1);
     img = Read();
     ExpectPixel(img, 4, 0, 64, 191, 0, 255);
     ExpectPixel(img, 5, 0, 255, 255, 255, 255);
+    ExpectPixel(img, 6, 0, 0, 0, 0, 0);
+    ExpectPixel(img, 7, 0, 112, 143, 255, 255);
+
+    // And element 7 through its own handle.
+    ASSERT_EQ(fx->GetVariableByName("g_avValues")->GetElement(7)->AsVector()->SetFloatVector(two), S_OK);
+    DrawRect(pass, -1, -1, 1, 1);
+    img = Read();
     ExpectPixel(img, 6, 0, 0, 0, 0, 0);
     ExpectPixel(img, 7, 0, 255, 255, 255, 255);
     ExpectPixel(img, 8, 0, 128, 128, 0, 255);
@@ -294,6 +274,37 @@ technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelS
     ExpectPixel(img, 8, 8, 255, 64, 128, 191);
     ExpectPixel(img, 24, 8, 64, 255, 191, 255);
     ExpectPixel(img, 48, 8, 128, 64, 128, 255);
+}
+
+// Floats set into integer variables follow Direct3D's conversion: NaN is 0 and values beyond the
+// type's range clamp to its ends (a plain cast would be undefined and, on x86, gives INT_MIN).
+TEST_F(EffectRender, FloatsSetIntoIntegersClampAsDirect3DConverts) {
+    const std::string src = R"(
+int big; int small; int none; uint ubig; uint negative; uint infinite;
+struct V { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
+float4 VS(V v) : SV_POSITION { return float4(v.Pos, 1.0); }
+float4 PS(float4 pos : SV_POSITION) : SV_Target {
+    if (pos.x < 32) return float4(big == 2147483647, small == -2147483647 - 1, none == 0, 1);
+    return float4(ubig == 4294967295u, negative == 0u, infinite == 4294967295u, 1);
+}
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)";
+    auto fx = MakeEffect(t.device.Get(), src);
+    ASSERT_TRUE(fx);
+    const struct {
+        const char* name;
+        float value;
+    } sets[] = {{"big", 3e9f},       {"small", -3e9f},     {"none", std::nanf("")},
+                {"ubig", 5e9f},      {"negative", -1.0f}, {"infinite", std::numeric_limits<float>::infinity()}};
+    for (const auto& set : sets) ASSERT_EQ(fx->GetVariableByName(set.name)->AsScalar()->SetFloat(set.value), S_OK) << set.name;
+    INT big = 0;
+    ASSERT_EQ(fx->GetVariableByName("big")->AsScalar()->GetInt(&big), S_OK);
+    EXPECT_EQ(big, std::numeric_limits<INT>::max());
+    Clear(0, 0, 0, 0);
+    DrawRect(fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
+    const Image img = Read();
+    ExpectPixel(img, 8, 8, 255, 255, 255, 255);
+    ExpectPixel(img, 48, 8, 255, 255, 255, 255);
 }
 
 TEST_F(EffectRender, PassSamplerStateTakesEffect) {
@@ -401,6 +412,7 @@ struct FailCase {
     HRESULT expected;
     const char* message;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectCreateFailures : public testing::TestWithParam<FailCase> {};
 

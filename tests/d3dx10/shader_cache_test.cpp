@@ -1,7 +1,7 @@
 // The compiled-shader cache: a stored shader comes back identical and an effect built from the
 // cache renders the same; keys tell sources, entry points, profiles, slots and flags apart; broken,
-// foreign and hostile entries are ignored and rewritten; an unusable cache directory or the
-// switch-off leaves effects working. Each test gets its own XDG_CACHE_HOME.
+// foreign and hostile entries are ignored and rewritten; a directory that is not the user's own is
+// not used; an unusable cache directory or the switch-off leaves effects working. Each test gets its own XDG_CACHE_HOME.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
+#include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -82,6 +84,21 @@ std::uint64_t Fnv1a(const Bytes& b, std::size_t size) {
     return h;
 }
 
+// The entry with the newline that ends its code (the GLSL, or the preprocessed text) turned into
+// a space: still well-formed and still compiling, so only the checksum can tell.
+Bytes EditAfterTheKey(const Bytes& entry) {
+    Bytes c = entry;
+    const std::size_t keyEnd = 16 + KeyOf(entry).size();
+    const char end[] = "}\n";
+    const auto at = std::find_end(c.begin() + static_cast<std::ptrdiff_t>(keyEnd), c.end() - 8, end, end + 2);
+    if (at == c.end() - 8) {
+        ADD_FAILURE() << "no code after the key";
+        return c;
+    }
+    at[1] = ' ';
+    return c;
+}
+
 // Re-signs an edited entry, as someone who knows the format would.
 Bytes Resign(Bytes entry) {
     const std::uint64_t h = Fnv1a(entry, entry.size() - 8);
@@ -129,30 +146,7 @@ protected:
         t.device->ClearRenderTargetView(t.backBufferRTV.Get(), black);
         const float colour[4] = {1.0f, 0.0f, 0.5f, 1.0f};
         EXPECT_EQ(fx->GetVariableByName("Colour")->AsVector()->SetFloatVector(colour), S_OK);
-        struct Vertex { float x, y, z, u, v; };
-        const Vertex v[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
-        D3D10_BUFFER_DESC bd{sizeof(v), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{v, 0, 0};
-        com::Ptr<ID3D10Buffer> vb;
-        EXPECT_EQ(t.device->CreateBuffer(&bd, &init, vb.ReleaseAndGetAddressOf()), S_OK);
-        ID3D10EffectPass* pass = fx->GetTechniqueByIndex(0)->GetPassByIndex(0);
-        D3D10_PASS_DESC pd{};
-        EXPECT_EQ(pass->GetDesc(&pd), S_OK);
-        const D3D10_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        };
-        com::Ptr<ID3D10InputLayout> il;
-        EXPECT_EQ(t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
-                                              il.ReleaseAndGetAddressOf()),
-                  S_OK);
-        const UINT stride = sizeof(Vertex), offset = 0;
-        ID3D10Buffer* b = vb.Get();
-        t.device->IASetInputLayout(il.Get());
-        t.device->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-        t.device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        EXPECT_EQ(pass->Apply(0), S_OK);
-        t.device->Draw(4, 0);
+        testing_support::DrawEffectRect(t.device.Get(), fx->GetTechniqueByIndex(0)->GetPassByIndex(0), -1, -1, 1, 1);
         return ReadBack(t.device.Get(), t.backBuffer.Get());
     }
 
@@ -184,7 +178,7 @@ protected:
     TestDevice t;
 };
 
-TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLocations) {
+TEST_F(ShaderCache, StoredShaderComesBackIdentical) {
     const d3dx10::ResourceSlots slots{{"$Global"}, {}, {}};
     d3dx10::CompiledShader compiled;
     std::string errors;
@@ -198,7 +192,12 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
     ASSERT_TRUE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(loaded.blob, compiled.blob);
     EXPECT_EQ(loaded.bytecode.glsl, compiled.bytecode.glsl);
-    ASSERT_EQ(loaded.semantics.size(), compiled.semantics.size());
+    ASSERT_EQ(loaded.bytecode.inputs.size(), compiled.bytecode.inputs.size());
+    ASSERT_EQ(loaded.bytecode.outputs.size(), compiled.bytecode.outputs.size());
+    for (std::size_t i = 0; i < compiled.bytecode.outputs.size(); ++i) {
+        EXPECT_EQ(loaded.bytecode.outputs[i].semanticName, compiled.bytecode.outputs[i].semanticName);
+        EXPECT_EQ(loaded.bytecode.outputs[i].location, compiled.bytecode.outputs[i].location);
+    }
     ASSERT_EQ(loaded.blocks.size(), compiled.blocks.size());
     for (std::size_t i = 0; i < compiled.blocks.size(); ++i) {
         ASSERT_EQ(loaded.blocks[i].members.size(), compiled.blocks[i].members.size());
@@ -208,12 +207,6 @@ TEST_F(ShaderCache, StoredShaderComesBackIdenticalAndOnlyWithTheSameSemanticLoca
         }
     }
 
-    // GLSL written when TEXCOORD0 had another location would not link with this process's shaders.
-    d3dx10::CompiledShader moved = compiled;
-    ASSERT_FALSE(moved.semantics.empty());
-    moved.semantics.back().location = (moved.semantics.back().location + 1) % d3d10::kMaxSemanticLocations;
-    d3dx10::StoreCachedShader(m_dir, key, moved);
-    EXPECT_FALSE(d3dx10::LoadCachedShader(m_dir, key, loaded));
     EXPECT_EQ(Entries(m_dir).size(), 1u) << "no temporary file is left behind";
 }
 
@@ -314,7 +307,8 @@ TEST_F(ShaderCache, BadEntriesAreIgnoredAndRewritten) {
         {"zero length", [](const Bytes&) { return Bytes{}; }},
         {"truncated", [](const Bytes& b) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)); }},
         {"last byte missing", [](const Bytes& b) { return Bytes(b.begin(), b.end() - 1); }},
-        {"one bit flipped", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"one bit flipped in the key", [](const Bytes& b) { Bytes c = b; c[c.size() / 2] ^= 0x10; return c; }},
+        {"code edited harmlessly, not re-signed", [](const Bytes& b) { return EditAfterTheKey(b); }},
         {"foreign file", [](const Bytes&) { const std::string s = "\x89PNG\r\n\x1a\n not a shader"; return Bytes(s.begin(), s.end()); }},
         {"another version, re-signed", [](const Bytes& b) { Bytes c = b; c[4] ^= 0x7f; return Resign(c); }},
         {"key length beyond the file, re-signed", [](const Bytes& b) { Bytes c = b; c[15] = 0x7f; return Resign(c); }},
@@ -413,6 +407,66 @@ TEST_F(ShaderCache, UnusableCacheDirectoryLeavesEffectsWorking) {
     ExpectTheEffectsPicture(Render(Make().Get()));
     EXPECT_EQ(Entries(m_root / ".cache" / "glowapp" / "shaders").size(), 3u);
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+// Whoever may write into the cache picks the shaders that run: an entry planted under the real
+// key renders red where the effect draws its own picture. The cache is used only while it and its
+// folders up to XDG_CACHE_HOME are the user's own; otherwise the effect compiles from source and
+// one line says why. A FIFO in place of an entry is skipped without blocking.
+TEST_F(ShaderCache, PlantedEntriesAreUsedOnlyFromADirectoryThatIsTheUsersOwn) {
+    Make();
+    std::string psKey;
+    const fs::path ps = EntryOf(d3d10::ShaderStage::Pixel, psKey);
+    d3dx10::CompiledShader real, red;
+    const Bytes good = ReadFile(ps);
+    ASSERT_TRUE(d3dx10::DecodeShaderCacheEntry(good.data(), good.size(), psKey, real));
+    d3dx10::ResourceSlots slots;
+    slots.cbuffers = {"$Global"};
+    std::string errors;
+    const std::string redHlsl = std::string(kHlsl) + "float4 Red(P p) : SV_Target { return float4(1, 0, Colour.b, 1) * float4(1, 1, 0, 1); }\n";
+    ASSERT_TRUE(d3dx10::CompileShader(redHlsl, "red.fx", "Red", "ps_4_0", slots, red, errors)) << errors;
+    WriteFile(ps, d3dx10::EncodeShaderCacheEntry(psKey, red));
+    const auto isRed = [](const Image& img) {
+        const std::uint8_t* p = img.At(62, 32);
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    ASSERT_TRUE(isRed(Render(Make().Get()))) << "the planted entry is not even used from a safe directory";
+
+    struct Case {
+        const char* name;
+        fs::path dir;
+        unsigned mode;
+        uid_t owner;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"shaders folder anyone may write", m_dir, 0777, 0, "may be written by others (mode 0777)"},
+        {"glowapp folder the group may write", m_root / "glowapp", 0770, 0, "may be written by others (mode 0770)"},
+        {"XDG_CACHE_HOME of another user", m_root, 0700, 12345, "belongs to another user (uid 12345)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat before {};
+        ASSERT_EQ(stat(c.dir.c_str(), &before), 0);
+        ASSERT_EQ(chmod(c.dir.c_str(), c.mode), 0);
+        const bool chowned = c.owner != 0 && geteuid() == 0;
+        if (c.owner != 0 && !chowned) continue;  // only root can give a folder away
+        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), c.owner, c.owner), 0);
+        testing::internal::CaptureStderr();
+        auto fx = Make();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fx);
+        ExpectTheEffectsPicture(Render(fx.Get()));
+        EXPECT_EQ(err, "shader cache not used: " + c.dir.string() + " " + std::string(c.line) + "\n");
+        EXPECT_EQ(ReadFile(ps), d3dx10::EncodeShaderCacheEntry(psKey, red)) << "a refused cache is not written either";
+        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), before.st_uid, before.st_gid), 0);
+        ASSERT_EQ(chmod(c.dir.c_str(), before.st_mode & 07777), 0);
+    }
+
+    fs::remove(ps);
+    ASSERT_EQ(mkfifo(ps.c_str(), 0600), 0);
+    ExpectTheEffectsPicture(Render(Make().Get()));
+    EXPECT_TRUE(fs::is_fifo(ps)) << "a FIFO is not replaced either";
 }
 
 }  // namespace

@@ -51,26 +51,34 @@ CompiledShader MustCompile(const char* entry, const char* profile) {
 
 std::string Binding(std::uint32_t n) { return "binding = " + std::to_string(n); }
 
-TEST(ShaderCompiler, VertexInputsAndVaryingsTakeSemanticLocations) {
+TEST(ShaderCompiler, SignaturesTakeRegistersInDeclarationOrder) {
     const CompiledShader vs = MustCompile("VS", "vs_4_0");
-    ASSERT_EQ(vs.bytecode.inputs.size(), 3u);
     struct Want {
         const char* name;
-        std::uint32_t index, components;
+        std::uint32_t index, location, components;
     };
-    const Want want[] = {{"POSITION", 0, 3}, {"TEXCOORD", 0, 2}, {"COLOR", 1, 4}};
+    const Want inputs[] = {{"POSITION", 0, 0, 3}, {"TEXCOORD", 0, 1, 2}, {"COLOR", 1, 2, 4}};
+    ASSERT_EQ(vs.bytecode.inputs.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        const d3d10::ShaderInput& in = vs.bytecode.inputs[i];
-        EXPECT_EQ(in.semanticName, want[i].name);
-        EXPECT_EQ(in.semanticIndex, want[i].index);
-        EXPECT_EQ(in.componentCount, want[i].components);
-        EXPECT_EQ(in.location, d3d10::SemanticLocation(want[i].name, want[i].index));
+        const d3d10::SignatureElement& in = vs.bytecode.inputs[i];
+        EXPECT_EQ(in.semanticName, inputs[i].name);
+        EXPECT_EQ(in.semanticIndex, inputs[i].index);
+        EXPECT_EQ(in.location, inputs[i].location);
+        EXPECT_EQ(in.componentCount, inputs[i].components);
         EXPECT_NE(vs.bytecode.glsl.find("layout(location = " + std::to_string(in.location) + ") in"), std::string::npos);
     }
-    // The output varyings use the same table, so a pixel shader compiled apart matches them.
-    EXPECT_NE(vs.bytecode.glsl.find("layout(location = " + std::to_string(d3d10::SemanticLocation("COLOR", 1)) + ") out"),
-              std::string::npos);
+    // SV_POSITION is gl_Position and takes no register.
+    ASSERT_EQ(vs.bytecode.outputs.size(), 2u);
+    EXPECT_EQ(vs.bytecode.outputs[0].semanticName, "TEXCOORD");
+    EXPECT_EQ(vs.bytecode.outputs[1].semanticName, "COLOR");
+    EXPECT_EQ(vs.bytecode.outputs[1].location, 1u);
+    EXPECT_NE(vs.bytecode.glsl.find("out vec4 " + vs.bytecode.outputs[1].glslName + ";"), std::string::npos);
     EXPECT_NE(vs.bytecode.glsl.find(Binding(d3d10::UniformBinding(d3d10::ShaderStage::Vertex, 0))), std::string::npos);
+
+    // The pixel shader's inputs are placed when the device links it to the stage before.
+    const CompiledShader ps = MustCompile("PS", "ps_4_0");
+    ASSERT_EQ(ps.bytecode.inputs.size(), 2u);
+    EXPECT_NE(ps.bytecode.glsl.find("location = " + d3d10::InputLocationMacro(1) + ") in vec4"), std::string::npos);
 
     const auto parsed = d3d10::ParseShaderBytecode(vs.blob.data(), vs.blob.size());
     ASSERT_TRUE(parsed.has_value());

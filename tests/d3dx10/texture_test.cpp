@@ -1,13 +1,19 @@
 // Texture loading on a real device: what the view's texture holds (size, format, mips, usage,
-// binding, texels read back), load info, and the HRESULTs of missing and malformed files.
+// binding, texels read back), load info, and the HRESULTs of missing, malformed and hostile files.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "platform/win/text.h"
 #include "tests/d3dx10/dds_test_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_device.h"
@@ -256,28 +262,60 @@ TEST_F(TextureLoad, LoadInfoPicksMipsUsageAndTheSrgbTwin) {
     EXPECT_EQ(hr, E_NOTIMPL);
 }
 
+// Files that are not what a texture file should be: each ends in its HRESULT and one line that
+// names the file as it was opened and the reason, and none is read further than the texture needs.
 TEST_F(TextureLoad, FailuresComeBackAsTheirHresults) {
     testing_support::ScratchDirectory dir;
-    com::Ptr<ID3D10ShaderResourceView> view;
-    HRESULT separate = 1;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), L"Assets\\missing.dds", nullptr, nullptr,
-                                                      view.ReleaseAndGetAddressOf(), &separate),
-              D3D10_ERROR_FILE_NOT_FOUND);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Assets\\missing.dds"), std::string::npos);
-    EXPECT_EQ(separate, D3D10_ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(view);
-
+    const std::vector<std::uint8_t> small = dds_files::Build(Rgba(4, 4), dds_files::Sequence(64));
+    std::filesystem::create_directories("Assets/folder.dds");
+    ASSERT_EQ(mkfifo("Assets/fifo.dds", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "Assets/zero.dds");
     dir.WriteAsset("bad.dds", "DDS not really");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), L"Assets\\bad.dds", nullptr, nullptr,
-                                                      view.ReleaseAndGetAddressOf(), nullptr),
-              D3DX10_ERR_INVALID_DATA);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Assets\\bad.dds"), std::string::npos) << err;
-    EXPECT_NE(err.find("header"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(view);
+    dir.WriteAsset("locked.dds", std::string(small.begin(), small.end()));
+    ASSERT_EQ(chmod("Assets/locked.dds", 0), 0);
+    {
+        // A 4 x 4 header at the start of a 1 GiB sparse file: only what the header declares is read.
+        dir.WriteAsset("sparse.dds", std::string(small.begin(), small.end()));
+        std::filesystem::resize_file("Assets/sparse.dds", 1ull << 30);
+    }
+    struct Case {
+        const wchar_t* file;
+        HRESULT hr;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {L"Assets\\missing.dds", D3D10_ERROR_FILE_NOT_FOUND, "file not found"},
+        {L"Assets\\bad.dds", D3DX10_ERR_INVALID_DATA, "header"},
+        {L"Assets\\folder.dds", E_FAIL, "not a regular file"},
+        {L"Assets\\fifo.dds", E_FAIL, "not a regular file"},
+        {L"Assets\\zero.dds", E_FAIL, "not a regular file"},
+        {L"Assets\\locked.dds", E_FAIL, "permission denied"},
+        {L"Assets\\sparse.dds", S_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string name = win::PathFromWindows(c.file).string();
+        SCOPED_TRACE(name);
+        // Root reads any file whatever its mode; the file-system user of this thread does not.
+        const bool dropRights = geteuid() == 0 && name.find("locked") != std::string::npos;
+        if (dropRights) setfsuid(65534);
+        com::Ptr<ID3D10ShaderResourceView> view;
+        HRESULT separate = 1;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(D3DX10CreateShaderResourceViewFromFileW(m_device.device.Get(), c.file, nullptr, nullptr,
+                                                          view.ReleaseAndGetAddressOf(), &separate),
+                  c.hr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (dropRights) setfsuid(0);
+        EXPECT_EQ(separate, c.hr);
+        EXPECT_EQ(bool(view), c.reason == nullptr);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err.rfind(name + ": cannot load texture: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 
     // A cube map parses as far as its caps and is refused there, before any texel is read.
     dds_files::Header cube = Rgba(4, 4);

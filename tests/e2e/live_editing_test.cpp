@@ -60,7 +60,7 @@ TEST(LiveEditing, AColourChangeAnErrorAndItsFixReachTheScreenAndTheRunEndsCleanl
     EXPECT_FALSE(e2e::IsRed(shot.At(kRingX, kRingY)));
 
     const e2e::Result r = p.Stop();
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     // The compiler's message with its file and line, and the framework's line, each once: frames
     // drawn while the error showed did not repeat them, and no box ended the run.
     EXPECT_EQ(Count(r.err, "Corvane.hlsl:124"), 2u) << r.err;
@@ -111,7 +111,7 @@ TEST(LiveEditing, EveryWayOfSavingReloads) {
     ASSERT_GT(p.WaitForReload(missing.number, true).number, 0) << p.Out() << p.Err();
 
     const e2e::Result r = p.Stop();
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
 }
 
@@ -140,7 +140,7 @@ TEST(LiveEditing, AnIncludedFileInAFolderOfItsOwnIsWatched) {
     EXPECT_NE(p.Err().find("Assets/lib/Tint.hlsli:1"), std::string::npos) << p.Err();
 
     const e2e::Result r = p.Stop();
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
 }
 
@@ -156,7 +156,7 @@ TEST(LiveEditing, AFailingStartKeepsRunningUntilTheFixIsSaved) {
     ASSERT_EQ(shot.width, 800u);
     EXPECT_TRUE(e2e::IsClearBlue(shot.At(799, 599)));
     const e2e::Result r = p.Stop();
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     EXPECT_NE(r.err.find("seafloor.dds: cannot load texture: file not found"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
 }

@@ -111,11 +111,14 @@ public:
         return -1;
     }
 
-    // Asks the program to close (SDL turns SIGTERM into a quit, the way Escape ends it) and waits.
+    // Asks the program to close and waits: SDL turns SIGTERM into a quit, the way Escape ends a run
+    // (exit code 0), and a framework that reports signals ends with 128 + SIGTERM after the same
+    // teardown; either way the reference-count check has run.
     Result Stop() {
         kill(m_child.pid, SIGTERM);
         return Wait(m_child, 60);
     }
+    static bool EndedCleanly(const Result& r) { return r.exitCode == 0 || r.exitCode == 128 + SIGTERM; }
 
 private:
     template <class Pred>

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,14 @@ struct EnvChange {
     std::optional<std::string> value;  // nullopt: removed
 };
 
+// What the child runs under besides its environment: a cap on its address space (so a runaway
+// allocation fails the child, not the machine), another user, stdout sent elsewhere (/dev/full).
+struct Limits {
+    std::optional<rlim_t> addressSpaceBytes;
+    std::optional<uid_t> uid;
+    std::filesystem::path stdoutFile;
+};
+
 struct Child {
     pid_t pid = -1;
     std::filesystem::path out;
@@ -34,6 +43,7 @@ struct Child {
 
 struct Result {
     int exitCode = -1;  // -1 when killed or not started
+    int signal = 0;     // the signal that ended the child, if one did
     bool timedOut = false;
     std::string out;
     std::string err;
@@ -47,7 +57,7 @@ inline std::string ReadAll(const std::filesystem::path& p) {
 }
 
 inline Child Spawn(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-                   const std::filesystem::path& cwd = {}) {
+                   const std::filesystem::path& cwd = {}, const Limits& limits = {}) {
     static int counter = 0;
     Child c;
     const std::filesystem::path base =
@@ -64,10 +74,16 @@ inline Child Spawn(const std::vector<std::string>& args, const std::vector<EnvCh
                 unsetenv(e.name.c_str());
             }
         }
-        const int out = open(c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(limits.stdoutFile.empty() ? c.out.c_str() : limits.stdoutFile.c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        if (limits.addressSpaceBytes) {
+            const rlimit cap{*limits.addressSpaceBytes, *limits.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(125);
+        }
+        if (limits.uid && (setgid(*limits.uid) != 0 || setuid(*limits.uid) != 0)) _exit(125);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -94,6 +110,7 @@ inline Result Wait(Child& c, double timeoutSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    if (!r.timedOut && WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     r.out = ReadAll(c.out);
     r.err = ReadAll(c.err);
     std::filesystem::remove(c.out);
@@ -103,8 +120,8 @@ inline Result Wait(Child& c, double timeoutSeconds) {
 }
 
 inline Result Run(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-                  const std::filesystem::path& cwd = {}, double timeoutSeconds = 120) {
-    Child c = Spawn(args, env, cwd);
+                  const std::filesystem::path& cwd = {}, double timeoutSeconds = 120, const Limits& limits = {}) {
+    Child c = Spawn(args, env, cwd, limits);
     return Wait(c, timeoutSeconds);
 }
 

@@ -269,6 +269,7 @@ TEST_F(Lifecycle, LaterResizeFailureReleasesAndQuitsWithoutABox) {
     EXPECT_EQ(err.find("An error occurred"), std::string::npos) << err;
     EXPECT_EQ(TakeLog(), (Log_{"OnSwapChainReleasing", "OnSwapChainResized 72x40", "OnSwapChainReleasing"}));
     EXPECT_TRUE(ft::QuitRequested());
+    EXPECT_EQ(QueryExitCode(), kExitDeviceResetFailed);
     EXPECT_EQ(ft::RunFrames(1), 0);
     ShutdownFramework();
     EXPECT_EQ(TakeLog(), (Log_{"OnDeviceDestroyed"}));
@@ -346,7 +347,8 @@ TEST_F(Lifecycle, StatisticsTextsOfTheCreatedDeviceAndNoStats) {
 TEST_F(Lifecycle, PauseKeyStopsTheTimeButFramesAreStillDrawn) {
     Start({"glowapp"});
     ft::RunFrames(1);
-    ft::SendKey(VK_PAUSE);
+    // Held long enough to auto-repeat: still one press.
+    ft::SendKey(VK_PAUSE, false, 1);
     ft::RunFrames(1);
     EXPECT_TRUE(ft::TimePaused());
     const double pausedAt = g_rec.times.back();

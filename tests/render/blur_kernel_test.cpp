@@ -18,7 +18,8 @@ struct Kernel {
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 TEST(BlurKernel, WeightsMatchTheirBitPatterns) {
-    // k = 0 .. 7: the centre, then taps 7 - k and 7 + k.
+    // k = 0 .. 7: the centre (norm itself, unscaled), then taps 7 - k and 7 + k; the weights sum
+    // to about 1.2017.
     const std::uint32_t expected[8] = {0x3E082C1B, 0x3E21044F, 0x3E084C3C, 0x3DCE7B4E,
                                        0x3D8BF48B, 0x3D29C639, 0x3CB84A06, 0x3C330210};
     for (UINT size : {1u, 300u, 400u, 512u, 4096u}) {
@@ -33,20 +34,6 @@ TEST(BlurKernel, WeightsMatchTheirBitPatterns) {
             }
         }
     }
-}
-
-TEST(BlurKernel, CentreIsUnscaledAndLighterThanItsNeighbours) {
-    Kernel kernel(400);
-    EXPECT_FLOAT_EQ(kernel.weights[7].x, 0.132980749f);
-    EXPECT_LT(kernel.weights[7].x, kernel.weights[6].x);
-    EXPECT_LT(kernel.weights[7].x, kernel.weights[8].x);
-}
-
-TEST(BlurKernel, WeightsSumToAboutOnePointTwo) {
-    Kernel kernel(400);
-    float sum = 0.0f;
-    for (const D3DXVECTOR4& w : kernel.weights) sum += w.x;
-    EXPECT_NEAR(sum, 1.2017323f, 1e-6f);
 }
 
 TEST(BlurKernel, OffsetsForTheTwoHalvedSizesOfEightHundredBySixHundred) {

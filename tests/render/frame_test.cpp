@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
 #include "platform/win/message_box.h"
+#include "render/blur_kernel.h"
 #include "render/glow_blur.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
@@ -40,6 +44,13 @@ std::vector<std::uint8_t> ReadStencil(ID3D10Device* device) {
     for (UINT y = 0; y < depth.height; ++y)
         for (UINT x = 0; x < depth.width; ++x) stencil[y * depth.width + x] = depth.At(x, y)[3];
     return stencil;
+}
+
+// What the swap chain's back buffer holds now.
+Image ReadBackBuffer() {
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    return ReadBack(CurrentDevice(), backBuffer.Get());
 }
 
 class Frame : public ::testing::Test {
@@ -106,60 +117,154 @@ TEST_F(Frame, GlowLiesOutsideTheSilhouetteOnlyAndFadesToTheClearColour) {
     EXPECT_EQ(farClear, far) << "beyond the blur's reach the frame is the clear colour";
 }
 
-TEST_F(Frame, TheCompositeNeverReachesTheTorus) {
+TEST_F(Frame, TheGlowLeavesEveryTorusPixelAsTheScenePassDrewIt) {
     ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
     ID3D10Device* device = CurrentDevice();
     ASSERT_NE(device, nullptr);
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    const Image before = ReadBack(device, backBuffer.Get());
+    const Image frame = ReadBackBuffer();
     const std::vector<std::uint8_t> stencil = ReadStencil(device);
 
-    // Composite once more with a glow that is white everywhere: every pixel outside the torus
-    // turns white, every torus pixel must stay exactly as the scene pass drew it.
-    std::vector<std::uint32_t> white(800 * 600, 0xFFFFFFFFu);
-    D3D10_TEXTURE2D_DESC desc{800, 600, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
-    const D3D10_SUBRESOURCE_DATA data{white.data(), 800 * 4, 0};
-    com::Ptr<ID3D10Texture2D> whiteTexture;
-    ASSERT_EQ(device->CreateTexture2D(&desc, &data, whiteTexture.ReleaseAndGetAddressOf()), S_OK);
-    com::Ptr<ID3D10ShaderResourceView> whiteView;
-    ASSERT_EQ(device->CreateShaderResourceView(whiteTexture.Get(), nullptr, whiteView.ReleaseAndGetAddressOf()), S_OK);
+    // The torus alone, drawn the way the frame draws it into freshly cleared targets: what the
+    // frame shows on the pixels the stencil marked must be exactly this.
+    ID3D10RenderTargetView* targets[2] = {nullptr, g_pGlowRTV};
+    device->OMGetRenderTargets(1, &targets[0], nullptr);
+    ASSERT_NE(targets[0], nullptr);
+    const FLOAT clear[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    device->ClearRenderTargetView(targets[0], clear);
+    device->ClearDepthStencilView(g_pSceneDSV, D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
+    device->OMSetDepthStencilState(g_pMarkStencilState, 0);
+    device->OMSetRenderTargets(2, targets, g_pSceneDSV);
+    device->IASetInputLayout(g_pSceneLayout);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    g_pSceneTextureVar->SetResource(g_pSeafloorView);
+    g_pOutlinedTech->GetPassByIndex(0)->Apply(0);
+    g_pTorusMesh->DrawSubset(0);
+    device->OMSetRenderTargets(1, &targets[0], g_pSceneDSV);
+    device->OMSetDepthStencilState(nullptr, 0);
+    targets[0]->Release();
+    const Image torusAlone = ReadBackBuffer();
+    EXPECT_EQ(ReadStencil(device), stencil) << "the redraw must mark the same pixels";
 
-    ID3D10RenderTargetView* rtv = nullptr;
-    device->OMGetRenderTargets(1, &rtv, nullptr);
-    // The last composite left depth 0.5 outside the torus; start from the cleared depth again,
-    // keeping the stencil the scene pass wrote.
-    device->ClearDepthStencilView(g_pSceneDSV, D3D10_CLEAR_DEPTH, 1.0f, 0);
-    device->OMSetDepthStencilState(g_pOutsideStencilState, 0);
-    device->OMSetRenderTargets(1, &rtv, g_pSceneDSV);
-    g_pSceneTextureVar->SetResource(whiteView.Get());
-    const UINT stride = sizeof(QuadVertex), offset = 0;
-    device->IASetInputLayout(g_pQuadLayout);
-    device->IASetVertexBuffers(0, 1, &g_pQuadVertexBuffer, &stride, &offset);
-    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    g_pOutlinedTech->GetPassByIndex(1)->Apply(0);
-    device->Draw(4, 0);
-    ID3D10ShaderResourceView* const none[1] = {};
-    device->PSSetShaderResources(0, 1, none);
-    g_pSceneTextureVar->SetResource(nullptr);
-    rtv->Release();
-
-    const Image after = ReadBack(device, backBuffer.Get());
-    int torus = 0, changedOnTorus = 0, outside = 0, whiteOutside = 0;
-    for (UINT i = 0; i < 800u * 600u; ++i) {
-        const std::uint8_t* a = before.data.data() + i * 4;
-        const std::uint8_t* b = after.data.data() + i * 4;
-        if (stencil[i] > 0) {
-            ++torus;
-            if (std::memcmp(a, b, 3) != 0) ++changedOnTorus;
-        } else {
-            ++outside;
-            if (b[0] == 255 && b[1] == 255 && b[2] == 255) ++whiteOutside;
-        }
+    int torus = 0, changed = 0;
+    for (size_t i = 0; i < stencil.size(); ++i) {
+        if (stencil[i] == 0) continue;
+        ++torus;
+        if (std::memcmp(frame.data.data() + i * 4, torusAlone.data.data() + i * 4, 3) != 0) ++changed;
     }
     EXPECT_GT(torus, 10000);
-    EXPECT_EQ(changedOnTorus, 0);
-    EXPECT_EQ(whiteOutside, outside);
+    EXPECT_EQ(changed, 0) << "the glow reached pixels of the torus";
+}
+
+TEST_F(Frame, TheGlowOnlyAddsAndReachesAsFarAsTheKernel) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
+    const Image frame = ReadBackBuffer();
+    const std::vector<std::uint8_t> stencil = ReadStencil(CurrentDevice());
+    ASSERT_EQ(frame.width, 800u);
+
+    // Adding over the blue clear colour can only raise red and green: blue stays at 255 on every
+    // pixel outside the torus.
+    int outside = 0, blueLowered = 0;
+    for (size_t i = 0; i < stencil.size(); ++i) {
+        if (stencil[i] != 0) continue;
+        ++outside;
+        if (frame.data[i * 4 + 2] != 255) ++blueLowered;
+    }
+    EXPECT_GT(outside, 100000);
+    EXPECT_EQ(blueLowered, 0) << "the composite replaced the frame instead of adding to it";
+
+    // Along the middle row, out from the torus's outer edge: 7 taps each side, two back-buffer
+    // pixels apart (the kernel steps by 1 / half the size), so the glow reaches 14 pixels out.
+    const UINT y = 300;
+    UINT edge = 0;
+    while (edge < frame.width && stencil[y * frame.width + edge] == 0) ++edge;
+    ASSERT_GT(edge, 40u) << "no torus on the middle row";
+    EXPECT_GT(frame.At(edge - 3, y)[0], 60) << "a strong glow just outside the edge";
+    for (UINT d = 2; d <= 12; ++d) {
+        EXPECT_LE(frame.At(edge - d, y)[0], frame.At(edge - d + 1, y)[0]) << d << " px out: the glow fades outwards";
+        EXPECT_GT(frame.At(edge - d, y)[0], 0) << d << " px out: still within the kernel's reach";
+    }
+    for (UINT d = 15; d <= 30; ++d) {
+        EXPECT_TRUE(IsClearColour(frame.At(edge - d, y))) << d << " px out: beyond the kernel's reach";
+    }
+}
+
+// The frame's arithmetic on 8-bit targets: the back buffer and both glow targets are sRGB, so
+// colour is decoded when read and encoded when written; alpha is stored as it is.
+double SrgbToLinear(std::uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+std::uint8_t LinearToSrgb(double l) {
+    l = std::clamp(l, 0.0, 1.0);
+    return static_cast<std::uint8_t>(std::lround(255.0 * (l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055)));
+}
+std::uint8_t ToUnorm(double v) { return static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(v, 0.0, 1.0))); }
+
+// Red, green and alpha of a glow target, one byte each a pixel.
+struct GlowPlanes {
+    UINT width = 0, height = 0;
+    std::vector<std::uint8_t> r, g, a;
+};
+
+// One blur direction as the program means it: 15 point-sampled taps two pixels apart (the kernel
+// steps by 1 / half the size), clamped at the edges, weighted by the published kernel.
+GlowPlanes BlurModel(const GlowPlanes& in, int dx, int dy, const D3DXVECTOR4* weights) {
+    GlowPlanes out = in;
+    const int w = static_cast<int>(in.width), h = static_cast<int>(in.height);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double r = 0, g = 0, a = 0;
+            for (int k = 0; k < static_cast<int>(BLUR_SAMPLE_COUNT); ++k) {
+                const int sx = std::clamp(x + 2 * (k - 7) * dx, 0, w - 1), sy = std::clamp(y + 2 * (k - 7) * dy, 0, h - 1);
+                const size_t i = static_cast<size_t>(sy) * in.width + sx;
+                r += weights[k].x * SrgbToLinear(in.r[i]);
+                g += weights[k].x * SrgbToLinear(in.g[i]);
+                a += weights[k].x * (in.a[i] / 255.0);
+            }
+            const size_t o = static_cast<size_t>(y) * in.width + x;
+            out.r[o] = LinearToSrgb(r);
+            out.g[o] = LinearToSrgb(g);
+            out.a[o] = ToUnorm(a);
+        }
+    return out;
+}
+
+TEST_F(Frame, TheGlowIsTheKernelAppliedToTheSilhouette) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
+    const Image frame = ReadBackBuffer();
+    const std::vector<std::uint8_t> stencil = ReadStencil(CurrentDevice());
+
+    // The glow source is the glow colour (1, 0.62, 0.22) at alpha 1 on exactly the pixels the
+    // stencil marks; the composite adds the blurred colour by the blurred alpha over the clear
+    // colour, whose red and green are 0.
+    GlowPlanes source{frame.width, frame.height, {}, {}, {}};
+    for (std::uint8_t mark : stencil) {
+        source.r.push_back(mark ? LinearToSrgb(1.0) : 0);
+        source.g.push_back(mark ? LinearToSrgb(0.62) : 0);
+        source.a.push_back(mark ? 255 : 0);
+    }
+    D3DXVECTOR4 offsets[BLUR_SAMPLE_COUNT], weights[BLUR_SAMPLE_COUNT];
+    BuildBlurKernel(400, offsets, weights, 3.0f, 1.25f);
+    const GlowPlanes glow = BlurModel(BlurModel(source, 1, 0, weights), 0, 1, weights);
+
+    int compared = 0, glowing = 0, wrong = 0;
+    for (size_t i = 0; i < stencil.size(); ++i) {
+        if (stencil[i] != 0) continue;
+        ++compared;
+        const double alpha = glow.a[i] / 255.0;
+        const int red = LinearToSrgb(SrgbToLinear(glow.r[i]) * alpha);
+        const int green = LinearToSrgb(SrgbToLinear(glow.g[i]) * alpha);
+        if (red > 0) ++glowing;
+        const std::uint8_t* p = frame.data.data() + i * 4;
+        if (std::abs(p[0] - red) > 2 || std::abs(p[1] - green) > 2) {
+            if (wrong++ < 5) {
+                ADD_FAILURE() << "at " << i % frame.width << "," << i / frame.width << ": red " << int(p[0]) << " green "
+                              << int(p[1]) << ", the kernel gives " << red << " and " << green;
+            }
+        }
+    }
+    EXPECT_GT(glowing, 5000);
+    EXPECT_EQ(wrong, 0) << "of " << compared << " pixels outside the torus";
 }
 
 TEST_F(Frame, TheHoleOfTheTorusGlows) {
@@ -187,12 +292,27 @@ TEST_F(Frame, TheHoleOfTheTorusGlows) {
     }
 }
 
+// The rows and columns of a region that hold anything but the clear colour.
+struct InkBox {
+    int top = -1, left = -1, bottom = -1, right = -1;
+};
+InkBox FindInk(const Image& image, UINT top, UINT bottom, UINT left, UINT right) {
+    InkBox box;
+    for (UINT y = top; y < bottom; ++y)
+        for (UINT x = left; x < right; ++x) {
+            if (IsClearColour(image.At(x, y))) continue;
+            const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+            if (box.top < 0) box.top = iy;
+            box.bottom = iy;
+            if (box.left < 0 || ix < box.left) box.left = ix;
+            if (ix > box.right) box.right = ix;
+        }
+    return box;
+}
+
 TEST_F(Frame, OverlayLinesAreMagentaFifteenPixelsApart) {
     ASSERT_EQ(RunProgram({"-quitafterframe:2", "-constantframetime:0.0333"}), 0);
-    ID3D10Device* device = CurrentDevice();
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    const Image frame = ReadBack(device, backBuffer.Get());
+    const Image frame = ReadBackBuffer();
 
     // Count opaque magenta glyph pixels per text row band.
     auto magentaIn = [&](UINT top, UINT bottom, UINT left, UINT right) {
@@ -208,6 +328,74 @@ TEST_F(Frame, OverlayLinesAreMagentaFifteenPixelsApart) {
     EXPECT_GT(magentaIn(15, 30, 2, 400), 30) << "line 2 at (2, 15)";
     EXPECT_EQ(magentaIn(0, 30, 0, 2), 0) << "nothing left of x = 2";
     EXPECT_EQ(magentaIn(32, 600, 0, 800), 0) << "two lines only";
+
+    // Where each line's first glyph puts ink when drawn alone at (2, 0): line 1 must put it
+    // exactly there and line 2 exactly 15 rows lower.
+    ID3D10Device* device = CurrentDevice();
+    ID3D10RenderTargetView* rtv = nullptr;
+    device->OMGetRenderTargets(1, &rtv, nullptr);
+    ASSERT_NE(rtv, nullptr);
+    auto inkOfFirstGlyph = [&](const WCHAR* line) {
+        const WCHAR glyph[2] = {line[0], 0};
+        const FLOAT clear[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        device->ClearRenderTargetView(rtv, clear);
+        g_pOverlayText->BeginTextBatch();
+        g_pOverlayText->SetTextInsertion(2, 0);
+        g_pOverlayText->SetTextColour(1.0f, 0.0f, 1.0f, 1.0f);
+        g_pOverlayText->DrawTextRow(glyph);
+        g_pOverlayText->EndTextBatch();
+        return FindInk(ReadBackBuffer(), 0, 40, 0, 40);
+    };
+    const InkBox first = inkOfFirstGlyph(FrameStatsText(VsyncDisabled()));
+    const InkBox second = inkOfFirstGlyph(DeviceStatsText());
+    rtv->Release();
+    ASSERT_GE(first.top, 0);
+    ASSERT_GE(second.top, 0);
+
+    const InkBox line1 = FindInk(frame, 0, static_cast<UINT>(first.bottom) + 1, 0, static_cast<UINT>(first.right) + 1);
+    EXPECT_EQ(line1.top, first.top) << "line 1 starts at y = 0";
+    EXPECT_EQ(line1.left, first.left) << "line 1 starts at x = 2";
+    const InkBox line2 = FindInk(frame, static_cast<UINT>(first.bottom) + 1, 40, 0, static_cast<UINT>(second.right) + 1);
+    EXPECT_EQ(line2.top, second.top + 15) << "line 2 starts 15 rows below line 1";
+    EXPECT_EQ(line2.left, second.left) << "line 2 starts at x = 2";
+}
+
+TEST_F(Frame, TheFrameGivesBackTheDepthStencilStateAndTargetItFound) {
+    ASSERT_EQ(RunProgram({"-quitafterframe:1", "-constantframetime:0.0333", "-nostats"}), 0);
+    ID3D10Device* device = CurrentDevice();
+    const auto references = [](IUnknown* object) {
+        object->AddRef();
+        return object->Release();
+    };
+    // A state of the caller's own, unlike any of the program's.
+    const D3D10_DEPTH_STENCIL_DESC desc{TRUE, D3D10_DEPTH_WRITE_MASK_ZERO, D3D10_COMPARISON_GREATER_EQUAL, TRUE, 0x3F, 0x0F,
+                                        {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_ZERO, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_LESS},
+                                        {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS}};
+    com::Ptr<ID3D10DepthStencilState> mine;
+    ASSERT_EQ(device->CreateDepthStencilState(&desc, mine.ReleaseAndGetAddressOf()), S_OK);
+    device->OMSetDepthStencilState(mine.Get(), 7);
+    ID3D10RenderTargetView* target = nullptr;
+    device->OMGetRenderTargets(1, &target, nullptr);
+    ASSERT_NE(target, nullptr);
+    const ULONG stateReferences = references(mine.Get());
+    const ULONG targetReferences = references(target);
+
+    OnFrameDraw(device, 0.0, 0.0f, nullptr);
+
+    ID3D10DepthStencilState* boundState = nullptr;
+    UINT stencilRef = 0;
+    device->OMGetDepthStencilState(&boundState, &stencilRef);
+    EXPECT_EQ(boundState, mine.Get());
+    EXPECT_EQ(stencilRef, 7u);
+    if (boundState) boundState->Release();
+    ID3D10RenderTargetView* boundTarget = nullptr;
+    device->OMGetRenderTargets(1, &boundTarget, nullptr);
+    EXPECT_EQ(boundTarget, target);
+    if (boundTarget) boundTarget->Release();
+    EXPECT_EQ(references(mine.Get()), stateReferences) << "the frame kept a reference to the state it saved";
+    EXPECT_EQ(references(target), targetReferences) << "the frame kept a reference to the target it saved";
+    target->Release();
+    device->OMSetDepthStencilState(nullptr, 0);
 }
 
 TEST_F(Frame, BlurRestoresTheViewportAndEmptiesThePixelShaderSlots) {

@@ -52,7 +52,7 @@ TEST(LiveEditingStress, TwoHundredSavesLeaveMemoryFlatAndNoReference) {
     EXPECT_LT(residentAt200 - residentAt20, 8 * 1024) << "memory grows with the saves";
 
     const e2e::Result r = p.Stop();
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     EXPECT_EQ(r.err.find("non-zero reference count"), std::string::npos) << r.err;
 }
 

@@ -3,24 +3,12 @@
 
 #include "app/shell.h"
 #include "platform/framework/framework_testing.h"
-#include "render/frame.h"
-#include "render/scene_resources.h"
-#include "render/swap_chain_targets.h"
 #include "tests/support/test_device.h"
 
 namespace testing_support {
 
 bool StartProgram(std::initializer_list<const char*> arguments, int width, int height) {
-    RegisterDeviceAcceptable(IsDeviceAcceptable, nullptr);
-    RegisterDeviceCreated(OnDeviceCreated, nullptr);
-    RegisterSwapChainResized(OnSwapChainResized, nullptr);
-    RegisterSwapChainReleasing(OnSwapChainReleasing, nullptr);
-    RegisterDeviceDestroyed(OnDeviceDestroyed, nullptr);
-    RegisterFrameDraw(OnFrameDraw, nullptr);
-    RegisterMessageHook(OnMessage, nullptr);
-    RegisterKeyboardHook(OnKeyEvent, nullptr);
-    RegisterFrameAdvance(OnFrameAdvance, nullptr);
-    RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
+    RegisterCallbacks();
     framework::testing::SetCommandLine(arguments);
     if (FAILED(StartFramework(true, true, nullptr, false))) return false;
     if (FAILED(OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT))) return false;

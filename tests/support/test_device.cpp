@@ -46,21 +46,19 @@ TestDevice& TestDevice::operator=(TestDevice&& other) noexcept {
 TestDevice::~TestDevice() { Release(*this); }
 
 
-TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
-    TestDevice t;
+HWND CreateTestWindow(UINT width, UINT height) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ADD_FAILURE() << "SDL_InitSubSystem: " << SDL_GetError();
-        return t;
+        return nullptr;
     }
     SDL_Window* window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           static_cast<int>(width), static_cast<int>(height),
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) {
-        ADD_FAILURE() << "SDL_CreateWindow: " << SDL_GetError();
-        return t;
-    }
-    t.window = reinterpret_cast<HWND>(window);
+    if (window == nullptr) ADD_FAILURE() << "SDL_CreateWindow: " << SDL_GetError();
+    return reinterpret_cast<HWND>(window);
+}
 
+DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXGI_FORMAT format) {
     DXGI_SWAP_CHAIN_DESC sd{};
     sd.BufferDesc.Width = width;
     sd.BufferDesc.Height = height;
@@ -69,8 +67,17 @@ TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
     sd.SampleDesc = {1, 0};
     sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     sd.BufferCount = 1;
-    sd.OutputWindow = t.window;
+    sd.OutputWindow = window;
     sd.Windowed = TRUE;
+    return sd;
+}
+
+TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
+    TestDevice t;
+    t.window = CreateTestWindow(width, height);
+    if (t.window == nullptr) return t;
+
+    DXGI_SWAP_CHAIN_DESC sd = TestSwapChainDesc(t.window, width, height, format);
     const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd,
                                                      t.swapChain.ReleaseAndGetAddressOf(), t.device.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {

@@ -23,6 +23,14 @@ struct TestDevice {
     ~TestDevice();  // releases everything, checks nothing
 };
 
+// A hidden SDL window of width x height, SDL's video started first when it is not; null, with the
+// calling test failed (ADD_FAILURE), when there is none. The caller destroys it.
+HWND CreateTestWindow(UINT width, UINT height);
+
+// The swap chain the test devices use: one windowed render-target buffer of width x height in
+// `format` on `window` (a width or height of 0 takes the window's).
+DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXGI_FORMAT format);
+
 // Creates a hidden window and a WARP (llvmpipe) device with a swap chain of width x height in
 // `format`, the back buffer's render-target view bound with a full viewport. Fails the calling test
 // (ADD_FAILURE) and returns an empty device when that is impossible.

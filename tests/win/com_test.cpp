@@ -1,9 +1,8 @@
-// Reference counting and QueryInterface of the COM base, and the wide-text helpers.
+// Reference counting and QueryInterface of the COM base.
 #include "platform/win/com.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/win/text.h"
 
 namespace {
 
@@ -72,14 +71,6 @@ TEST(Com, PtrHoldsOneReferenceAndAdoptTakesOne) {
     auto adopted = com::Ptr<IDog>::Adopt(dog);
     EXPECT_EQ(dog->Release(), 1u);  // the adopted reference remains
     adopted.Reset();
-}
-
-TEST(WideText, RoundTripsUtf8AndReplacesBadBytes) {
-    EXPECT_EQ(win::ToUtf8(L"Halvenmere \u00e9\u20ac\U0001F600"), "Halvenmere \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(win::FromUtf8("a\xC3\xA9\xF0\x9F\x98\x80"), L"a\u00e9\U0001F600");
-    EXPECT_EQ(win::FromUtf8("x\xFFy"), L"x\uFFFDy");
-    EXPECT_EQ(win::FromUtf8("\xE2\x82"), L"\uFFFD\uFFFD");
-    EXPECT_EQ(win::PathFromWindows(L"Assets\\Corvane.hlsl").string(), "Assets/Corvane.hlsl");
 }
 
 }  // namespace

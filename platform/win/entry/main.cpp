@@ -1,7 +1,9 @@
 // The process entry: records the command line for GetCommandLineW and hands the arguments after
-// the program name to the program's wWinMain, as Windows does.
+// the program name to the program's wWinMain, as Windows does, then runs what is owed after it
+// before the process starts its exit-time cleanup.
 #include <string>
 
+#include "platform/win/process_exit.h"
 #include "platform/win/win32.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +20,5 @@ int main(int argc, char** argv) {
     }
     if (start < commandLine.size() && commandLine[start] == L' ') ++start;
     std::wstring arguments = commandLine.substr(start);
-    return wWinMain(nullptr, nullptr, arguments.data(), 1);
+    return win::RunAfterWinMain(wWinMain(nullptr, nullptr, arguments.data(), 1));
 }
