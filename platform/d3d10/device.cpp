@@ -111,6 +111,7 @@ void Device::InitializeGl() {
 Device::~Device() {
     EndStreamOutput();
     m_state = PipelineState{};
+    m_programs.Clear();
     if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
