@@ -272,6 +272,16 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
     return v.program;
 }
 
+template <class Iface, ShaderStage kStage>
+HRESULT Shader<Iface, kStage>::Create(Device& device, const void* bytecode, SIZE_T length, const char* entry, Shader** out,
+                                      const D3D10_SO_DECLARATION_ENTRY* so, UINT soEntries, UINT soStride) {
+    GlShaderProgram program;
+    const HRESULT hr = program.Create(device.Programs(), bytecode, length, kStage, entry, so, soEntries, soStride);
+    if (FAILED(hr)) return hr;
+    *out = new Shader(device, std::move(program));
+    return S_OK;
+}
+
 template class Shader<ID3D10VertexShader, ShaderStage::Vertex>;
 template class Shader<ID3D10PixelShader, ShaderStage::Pixel>;
 template class Shader<ID3D10GeometryShader, ShaderStage::Geometry>;

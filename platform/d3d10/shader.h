@@ -95,13 +95,7 @@ template <class Iface, ShaderStage kStage>
 class Shader final : public DeviceChild<Iface> {
 public:
     static HRESULT Create(Device& device, const void* bytecode, SIZE_T length, const char* entry, Shader** out,
-                          const D3D10_SO_DECLARATION_ENTRY* so = nullptr, UINT soEntries = 0, UINT soStride = 0) {
-        GlShaderProgram program;
-        const HRESULT hr = program.Create(device.Programs(), bytecode, length, kStage, entry, so, soEntries, soStride);
-        if (FAILED(hr)) return hr;
-        *out = new Shader(device, std::move(program));
-        return S_OK;
-    }
+                          const D3D10_SO_DECLARATION_ENTRY* so = nullptr, UINT soEntries = 0, UINT soStride = 0);
 
     GlShaderProgram& Gl() { return m_program; }
     const GlShaderProgram& Gl() const { return m_program; }
