@@ -131,6 +131,28 @@ HRESULT CallSwapChainResized() {
     return hr;
 }
 
+// The views are bound and OnDeviceCreated gave `created`: OnSwapChainResized, and the failure of
+// either callback, which live editing shows on screen and an ordinary run ends with.
+HRESULT FinishCreation(HRESULT created) {
+    if (FAILED(created)) {
+        ShowLoadFailure(kCreateCallbackFailed);
+        return created;
+    }
+    const HRESULT hr = CallSwapChainResized();
+    if (FAILED(hr)) {
+        CallDeviceDestroyed();
+        if (g_state.live.enabled) {
+            ShowLoadFailure(kResetCallbackFailed);
+        } else {
+            Fail(kExitDeviceResetFailed, kResetCallbackFailed);
+            ReleaseDeviceObjects();
+        }
+        return hr;
+    }
+    if (g_state.live.enabled) HideLoadFailure();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CreateDeviceAndSwapChain(const DeviceConfig& settings, com::Ptr<ID3D10Device>* device,
@@ -169,25 +191,10 @@ HRESULT AdoptDevice(const DeviceConfig& settings, com::Ptr<ID3D10Device> device,
         ReleaseDeviceObjects();
         return views;
     }
+    hr = FinishCreation(hr);
     // While live editing, assets that fail leave the device running with the error on screen;
     // the next save tries again.
-    if (FAILED(hr)) {
-        ShowLoadFailure(kCreateCallbackFailed);
-        return S_OK;
-    }
-    hr = CallSwapChainResized();
-    if (FAILED(hr)) {
-        CallDeviceDestroyed();
-        if (g_state.live.enabled) {
-            ShowLoadFailure(kResetCallbackFailed);
-            return S_OK;
-        }
-        Fail(kExitDeviceResetFailed, kResetCallbackFailed);
-        ReleaseDeviceObjects();
-        return hr;
-    }
-    if (g_state.live.enabled) HideLoadFailure();
-    return S_OK;
+    return g_state.live.enabled ? S_OK : hr;
 }
 
 HRESULT RecreateDeviceObjects() {
@@ -197,20 +204,9 @@ HRESULT RecreateDeviceObjects() {
     // The program finds the device as a new one would be: default state, then the framework's
     // views bound, as at creation.
     g_state.device->ClearState();
-    HRESULT hr = CallDeviceCreated();
+    const HRESULT hr = CallDeviceCreated();
     BindViews();
-    if (FAILED(hr)) {
-        ShowLoadFailure(kCreateCallbackFailed);
-        return hr;
-    }
-    hr = CallSwapChainResized();
-    if (FAILED(hr)) {
-        CallDeviceDestroyed();
-        ShowLoadFailure(kResetCallbackFailed);
-        return hr;
-    }
-    HideLoadFailure();
-    return S_OK;
+    return FinishCreation(hr);
 }
 
 HRESULT ResizeSwapChain(UINT width, UINT height) {
