@@ -157,7 +157,8 @@ private:
         kDirtyVertexBuffers = 1u << 10,
         kDirtyIndexBuffer = 1u << 11,
         kDirtyShaderBindings = 1u << 12,  // the linked stages changed: buffers and textures rebind
-        kDirtyAll = (1u << 13) - 1,
+        kDirtyRasterizerDiscard = 1u << 13,
+        kDirtyAll = (1u << 14) - 1,
     };
 
     struct FramebufferKey {
@@ -214,6 +215,7 @@ private:
     std::uint32_t m_indexSize = 2;
     bool m_haveTargets = false;
     bool m_stagesLinked = false;
+    bool m_discardRasterizer = false;
     const GlShaderProgram* m_vertexStage = nullptr;    // what runs in GL's vertex stage
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any

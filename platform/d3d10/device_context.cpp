@@ -1,7 +1,8 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
 // application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
 // the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
-// allocates (a copy from a STAGING depth-stencil texture converts its words in a buffer of its own).
+// allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
+// texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -231,7 +232,7 @@ void Device::GSSetShader(ID3D10GeometryShader* pShader) {
     m_dirty |= kDirtyShaders;
 }
 void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
-    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend;
+    if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend | kDirtyRasterizerDiscard;
     m_state.pixelShader = Ours<PixelShader>(pPixelShader);
     m_dirty |= kDirtyShaders;
 }
@@ -335,7 +336,7 @@ void Device::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFac
 void Device::OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) {
     m_state.depthStencilState = Ours<DepthStencilState>(pDepthStencilState);
     m_state.stencilRef = StencilRef;
-    m_dirty |= kDirtyDepthStencil;
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizerDiscard;
 }
 
 void Device::OMGetRenderTargets(UINT NumViews, ID3D10RenderTargetView** ppRenderTargetViews, ID3D10DepthStencilView** ppDepthStencilView) {
@@ -472,8 +473,16 @@ bool Device::PrepareDraw() {
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
         if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
-        m_gl.SetRasterizerDiscard(!m_haveTargets);
         m_dirty &= ~kDirtyTargets;
+        m_dirty |= kDirtyRasterizerDiscard;
+    }
+    if (m_dirty & kDirtyRasterizerDiscard) {
+        // Primitives that could write nothing (no target, or no pixel shader and no depth or
+        // stencil to write) stop before rasterisation: a stream-output pass costs no pixels.
+        // Submit turns it on for the draw alone, as GL's discard drops clears too.
+        const GlDepthStencil& ds = m_state.depthStencilState ? m_state.depthStencilState->Gl() : kDefaultDepthStencil;
+        const bool writesDepthStencil = m_state.depthStencil && (ds.depthTest || ds.stencilTest);
+        m_discardRasterizer = !m_haveTargets || (!m_state.pixelShader && !writesDepthStencil);
     }
     if (m_dirty & kDirtyShaders) {
         m_stagesLinked = LinkStages();
@@ -552,9 +561,10 @@ bool Device::ResumeStreamOutput() {
     const GLuint feedback = owner->Feedback();
     for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
         const StreamOutputBinding& so = m_state.streamOutput[slot];
-        const UINT size = so.buffer ? so.buffer->Desc().ByteWidth : 0;
-        if (so.buffer && so.offset < size) {
-            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size - so.offset);
+        // GL takes whole words only, and a range that holds at least one.
+        const UINT size = so.buffer && so.offset < so.buffer->Desc().ByteWidth ? (so.buffer->Desc().ByteWidth - so.offset) & ~3u : 0;
+        if (size != 0) {
+            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size);
         } else if (m_streamStage->StreamStrides()[slot] != 0) {
             // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
             if (m_discardBuffer == 0) {
@@ -588,7 +598,9 @@ void Device::EndStreamOutput() {
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
     const bool capturing = ResumeStreamOutput();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
+    if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
     if (capturing) glPauseTransformFeedback();
 }
 

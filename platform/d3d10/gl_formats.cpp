@@ -27,12 +27,21 @@ constexpr std::array<TextureFormatInfo, 17> kTextureFormats{{
     {DXGI_FORMAT_UNKNOWN, 0, 0, 0, 0, false, false, false, false, false},
 }};
 
-constexpr std::array<VertexFormatInfo, 5> kVertexFormats{{
+constexpr std::array<VertexFormatInfo, 13> kVertexFormats{{
     {DXGI_FORMAT_R32G32B32A32_FLOAT, 4, GL_FLOAT, GL_FALSE, 16},
     {DXGI_FORMAT_R32G32B32_FLOAT, 3, GL_FLOAT, GL_FALSE, 12},
     {DXGI_FORMAT_R32G32_FLOAT, 2, GL_FLOAT, GL_FALSE, 8},
     {DXGI_FORMAT_R32_FLOAT, 1, GL_FLOAT, GL_FALSE, 4},
     {DXGI_FORMAT_R8G8B8A8_UNORM, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4},
+    // Stream output writes 32-bit integers (a particle's type, say) that come back as vertices.
+    {DXGI_FORMAT_R32G32B32A32_UINT, 4, GL_UNSIGNED_INT, GL_FALSE, 16, true},
+    {DXGI_FORMAT_R32G32B32_UINT, 3, GL_UNSIGNED_INT, GL_FALSE, 12, true},
+    {DXGI_FORMAT_R32G32_UINT, 2, GL_UNSIGNED_INT, GL_FALSE, 8, true},
+    {DXGI_FORMAT_R32_UINT, 1, GL_UNSIGNED_INT, GL_FALSE, 4, true},
+    {DXGI_FORMAT_R32G32B32A32_SINT, 4, GL_INT, GL_FALSE, 16, true},
+    {DXGI_FORMAT_R32G32B32_SINT, 3, GL_INT, GL_FALSE, 12, true},
+    {DXGI_FORMAT_R32G32_SINT, 2, GL_INT, GL_FALSE, 8, true},
+    {DXGI_FORMAT_R32_SINT, 1, GL_INT, GL_FALSE, 4, true},
 }};
 
 template <class Table>

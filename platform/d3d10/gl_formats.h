@@ -37,6 +37,7 @@ struct VertexFormatInfo {
     GLenum type;
     GLboolean normalized;
     std::uint32_t bytes;
+    bool integer = false;  // read as int/uint by the shader, not converted to float
 };
 
 const VertexFormatInfo* FindVertexFormat(DXGI_FORMAT format);

@@ -80,7 +80,11 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
         const Attribute& a = attributes[i];
         if (a.location >= kMaxVertexInputRegisters) continue;
         glEnableVertexArrayAttrib(vao, a.location);
-        glVertexArrayAttribFormat(vao, a.location, a.format->components, a.format->type, a.format->normalized, a.offset);
+        if (a.format->integer) {
+            glVertexArrayAttribIFormat(vao, a.location, a.format->components, a.format->type, a.offset);
+        } else {
+            glVertexArrayAttribFormat(vao, a.location, a.format->components, a.format->type, a.format->normalized, a.offset);
+        }
         glVertexArrayAttribBinding(vao, a.location, a.slot);
     }
     for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {

@@ -1,8 +1,8 @@
 // ID3D10InputLayout: the vertex format as a GL vertex array object, built at creation against the
 // vertex shader's input signature: an element's attribute location is the register of the input
 // with its semantic name and index; binding points are the input slots. The layout fits every
-// vertex shader whose inputs sit at the same registers, as Direct3D's does. Left out: integer
-// vertex formats.
+// vertex shader whose inputs sit at the same registers, as Direct3D's does. Formats: 32-bit float
+// and integer vectors, R8G8B8A8_UNORM; the others are refused.
 #pragma once
 
 #include <epoxy/gl.h>

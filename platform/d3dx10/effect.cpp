@@ -77,7 +77,7 @@ bool StreamOutputEntries(const fx::ShaderRef& ref, const d3d10::ShaderBytecode& 
 
 int ShaderIndex(const std::vector<EffectShader>& shaders, const fx::ShaderRef& ref) {
     for (std::size_t i = 0; i < shaders.size(); ++i) {
-        if (shaders[i].profile == ref.profile && shaders[i].entry == ref.entry) return static_cast<int>(i);
+        if (shaders[i].Is(ref)) return static_cast<int>(i);
     }
     return -1;
 }

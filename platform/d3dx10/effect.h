@@ -153,11 +153,16 @@ private:
     std::vector<std::unique_ptr<EffectPass>> m_passes;
 };
 
-// One compiled entry point: which (profile, entry) it is and its blob.
+// One compiled entry point: which (profile, entry, uniform arguments) it is and its blob.
 struct EffectShader {
     std::string profile;
     std::string entry;
+    std::vector<std::string> arguments;
     CompiledShader compiled;
+
+    bool Is(const fx::ShaderRef& ref) const {
+        return profile == ref.profile && entry == ref.entry && arguments == ref.arguments;
+    }
 };
 
 class Effect final : public com::Object<ID3D10Effect> {

@@ -8,6 +8,7 @@
 
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/effect.h"
+#include "platform/d3dx10/fx_entry_source.h"
 #include "platform/d3dx10/fx_parser.h"
 #include "platform/d3dx10/shader_cache.h"
 #include "platform/d3dx10/shader_compiler.h"
@@ -66,6 +67,31 @@ bool FitsEffect(const CompiledShader& shader, const std::string& profile, const 
     return true;
 }
 
+// Direct3D 10's limit on constant buffers, checked on what the compiler made of them and reported
+// at the variable that goes beyond it.
+bool CheckLimits(const fx::ParsedEffect& parsed, const CompiledShader& shader, std::string& errors) {
+    constexpr std::uint64_t kBufferBytes = std::uint64_t{fx::kMaxConstantsPerBuffer} * 16;
+    for (const UniformBlock& block : shader.blocks) {
+        const std::string& cbuffer = block.slot < parsed.cbuffers.size() ? parsed.cbuffers[block.slot] : "$Global";
+        for (const UniformMember& m : block.members) {
+            const bool tooMany = m.elements > fx::kMaxArrayElements;
+            if (!tooMany && std::uint64_t{m.offset} + m.size <= kBufferBytes) continue;
+            fx::SourcePosition at{parsed.numerics.empty() ? std::string() : parsed.numerics[0].position.file, 0};
+            for (const fx::NumericVariable& v : parsed.numerics) {
+                if (v.name == m.name) at = v.position;
+            }
+            errors += at.file + ":" + std::to_string(at.line) + ": error: '" + m.name + "' " +
+                      (tooMany ? "has " + std::to_string(m.elements) + " elements; at most " +
+                                     std::to_string(fx::kMaxArrayElements) + " are possible"
+                               : "lies beyond the " + std::to_string(fx::kMaxConstantsPerBuffer) +
+                                     " float4 constants constant buffer '" + cbuffer + "' can hold") +
+                      "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Compiles each (profile, entry) once however many passes use it; with a cache directory, takes
 // what it can from the cache and stores what it had to compile.
 bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, const std::string& fileName,
@@ -77,16 +103,18 @@ bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, 
             for (const fx::ShaderRef* ref : {&p.vs, &p.gs, &p.ps}) {
                 if (ref->profile.empty()) continue;
                 bool known = false;
-                for (const EffectShader& s : shaders) known |= s.profile == ref->profile && s.entry == ref->entry;
+                for (const EffectShader& s : shaders) known |= s.Is(*ref);
                 if (known) continue;
                 EffectShader s;
                 s.profile = ref->profile;
                 s.entry = ref->entry;
+                s.arguments = ref->arguments;
                 ++timings.shaders;
+                const std::string source = fx::EntryPointSource(parsed, *ref);
                 std::string key;
                 if (cache) {
                     Clock::time_point start = Clock::now();
-                    key = ShaderCacheKey(parsed.hlsl, s.entry, s.profile, slots, hlslFlags, fxFlags);
+                    key = ShaderCacheKey(source, s.entry, s.profile, slots, hlslFlags, fxFlags);
                     const bool hit = LoadCachedShader(*cache, key, s.compiled) && FitsEffect(s.compiled, s.profile, slots);
                     timings.cacheMs += MsSince(start);
                     if (hit) {
@@ -95,8 +123,8 @@ bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, 
                         continue;
                     }
                 }
-                if (!CompileShader(parsed.hlsl, fileName, s.entry, s.profile, slots, s.compiled, errors,
-                                   &timings.compile)) {
+                if (!CompileShader(source, fileName, s.entry, s.profile, slots, s.compiled, errors, &timings.compile) ||
+                    !CheckLimits(parsed, s.compiled, errors)) {
                     return false;
                 }
                 if (cache) {
@@ -170,7 +198,11 @@ HRESULT CreateEffect(std::string_view source, const std::string& fileName, const
             return E_FAIL;
         }
         for (const EffectShader& s : shaders) {
-            StoreCachedShader(*cache, ShaderCacheKey(retryParse.hlsl, s.entry, s.profile, slots, hlslFlags, fxFlags),
+            fx::ShaderRef ref;
+            ref.entry = s.entry;
+            ref.arguments = s.arguments;
+            StoreCachedShader(*cache,
+                              ShaderCacheKey(fx::EntryPointSource(retryParse, ref), s.entry, s.profile, slots, hlslFlags, fxFlags),
                               s.compiled);
         }
         buildErrors.clear();

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-
 #include <map>
 
+#include "platform/d3dx10/fx_entry_source.h"
 #include "platform/d3dx10/fx_state_fields.h"
 #include "platform/d3dx10/fx_tokenizer.h"
 
@@ -29,7 +29,15 @@ public:
         m_out.cbuffers.push_back("$Global");
         Tokenizer tokenizer(m_src, m_out.hlsl, m_files);
         if (!tokenizer.Run(m_tokens, m_errors)) return false;
-        while (!m_failed && Peek().kind != Tok::End) TopLevel();
+        LegacySpellings();
+        std::size_t first = m_pos;
+        while (!m_failed && Peek().kind != Tok::End) {
+            const bool attribute = IsPunct(Peek(), '[');
+            TopLevel();
+            if (attribute || m_failed) continue;  // attributes belong to the declaration they precede
+            RecordDecl(first);
+            first = m_pos;
+        }
         if (!m_failed) Validate();
         return !m_failed;
     }
@@ -94,6 +102,62 @@ private:
         if (SkipBalanced()) Blank(b, m_tokens[m_pos - 1].end);
     }
 
+    // --- legacy spellings --------------------------------------------------------------------
+    // fxc takes these without its strictness flag; glslang does not. The same-length ones are
+    // rewritten in place, the others become edits applied when an entry point's source is cut.
+    void LegacySpellings() {
+        static constexpr struct {
+            const char* legacy;
+            const char* hlsl;
+        } kTypes[] = {{"Matrix", "matrix"},        {"Vector", "vector"},       {"texture", "Texture2D"},
+                      {"texture1D", "Texture1D"},  {"texture2D", "Texture2D"}, {"texture3D", "Texture3D"},
+                      {"textureCUBE", "TextureCube"}};
+        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
+            Token& t = m_tokens[i];
+            if (t.kind != Tok::Ident) continue;
+            // Without an effect pool a shared variable or buffer is an ordinary one; the word is
+            // the effect's, not HLSL's.
+            if (t.text == "shared") Blank(t.begin, t.end);
+            for (const auto& k : kTypes) {
+                if (t.text != k.legacy) continue;
+                const std::string_view hlsl = k.hlsl;
+                if (hlsl.size() == t.text.size()) {
+                    m_out.hlsl.replace(t.begin, hlsl.size(), hlsl);
+                } else {
+                    m_out.edits.push_back({t.begin, t.end, std::string(hlsl)});
+                }
+            }
+            // [MaxVertexCount(3)], [Unroll]: an attribute opens a declaration or a statement, where
+            // an index never stands (a second attribute right after a first stays as written: after
+            // ']' it could be m[0][Index]). glslang knows its attributes in lower case only.
+            const bool attribute = i > 0 && IsPunct(m_tokens[i - 1], '[') &&
+                                   (i == 1 || IsPunct(m_tokens[i - 2], ';') || IsPunct(m_tokens[i - 2], '{') ||
+                                    IsPunct(m_tokens[i - 2], '}'));
+            if (attribute) {
+                for (std::size_t k = t.begin; k < t.end; ++k) {
+                    m_out.hlsl[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_out.hlsl[k])));
+                }
+            }
+        }
+    }
+
+    // Closes the top-level declaration that began at token `first`: its byte range, and the names it
+    // uses, for cutting a source per entry point.
+    void RecordDecl(std::size_t first) {
+        TopLevelDecl d = std::move(m_decl);
+        m_decl = TopLevelDecl{};
+        if (m_pos == first) return;
+        d.begin = m_tokens[first].begin;
+        d.end = m_tokens[m_pos - 1].end;
+        d.position = Position(m_tokens[first]);
+        for (std::size_t i = first; i < m_pos; ++i) {
+            if (m_tokens[i].kind == Tok::Ident) d.uses.emplace_back(m_tokens[i].text);
+        }
+        std::sort(d.uses.begin(), d.uses.end());
+        d.uses.erase(std::unique(d.uses.begin(), d.uses.end()), d.uses.end());
+        m_out.decls.push_back(std::move(d));
+    }
+
     // --- top level ----------------------------------------------------------------------------
     void TopLevel() {
         const Token& t = Peek();
@@ -112,10 +176,10 @@ private:
         const std::string_view w = t.text;
         if (w == "technique10" || w == "technique" || w == "technique11") return Technique();
         if (w == "BlendState" || w == "DepthStencilState" || w == "RasterizerState") return StateObject();
-        if (w == "SamplerState" || w == "SamplerComparisonState") return Sampler();
+        // `sampler` is the legacy spelling of SamplerState.
+        if (w == "SamplerState" || w == "SamplerComparisonState" || w == "sampler") return Sampler();
         if (w == "cbuffer" || w == "tbuffer") return ConstantBuffer();
-        if (w == "struct") return Struct();
-        if (w == "typedef") return SkipStatement();
+        if (w == "typedef") return Typedef();
         if (w == "VertexShader" || w == "PixelShader" || w == "GeometryShader") return ShaderVariable();
         if (w == "string") {
             const std::size_t b = t.begin;
@@ -140,20 +204,70 @@ private:
         Error(Peek(), "expected ';' before end of file");
     }
 
-    void Struct() {
+    void Typedef() {
+        std::string_view last;
+        const std::size_t b = m_pos;
+        SkipStatement();
+        for (std::size_t i = b; i < m_pos; ++i) {
+            if (m_tokens[i].kind == Tok::Ident) last = m_tokens[i].text;
+        }
+        if (!last.empty()) m_decl.declares.emplace_back(last);
+    }
+
+    // `struct [Name] { ... }`; a declarator list may follow, as in `struct S { float4 a; } arr[2];`.
+    bool StructType() {
         Next();
-        std::string_view name;
-        if (Peek().kind == Tok::Ident) name = Next().text;
+        if (Peek().kind == Tok::Ident) m_decl.declares.emplace_back(Next().text);
         if (!IsPunct(Peek(), '{')) {
             Error(Peek(), "expected '{' before " + Describe(Peek()));
-            return;
+            return false;
         }
-        if (!SkipBalanced()) return;
-        if (!IsPunct(Peek(), ';')) {
-            Error(Peek(), "expected ';' after struct " + std::string(name));
-            return;
+        return SkipBalanced();
+    }
+
+    // A literal array size must be one Direct3D 10 can hold: the compiler would take -1 as 4294967295
+    // and the effect would make a variable for each element.
+    bool ArraySize(std::uint64_t& elements) {
+        const Token& open = Peek();
+        Next();
+        bool negative = false;
+        if (IsPunct(Peek(), '-')) {
+            negative = true;
+            Next();
+        }
+        double v = 0;
+        if (Peek().kind == Tok::Number && IsPunct(Peek(1), ']') && ParseNumber(Peek().text, v)) {
+            if (negative || v < 1 || v > kMaxArrayElements || v != static_cast<double>(static_cast<std::uint64_t>(v))) {
+                Error(Peek(), "array size " + std::string(negative ? "-" : "") + std::string(Peek().text) +
+                                  " must be 1.." + std::to_string(kMaxArrayElements) +
+                                  " (Direct3D 10 holds 4096 float4 constants in a constant buffer)");
+                return false;
+            }
+            elements *= static_cast<std::uint64_t>(v);
+            if (elements > kMaxArrayElements) {
+                Error(open, "array of " + std::to_string(elements) + " elements; at most " +
+                                std::to_string(kMaxArrayElements) + " are possible");
+                return false;
+            }
+            Next();
+            Next();
+            return true;
+        }
+        // An expression: its value is the compiler's; the reflected layout is checked after the
+        // compile.
+        while (!IsPunct(Peek(), ']')) {
+            if (Peek().kind == Tok::End) {
+                Error(open, "no matching ']'");
+                return false;
+            }
+            if (IsPunct(Peek(), '(') || IsPunct(Peek(), '[')) {
+                if (!SkipBalanced()) return false;
+            } else {
+                Next();
+            }
         }
         Next();
+        return true;
     }
 
     static bool IsModifier(std::string_view w) {
@@ -163,16 +277,27 @@ private:
                w == "groupshared" || w == "snorm" || w == "unorm";
     }
     static bool IsTextureType(std::string_view w) {
-        return w.starts_with("Texture") || w.starts_with("RWTexture") || w == "Buffer" || w == "texture";
+        return w.starts_with("Texture") || w.starts_with("RWTexture") || w == "Buffer" || w == "texture" ||
+               w == "texture1D" || w == "texture2D" || w == "texture3D" || w == "textureCUBE";
     }
 
     // A function or variable declaration at global scope (cbuffer > 0: inside that cbuffer).
     void Declaration(std::uint32_t cbuffer) {
         bool isStatic = false;
         while (Peek().kind == Tok::Ident && IsModifier(Peek().text)) isStatic |= Next().text == "static";
+        if (cbuffer == 0 && (IsWord(Peek(), "cbuffer") || IsWord(Peek(), "tbuffer"))) return ConstantBuffer();  // shared cbuffer
         std::string_view type;
-        if (!ExpectIdent(type)) return;
-        if (IsPunct(Peek(), '<') && !SkipBalanced()) return;  // vector<float, 4>, Texture2D<float4>
+        if (IsWord(Peek(), "struct")) {
+            type = Peek().text;
+            if (!StructType()) return;
+            if (IsPunct(Peek(), ';')) {
+                Next();
+                return;
+            }
+        } else {
+            if (!ExpectIdent(type)) return;
+            if (IsPunct(Peek(), '<') && !SkipBalanced()) return;  // vector<float, 4>, Texture2D<float4>
+        }
         const Token& nameTok = Peek();
         std::string_view name;
         if (!ExpectIdent(name)) return;
@@ -186,9 +311,11 @@ private:
         }
         const bool texture = IsTextureType(type);
         for (;;) {
+            m_decl.declares.emplace_back(name);
             std::string semantic;
+            std::uint64_t elements = 1;
             while (IsPunct(Peek(), '[')) {
-                if (!SkipBalanced()) return;
+                if (!ArraySize(elements)) return;
             }
             while (IsPunct(Peek(), ':')) {
                 Next();
@@ -219,6 +346,7 @@ private:
                 if (!isStatic) Blank(b, m_tokens[m_pos - 1].end);
             }
             if (!isStatic) {
+                m_decl.always |= !texture;
                 if (texture) {
                     m_out.globals.push_back({GlobalKind::Texture, static_cast<std::uint32_t>(m_out.textures.size())});
                     m_out.textures.push_back({var.name});
@@ -270,7 +398,10 @@ private:
 
     void Function(std::string_view name) {
         m_out.functions.emplace_back(name);
-        if (!SkipBalanced()) return;  // parameters
+        m_decl.declares.emplace_back(name);
+        m_decl.paramsOpen = Peek().begin;
+        if (!Parameters()) return;
+        m_decl.paramsClose = m_tokens[m_pos - 1].begin;
         while (IsPunct(Peek(), ':')) {
             Next();
             std::string_view semantic;
@@ -278,13 +409,65 @@ private:
         }
         if (IsPunct(Peek(), ';')) {
             Next();
+            m_decl.params.clear();
             return;
         }
         if (!IsPunct(Peek(), '{')) {
             Error(Peek(), "expected '{' before " + Describe(Peek()));
             return;
         }
+        m_decl.function = true;
+        m_decl.bodyOpen = Peek().begin;
         SkipBalanced();
+    }
+
+    static bool IsParameterModifier(std::string_view w) {
+        return w == "uniform" || w == "in" || w == "out" || w == "inout" || w == "const" || w == "point" ||
+               w == "line" || w == "triangle" || w == "lineadj" || w == "triangleadj" || IsModifier(w);
+    }
+
+    // The parameter list at '(': each parameter's text, and for uniform ones the declaration that
+    // binds an entry point's argument in its place.
+    bool Parameters() {
+        const Token& open = Next();
+        int depth = 0;
+        std::size_t first = m_pos;
+        for (;;) {
+            const Token& t = Peek();
+            if (t.kind == Tok::End) {
+                Error(open, "no matching ')'");
+                return false;
+            }
+            if (IsPunct(t, '(') || IsPunct(t, '[') || IsPunct(t, '{') || IsPunct(t, '<')) ++depth;
+            if (depth == 0 && (IsPunct(t, ',') || IsPunct(t, ')'))) {
+                if (m_pos > first) Parameter(first, m_pos);
+                Next();
+                if (IsPunct(t, ')')) return true;
+                first = m_pos;
+                continue;
+            }
+            if ((IsPunct(t, ')') || IsPunct(t, ']') || IsPunct(t, '}') || IsPunct(t, '>')) && depth > 0) --depth;
+            Next();
+        }
+    }
+
+    void Parameter(std::size_t first, std::size_t end) {
+        FunctionParam p;
+        p.begin = m_tokens[first].begin;
+        p.end = m_tokens[end - 1].end;
+        std::size_t i = first;
+        while (i < end && m_tokens[i].kind == Tok::Ident && IsParameterModifier(m_tokens[i].text)) {
+            p.isUniform |= m_tokens[i].text == "uniform";
+            ++i;
+        }
+        // The declaration runs to the semantic or the default value.
+        std::size_t stop = i;
+        while (stop < end && !IsPunct(m_tokens[stop], ':') && !IsPunct(m_tokens[stop], '=')) ++stop;
+        if (stop > i) p.declaration = std::string(m_src.substr(m_tokens[i].begin, m_tokens[stop - 1].end - m_tokens[i].begin));
+        for (char& c : p.declaration) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        m_decl.params.push_back(std::move(p));
     }
 
     void ConstantBuffer() {
@@ -293,6 +476,7 @@ private:
         if (!ExpectIdent(name)) return;
         const auto index = static_cast<std::uint32_t>(m_out.cbuffers.size());
         m_out.cbuffers.emplace_back(name);
+        m_decl.always = true;
         while (IsPunct(Peek(), ':')) {
             Next();
             std::string_view what;
@@ -319,37 +503,126 @@ private:
     // VertexShader vs = CompileShader(vs_4_0, VS()); remembered for SetVertexShader(vs).
     void ShaderVariable() {
         const std::size_t b = Peek().begin;
-        Next();
+        const std::string_view kind = Next().text;
         std::string_view name;
         if (!ExpectIdent(name)) return;
+        if (IsPunct(Peek(), '[')) {
+            Error(Peek(), "arrays of shaders are not supported");
+            return;
+        }
         if (!Expect('=')) return;
         ShaderRef ref;
-        if (!ShaderExpression(ref, false)) return;
+        if (!ShaderExpression(ref) || !FitsStage(ref, kind)) return;
         if (!Expect(';')) return;
         Blank(b, m_tokens[m_pos - 1].end);
         m_shaderVariables[std::string(name)] = ref;
     }
 
-    // NULL | 0 | CompileShader(profile, Entry()) | a shader variable (when allowed) |
-    // ConstructGSWithSO(one of those, "declaration").
-    bool ShaderExpression(ShaderRef& ref, bool allowVariable) {
-        if (!IsWord(Peek(), "ConstructGSWithSO")) return PlainShader(ref, allowVariable);
-        const SourcePosition at = Position(Next());
-        if (!Expect('(') || !PlainShader(ref, true) || !Expect(',')) return false;
-        if (ref.profile.empty()) {
-            ErrorAt(at, "ConstructGSWithSO needs a shader");
-            return false;
+    // `stage` is how the stage is named: VertexShader, SetPixelShader, GeometryShader, ...
+    bool FitsStage(const ShaderRef& ref, std::string_view stage) {
+        if (ref.profile.empty()) return true;
+        const char expected = stage.find("Vertex") != std::string_view::npos  ? 'v'
+                              : stage.find("Pixel") != std::string_view::npos ? 'p'
+                                                                              : 'g';
+        // A vertex shader with stream output stands in the geometry stage, passing vertices through;
+        // stream output stands nowhere else.
+        const bool fits = ref.profile.size() > 2 && ref.profile[1] == 's' && (!ref.streamOutput || expected == 'g') &&
+                          (ref.profile[0] == expected || (ref.streamOutput && ref.profile[0] == 'v'));
+        if (!fits) ErrorAt(ref.position, "profile " + ref.profile + " does not fit " + std::string(stage));
+        return fits;
+    }
+
+    // NULL | 0 | CompileShader(profile, Entry(args)) | compile profile Entry(args) | a shader
+    // variable | ConstructGSWithSO(one of these, "declaration").
+    bool ShaderExpression(ShaderRef& ref) {
+        const Token& t = Peek();
+        ref = ShaderRef{};  // a later assignment of the stage replaces an earlier one whole
+        ref.assigned = true;
+        ref.position = Position(t);
+        if (IsWord(t, "NULL") || (t.kind == Tok::Number && t.text == "0")) {
+            Next();
+            return true;
         }
-        const Token& decl = Peek();
-        if (decl.kind != Tok::String) {
-            Error(decl, "expected the stream-output declaration before " + Describe(decl));
-            return false;
+        if (IsWord(t, "CompileShader") || IsWord(t, "compile")) {
+            const bool call = IsWord(Next(), "CompileShader");
+            std::string_view profile, entry;
+            if (call && !Expect('(')) return false;
+            if (!ExpectIdent(profile) || (call && !Expect(',')) || !ExpectIdent(entry)) return false;
+            ref.profile = profile;
+            ref.entry = entry;
+            if (!Arguments(ref.arguments)) return false;
+            return !call || Expect(')');
         }
-        Next();
-        if (!StreamOutputDeclaration(decl, ref.streamOutputDecl) || !Expect(')')) return false;
-        ref.streamOutput = true;
-        ref.position = at;
-        return true;
+        if (IsWord(t, "ConstructGSWithSO")) {
+            Next();
+            if (!Expect('(')) return false;
+            const SourcePosition at = ref.position;
+            if (!ShaderExpression(ref) || !Expect(',')) return false;
+            ref.position = at;
+            if (ref.profile.empty()) {
+                ErrorAt(at, "ConstructGSWithSO needs a shader");
+                return false;
+            }
+            if (Peek().kind != Tok::String) {
+                Error(Peek(), "expected a stream-output declaration before " + Describe(Peek()));
+                return false;
+            }
+            const Token& decl = Next();
+            ref.streamOutput = true;
+            if (!StreamOutputDeclaration(decl, ref.streamOutputDecl)) return false;
+            if (IsPunct(Peek(), ',')) {
+                Error(Peek(), "ConstructGSWithSO with more than one stream is fx_5_0's and not supported");
+                return false;
+            }
+            return Expect(')');
+        }
+        if (t.kind == Tok::Ident) {
+            auto it = m_shaderVariables.find(std::string(t.text));
+            if (it == m_shaderVariables.end()) {
+                Error(t, "unknown shader " + Describe(t));
+                return false;
+            }
+            Next();
+            const SourcePosition p = ref.position;
+            ref = it->second;
+            ref.position = p;
+            return true;
+        }
+        Error(t, "expected a shader before " + Describe(t));
+        return false;
+    }
+
+    // An entry point's argument list at '(': each argument's text, bound later to the function's
+    // uniform parameters in order.
+    bool Arguments(std::vector<std::string>& out) {
+        if (!IsPunct(Peek(), '(')) return Expect('(');
+        const Token& open = Next();
+        int depth = 0;
+        std::size_t first = m_pos;
+        for (;;) {
+            const Token& t = Peek();
+            if (t.kind == Tok::End) {
+                Error(open, "no matching ')'");
+                return false;
+            }
+            if (depth == 0 && (IsPunct(t, ',') || IsPunct(t, ')'))) {
+                if (m_pos == first && !(IsPunct(t, ')') && out.empty())) {
+                    Error(t, "expected an argument before " + Describe(t));
+                    return false;
+                }
+                if (m_pos > first) {
+                    const std::size_t b = m_tokens[first].begin;
+                    out.emplace_back(m_src.substr(b, m_tokens[m_pos - 1].end - b));
+                }
+                Next();
+                if (IsPunct(t, ')')) return true;
+                first = m_pos;
+                continue;
+            }
+            if (IsPunct(t, '(')) ++depth;
+            if (IsPunct(t, ')')) --depth;
+            Next();
+        }
     }
 
     // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.xy": semantic with index, an optional contiguous
@@ -412,44 +685,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    bool PlainShader(ShaderRef& ref, bool allowVariable) {
-        const Token& t = Peek();
-        ref.assigned = true;
-        ref.position = Position(t);
-        if (IsWord(t, "NULL") || (t.kind == Tok::Number && t.text == "0")) {
-            Next();
-            return true;
-        }
-        if (IsWord(t, "CompileShader")) {
-            Next();
-            std::string_view profile, entry;
-            if (!Expect('(') || !ExpectIdent(profile) || !Expect(',') || !ExpectIdent(entry) || !Expect('(')) return false;
-            if (!IsPunct(Peek(), ')')) {
-                Error(Peek(), "entry point " + std::string(entry) + " with arguments is not supported");
-                return false;
-            }
-            Next();
-            if (!Expect(')')) return false;
-            ref.profile = profile;
-            ref.entry = entry;
-            return true;
-        }
-        if (allowVariable && t.kind == Tok::Ident) {
-            auto it = m_shaderVariables.find(std::string(t.text));
-            if (it == m_shaderVariables.end()) {
-                Error(t, "unknown shader " + Describe(t));
-                return false;
-            }
-            Next();
-            const SourcePosition p = ref.position;
-            ref = it->second;
-            ref.position = p;
-            return true;
-        }
-        Error(t, "expected a shader before " + Describe(t));
-        return false;
     }
 
     // --- state blocks -------------------------------------------------------------------------
@@ -580,6 +815,7 @@ private:
         Next();
         std::string_view name;
         if (!ExpectIdent(name)) return;
+        m_decl.declares.emplace_back(name);
         if (IsPunct(Peek(), '[')) {
             Error(Peek(), "arrays of samplers are not supported");
             return;
@@ -665,6 +901,20 @@ private:
         return true;
     }
 
+    bool BlendFactor(PassDecl& pass) {
+        Value v;
+        const Token& vt = Peek();
+        if (!ReadValue(v)) return false;
+        if (v.numbers.size() != 4) {
+            Error(vt, "the blend factor takes four numbers");
+            return false;
+        }
+        for (int k = 0; k < 4; ++k) pass.blendFactor[k] = static_cast<float>(v.numbers[k]);
+        return true;
+    }
+
+    // SetVertexShader(...); SetBlendState(B, factor, mask); ... or the assignment form
+    // VertexShader = ...; BlendState = B; AB_BlendFactor = ...; DS_StencilRef = 1; ...
     void PassAssignment(PassDecl& pass) {
         if (IsPunct(Peek(), ';')) {
             Next();
@@ -672,28 +922,19 @@ private:
         }
         const Token& call = Peek();
         std::string_view fn;
-        if (!ExpectIdent(fn) || !Expect('(')) return;
+        if (!ExpectIdent(fn)) return;
+        if (IsPunct(Peek(), '=')) {
+            Next();
+            if (!StateAssignment(pass, call)) return;
+            Expect(';');
+            return;
+        }
+        if (!Expect('(')) return;
         if (fn == "SetVertexShader" || fn == "SetPixelShader" || fn == "SetGeometryShader") {
             ShaderRef& ref = fn == "SetVertexShader" ? pass.vs : fn == "SetPixelShader" ? pass.ps : pass.gs;
-            if (!ShaderExpression(ref, true)) return;
-            const char expected = fn == "SetVertexShader" ? 'v' : fn == "SetPixelShader" ? 'p' : 'g';
-            // Stream output may come straight from a vertex shader.
-            const bool fits = ref.profile.empty() || (ref.profile[1] == 's' && (ref.profile[0] == expected ||
-                                                                                (ref.streamOutput && ref.profile[0] == 'v')));
-            if (!fits || (ref.streamOutput && expected != 'g')) {
-                ErrorAt(ref.position, "profile " + ref.profile + " does not fit " + std::string(fn));
-                return;
-            }
+            if (!ShaderExpression(ref) || !FitsStage(ref, fn)) return;
         } else if (fn == "SetBlendState") {
-            if (!StateName(pass.blend) || !Expect(',')) return;
-            Value v;
-            const Token& vt = Peek();
-            if (!ReadValue(v)) return;
-            if (v.numbers.size() != 4) {
-                Error(vt, "the blend factor takes four numbers");
-                return;
-            }
-            for (int k = 0; k < 4; ++k) pass.blendFactor[k] = static_cast<float>(v.numbers[k]);
+            if (!StateName(pass.blend) || !Expect(',') || !BlendFactor(pass)) return;
             if (!Expect(',') || !UintArgument(pass.sampleMask)) return;
         } else if (fn == "SetDepthStencilState") {
             if (!StateName(pass.depthStencil) || !Expect(',') || !UintArgument(pass.stencilRef)) return;
@@ -705,6 +946,24 @@ private:
         }
         if (!Expect(')')) return;
         Expect(';');
+    }
+
+    bool StateAssignment(PassDecl& pass, const Token& field) {
+        const std::string_view f = field.text;
+        if (EqualNoCase(f, "VertexShader") || EqualNoCase(f, "PixelShader") || EqualNoCase(f, "GeometryShader")) {
+            ShaderRef& ref = EqualNoCase(f, "VertexShader") ? pass.vs : EqualNoCase(f, "PixelShader") ? pass.ps : pass.gs;
+            return ShaderExpression(ref) && FitsStage(ref, EqualNoCase(f, "VertexShader")  ? "VertexShader"
+                                                           : EqualNoCase(f, "PixelShader") ? "PixelShader"
+                                                                                           : "GeometryShader");
+        }
+        if (EqualNoCase(f, "BlendState")) return StateName(pass.blend);
+        if (EqualNoCase(f, "DepthStencilState")) return StateName(pass.depthStencil);
+        if (EqualNoCase(f, "RasterizerState")) return StateName(pass.rasterizer);
+        if (EqualNoCase(f, "AB_BlendFactor")) return BlendFactor(pass);
+        if (EqualNoCase(f, "AB_SampleMask")) return UintArgument(pass.sampleMask);
+        if (EqualNoCase(f, "DS_StencilRef")) return UintArgument(pass.stencilRef);
+        Error(field, "unknown pass assignment " + Describe(field));
+        return false;
     }
 
     // --- cross checks -------------------------------------------------------------------------
@@ -733,6 +992,17 @@ private:
                         ErrorAt(s->position, "entry point '" + s->entry + "' not found");
                         return;
                     }
+                    const TopLevelDecl* f = EntryFunction(m_out, s->entry);
+                    std::size_t uniforms = 0;
+                    if (f != nullptr) {
+                        for (const FunctionParam& param : f->params) uniforms += param.isUniform ? 1 : 0;
+                    }
+                    if (uniforms != s->arguments.size()) {
+                        ErrorAt(s->position, "entry point '" + s->entry + "' has " + std::to_string(uniforms) +
+                                                 " uniform parameters and is given " +
+                                                 std::to_string(s->arguments.size()) + " arguments");
+                        return;
+                    }
                 }
             }
         }
@@ -743,6 +1013,7 @@ private:
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
     std::map<std::string, ShaderRef> m_shaderVariables;
+    TopLevelDecl m_decl;  // the declaration TopLevel is reading
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // HLSL -> SPIR-V (shaderc, HLSL front end, semantics kept, HLSL packing) -> GLSL 4.50 and the
-// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). Exceptions from SPIRV-Cross stop
-// here and become an error line.
+// reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). glslang runs in a child process
+// (isolated_compile.h); exceptions from SPIRV-Cross stop here. Either way a failure is an error line.
 #include "platform/d3dx10/shader_compiler.h"
 
 #include <glslang/build_info.h>
@@ -18,6 +18,8 @@
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/macro_expansion.h"
 #include "platform/win/file.h"
+
+#include "platform/d3dx10/isolated_compile.h"
 
 namespace d3dx10 {
 namespace {
@@ -144,6 +146,10 @@ ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
     }
 }
 
+// Sizes as the reflection gives them, held below 2^32 so that an absurd declaration (an array of
+// 4294967295) stays absurd instead of wrapping to something small.
+std::uint32_t Saturated(std::uint64_t v) { return v > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<std::uint32_t>(v); }
+
 // Registers one input or output takes: a row per matrix row (SPIR-V column), one per array
 // element. A geometry shader's inputs are arrays over the primitive's vertices, which take none.
 std::uint32_t RegistersOf(const spirv_cross::SPIRType& t, bool perVertexArray) {
@@ -267,13 +273,13 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const spirv_cross::SPIRType& type = g.get_type(ub.base_type_id);
         UniformBlock block;
         block.slot = static_cast<std::uint32_t>(slot);
-        block.size = (static_cast<std::uint32_t>(g.get_declared_struct_size(type)) + 15u) & ~15u;
+        block.size = Saturated((std::uint64_t{g.get_declared_struct_size(type)} + 15u) & ~std::uint64_t{15});
         for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
             const spirv_cross::SPIRType& mt = g.get_type(type.member_types[i]);
             UniformMember m;
             m.name = g.get_member_name(ub.base_type_id, i);
             m.offset = g.type_struct_member_offset(type, i);
-            m.size = static_cast<std::uint32_t>(g.get_declared_struct_member_size(type, i));
+            m.size = Saturated(g.get_declared_struct_member_size(type, i));
             m.type = ScalarOf(mt);
             if (!mt.array.empty()) {
                 m.elements = mt.array[0];
@@ -485,24 +491,20 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
         return false;
     }
 
-    shaderc::Compiler& compiler = ProcessCompiler();
-    shaderc::CompileOptions options;
-    CommonOptions(options);
     const Clock::time_point start = Clock::now();
-    const shaderc::SpvCompilationResult r =
-        compiler.CompileGlslToSpv(hlsl.data(), hlsl.size(), kind, fileName.c_str(), entry.c_str(), options);
+    const SpirvOutcome r = CompileToSpirvIsolated(ProcessCompiler(), CommonOptions, hlsl, kind, fileName, entry, where);
     const Clock::time_point compiled = Clock::now();
     if (timings != nullptr) timings->shadercMs += std::chrono::duration<double, std::milli>(compiled - start).count();
-    if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += WithColumns(r.GetErrorMessage());
-        if (r.GetErrorMessage().empty()) errors += where + ": error: compilation failed\n";
+    if (!r.ok) {
+        errors += WithColumns(r.messages);
+        if (r.messages.empty()) errors += where + ": error: compilation failed\n";
         return false;
     }
 
     out = CompiledShader{};
     out.bytecode.stage = stage;
     try {
-        spirv_cross::CompilerGLSL g(std::vector<std::uint32_t>(r.begin(), r.end()));
+        spirv_cross::CompilerGLSL g(r.words);
         if (!Reflect(g, stage, slots, out, where, errors)) return false;
         spirv_cross::CompilerGLSL::Options glsl;
         glsl.version = 450;

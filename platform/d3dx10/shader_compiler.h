@@ -46,7 +46,7 @@ struct UniformMember {
 
 struct UniformBlock {
     std::uint32_t slot = 0;
-    std::uint32_t size = 0;  // a multiple of 16
+    std::uint32_t size = 0;  // a multiple of 16; sizes and counts beyond 32 bits read as 0xFFFFFFF0
     std::vector<UniformMember> members;
 };
 

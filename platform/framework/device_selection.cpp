@@ -193,7 +193,7 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
 using framework::g_state;
 
 HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight) {
-    if (g_state.quit) return E_ABORT;
+    if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
     if (!g_state.windowOpened) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
@@ -217,6 +217,8 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     }
     const HRESULT hr = framework::SelectAndCreateDevice(windowed, static_cast<UINT>(width), static_cast<UINT>(height));
     if (FAILED(hr)) return hr;
+    // A signal during the device's creation ends the run before the window ever shows.
+    if (framework::EndIfSignalled()) return E_ABORT;
     SDL_ShowWindow(g_state.window);
     if (!windowed) framework::SetFullScreen(true);
     return S_OK;

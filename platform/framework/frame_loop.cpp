@@ -6,7 +6,10 @@
 // screen's wrap of a new text.
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+
 #include "platform/framework/benchmark.h"
+#include "platform/d3dx10/shader_cache.h"
 #include "platform/framework/framework_state.h"
 
 namespace framework {
@@ -39,7 +42,9 @@ void RunFrame() {
     } else if (SUCCEEDED(hr)) {
         g_state.occluded = false;
         if ((flags & DXGI_PRESENT_TEST) == 0) {
-            ++g_state.framesPresented;
+            if (++g_state.framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
+                std::fputs("startup: first frame presented\n", stderr);
+            }
             if (g_state.live.enabled && visible) LiveEditingPresented(MonotonicSeconds());
         }
     } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || g_state.deviceChangeRequested) {
@@ -61,7 +66,7 @@ using framework::g_state;
 
 HRESULT RunFrameLoop(HACCEL) {
     if (!g_state.device || !g_state.swapChain) return E_FAIL;
-    while (!g_state.quit) {
+    while (!framework::EndIfSignalled() && !g_state.quit) {
         framework::PumpEvents();
         if (g_state.quit || !g_state.device) break;
         if (g_state.minimised) {

@@ -83,7 +83,7 @@ enum FrameworkExitCode : int {
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
     kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
-    kExitSignalBase = 128,        // ended by signal N (SIGHUP, SIGINT, SIGTERM, SIGQUIT): 128 + N
+    kExitSignalBase = 128,        // ended by SIGHUP, SIGINT or SIGTERM (N): 128 + N
 };
 
 // Frees everything the framework holds: OnSwapChainReleasing, OnDeviceDestroyed, the device's

@@ -127,6 +127,13 @@ void Fail(int exitCode, const WCHAR* text);
 // ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
 void RegisterExitHandlerOnce();
 
+// signals.cpp: SIGTERM, SIGINT and SIGHUP only set a flag; EndIfSignalled, called at each start-up
+// phase and every turn of the frame loop, ends the run (exit code 128 + N) once one arrived.
+void InstallSignalHandlers();
+bool EndIfSignalled();
+// At the end of a teardown: the handlers the process had before, and no signal pending.
+void RestoreSignalHandlers();
+
 // device_selection.cpp / device_lifecycle.cpp
 HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height);
 HRESULT ResizeSwapChain(UINT width, UINT height);

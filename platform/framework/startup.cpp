@@ -76,6 +76,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     g_state.started = true;
     g_state.showMsgBoxes = bShowMsgBoxOnError;
     g_state.threadSafe = bThreadSafeDXUT;
+    framework::InstallSignalHandlers();
 
     std::vector<std::string> warnings;
     if (bParseCommandLine) {
@@ -109,6 +110,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
         }
         g_state.quit = true;
     }
+    framework::EndIfSignalled();
     return S_OK;
 }
 

@@ -41,5 +41,6 @@ int ShutdownFramework() {
     std::swap(g_state, fresh);
     win::SetMessageBoxesToStderr(false);
     win::SetMessageSink(nullptr);
+    framework::RestoreSignalHandlers();
     return exitCode;
 }

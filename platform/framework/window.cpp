@@ -325,7 +325,7 @@ bool CreateMainWindow(int width, int height) {
 using framework::g_state;
 
 HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int x, int y) {
-    if (g_state.quit) return E_ABORT;
+    if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
     if (g_state.windowOpened) return S_OK;
     g_state.title = strWindowTitle ? strWindowTitle : L"";
     if (!framework::StartVideo()) {

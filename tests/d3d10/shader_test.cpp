@@ -9,6 +9,17 @@ namespace {
 
 class ShaderTest : public DeviceTest {};
 
+// A 16-byte constant buffer holding one float4.
+com::Ptr<ID3D10Buffer> Constant(ID3D10Device* device, float r, float g, float b, float a) {
+    const float data[4] = {r, g, b, a};
+    D3D10_BUFFER_DESC d{16, D3D10_USAGE_DEFAULT, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{data, 0, 0};
+    com::Ptr<ID3D10Buffer> buffer;
+    EXPECT_EQ(S_OK, device->CreateBuffer(&d, &init, buffer.ReleaseAndGetAddressOf()));
+    return buffer;
+}
+
+
 TEST_F(ShaderTest, BadBlobsFailWithInvalidArg) {
     const auto vs = PassThroughVS();
     const auto ps = ColorPS();
@@ -48,15 +59,8 @@ TEST_F(ShaderTest, ConstantBuffersAndTexturesBindPerStageAndSlot) {
     ASSERT_EQ(S_OK, device->CreateVertexShader(vs.data(), vs.size(), v.ReleaseAndGetAddressOf()));
     ASSERT_EQ(S_OK, device->CreatePixelShader(ps.data(), ps.size(), p.ReleaseAndGetAddressOf()));
 
-    auto constant = [&](float r, float g, float b) {
-        const float data[4] = {r, g, b, 0.0f};
-        D3D10_BUFFER_DESC d{16, D3D10_USAGE_DEFAULT, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA init{data, 0, 0};
-        com::Ptr<ID3D10Buffer> buffer;
-        EXPECT_EQ(S_OK, device->CreateBuffer(&d, &init, buffer.ReleaseAndGetAddressOf()));
-        return buffer;
-    };
-    com::Ptr<ID3D10Buffer> vcb = constant(0.25f, 0, 0), pcb = constant(0, 0, 0.5f), decoy = constant(1, 1, 1);
+    com::Ptr<ID3D10Buffer> vcb = Constant(device, 0.25f, 0, 0, 0), pcb = Constant(device, 0, 0, 0.5f, 0),
+                           decoy = Constant(device, 1, 1, 1, 0);
     ID3D10Buffer* decoys[3] = {decoy.Get(), decoy.Get(), vcb.Get()};
     device->VSSetConstantBuffers(0, 3, decoys);  // only b2 is read by the vertex stage
     ID3D10Buffer* pb = pcb.Get();
@@ -122,16 +126,21 @@ TEST_F(ShaderTest, UnboundConstantBuffersAndTexturesReadZeros) {
     EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 30, 30) & 0xffffffu) << "colour channels of a missing texture";
 }
 
-// A geometry shader turning each triangle into itself, coloured from GS cbuffer b1, with its
-// COLOR output at `location`.
+// A geometry shader turning each triangle into itself, coloured from GS cbuffer b1 plus texture t2
+// (sampler s1), with its COLOR output at `location`.
 std::vector<std::uint8_t> TriangleGS(std::uint32_t location = 0) {
     const std::string glsl = "#version 450\nlayout(triangles) in;\nlayout(max_vertices = 3, triangle_strip) out;\n"
                              "in gl_PerVertex { vec4 gl_Position; } gl_in[];\nout gl_PerVertex { vec4 gl_Position; };\n"
                              "layout(location = GLOWAPP_IN_0) in vec2 uv[3];\n"
                              "layout(std140, binding = " + std::to_string(d3d10::UniformBinding(d3d10::ShaderStage::Geometry, 1)) +
                              ") uniform G { vec4 tint; };\n"
+                             "layout(binding = " + std::to_string(d3d10::TextureUnit(d3d10::ShaderStage::Geometry, 0)) +
+                             ") uniform sampler2D gtex;\n"
                              "layout(location = " + std::to_string(location) + ") out vec4 col;\n"
-                             "void main()\n{\n    for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; col = tint + vec4(uv[i] * 0.0, 0, 0); EmitVertex(); }\n}\n";
+                             "void main()\n{\n    for (int i = 0; i < 3; ++i) {\n"
+                             "        gl_Position = gl_in[i].gl_Position;\n"
+                             "        col = tint + textureLod(gtex, vec2(0.5), 0.0) + vec4(uv[i] * 0.0, 0, 0);\n"
+                             "        EmitVertex();\n    }\n}\n";
     d3d10::ShaderBytecode b;
     b.stage = d3d10::ShaderStage::Geometry;
     b.geometryInput = d3d10::GeometryPrimitive::Triangle;
@@ -140,6 +149,7 @@ std::vector<std::uint8_t> TriangleGS(std::uint32_t location = 0) {
     b.inputs = {Element("TEXCOORD", 0, 0, 2)};
     b.outputs = {Element("COLOR", 0, location, 4, 1, "col")};
     b.constantBuffers = {{"G", 1, 16}};
+    b.samplers = {{d3d10::TextureUnit(d3d10::ShaderStage::Geometry, 0), 2, 1}};  // t2 with s1
     return d3d10::SerializeShaderBytecode(b);
 }
 
@@ -150,16 +160,7 @@ std::vector<std::uint8_t> ColorInputPS() {
     return Blob(d3d10::ShaderStage::Pixel, glsl, {Element("COLOR", 0, 0, 4)});
 }
 
-com::Ptr<ID3D10Buffer> Constant(ID3D10Device* device, float r, float g, float b, float a) {
-    const float data[4] = {r, g, b, a};
-    D3D10_BUFFER_DESC d{16, D3D10_USAGE_DEFAULT, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
-    D3D10_SUBRESOURCE_DATA init{data, 0, 0};
-    com::Ptr<ID3D10Buffer> buffer;
-    EXPECT_EQ(S_OK, device->CreateBuffer(&d, &init, buffer.ReleaseAndGetAddressOf()));
-    return buffer;
-}
-
-TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnConstantsAndLinksByLocationOfTheSemantic) {
+TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnResourcesAndLinksByLocationOfTheSemantic) {
     // The pixel shader reads COLOR0 wherever the stage before writes it: the geometry shader at
     // location 5 here, where the vertex shader has nothing.
     const auto gsBlob = TriangleGS(5), psBlob = ColorInputPS();
@@ -175,9 +176,32 @@ TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnConstantsAndLinksByLocationOfTheS
     com::Ptr<ID3D10Buffer> got;
     device->GSGetConstantBuffers(1, 1, got.ReleaseAndGetAddressOf());
     EXPECT_EQ(got.Get(), tint.Get());
+    // Blue comes from t2 of the geometry stage only.
+    const std::uint8_t blue[4] = {0, 0, 255, 0};
+    D3D10_TEXTURE2D_DESC td{1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    D3D10_SUBRESOURCE_DATA tinit{blue, 4, 0};
+    com::Ptr<ID3D10Texture2D> tex;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, &tinit, tex.ReleaseAndGetAddressOf()));
+    com::Ptr<ID3D10ShaderResourceView> srv;
+    ASSERT_EQ(S_OK, device->CreateShaderResourceView(tex.Get(), nullptr, srv.ReleaseAndGetAddressOf()));
+    ID3D10ShaderResourceView* view = srv.Get();
+    device->GSSetShaderResources(2, 1, &view);
+    D3D10_SAMPLER_DESC sd{D3D10_FILTER_MIN_MAG_MIP_POINT, D3D10_TEXTURE_ADDRESS_CLAMP, D3D10_TEXTURE_ADDRESS_CLAMP,
+                          D3D10_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D10_COMPARISON_NEVER, {0, 0, 0, 0}, 0, D3D10_FLOAT32_MAX};
+    com::Ptr<ID3D10SamplerState> sampler;
+    ASSERT_EQ(S_OK, device->CreateSamplerState(&sd, sampler.ReleaseAndGetAddressOf()));
+    ID3D10SamplerState* ss = sampler.Get();
+    device->GSSetSamplers(1, 1, &ss);
+    com::Ptr<ID3D10ShaderResourceView> gotView;
+    com::Ptr<ID3D10SamplerState> gotSampler;
+    device->GSGetShaderResources(2, 1, gotView.ReleaseAndGetAddressOf());
+    device->GSGetSamplers(1, 1, gotSampler.ReleaseAndGetAddressOf());
+    EXPECT_EQ(gotView.Get(), srv.Get());
+    EXPECT_EQ(gotSampler.Get(), sampler.Get());
+
     device->GSSetShader(gs.Get());
     kit.Draw(device, Quad(-1, -1, 1, 1));
-    EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(Read(device, t().backBuffer.Get()), 30, 30));
+    EXPECT_EQ(Pack(0, 255, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 30, 30));
 
     // A topology the geometry shader does not take draws nothing, and GL sees no such draw.
     const float black[4] = {0, 0, 0, 0};
@@ -191,6 +215,43 @@ TEST_F(ShaderTest, GeometryShaderRunsWithItsOwnConstantsAndLinksByLocationOfTheS
     device->GSSetShader(nullptr);
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     kit.Draw(device, Quad(-1, -1, 1, 1));
+}
+
+TEST_F(ShaderTest, WithoutAPixelShaderOnlyDepthIsWritten) {
+    DrawKit kit;
+    kit.Init(device, ColorPS());
+    kit.SetColor(0, 1, 0, 0, 1);
+    Target depth = MakeTarget(device, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+    device->OMSetRenderTargets(1, &rtv, depth.dsv.Get());
+    const float black[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(rtv, black);
+    device->ClearDepthStencilView(depth.dsv.Get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+
+    // The left half in front, drawn with no pixel shader: depth only.
+    device->PSSetShader(nullptr);
+    kit.Draw(device, Quad(-1, -1, 0, 1, 0.2f));
+    EXPECT_EQ(0u, Rgba(Read(device, t().backBuffer.Get()), 10, 30)) << "no colour without a pixel shader";
+    // Without depth either, nothing at all is written (the draw stops before rasterisation).
+    D3D10_DEPTH_STENCIL_DESC off{};
+    off.DepthFunc = D3D10_COMPARISON_LESS;
+    off.StencilReadMask = off.StencilWriteMask = 0xff;
+    off.FrontFace = off.BackFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
+    com::Ptr<ID3D10DepthStencilState> noDepth;
+    ASSERT_EQ(S_OK, device->CreateDepthStencilState(&off, noDepth.ReleaseAndGetAddressOf()));
+    device->OMSetDepthStencilState(noDepth.Get(), 0);
+    kit.Draw(device, Quad(0, -1, 1, 1, 0.2f));
+    device->OMSetDepthStencilState(nullptr, 0);
+    const float blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTargetView(rtv, blue);
+    EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(Read(device, t().backBuffer.Get()), 50, 30)) << "a clear after a discarded draw";
+
+    // A quad behind over the whole target shows where depth was written.
+    device->PSSetShader(kit.ps.Get());
+    kit.Draw(device, Quad(-1, -1, 1, 1, 0.5f));
+    const Image img = Read(device, t().backBuffer.Get());
+    EXPECT_EQ(Pack(0, 0, 255, 255), Rgba(img, 10, 30)) << "hidden by the depth-only draw";
+    EXPECT_EQ(Pack(255, 0, 0, 255), Rgba(img, 50, 30)) << "the draw without depth wrote none";
 }
 
 TEST_F(ShaderTest, StreamOutputDeclarationsAreCheckedAgainstTheOutputs) {

@@ -227,17 +227,17 @@ technique10 T { pass P {
 
 constexpr const char* kGeometryStreamOutput = R"(
 struct V { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
-struct S { float4 Pos : POSITION; float2 Tex : TEXCOORD0; float Extra : TEXCOORD1; };
+struct S { float4 Pos : POSITION; float2 Tex : TEXCOORD0; float Extra : TEXCOORD1; uint Kind : KIND; };
 V VS(V v) { return v; }
 [maxvertexcount(1)]
 void GS(point V p[1], inout PointStream<S> s) {
-    S o; o.Pos = float4(p[0].Pos, 1); o.Tex = p[0].Tex * 0.5 + 0.25; o.Extra = 7; s.Append(o);
+    S o; o.Pos = float4(p[0].Pos, 1); o.Tex = p[0].Tex * 0.5 + 0.25; o.Extra = 7; o.Kind = 3; s.Append(o);
 }
-GeometryShader gsStream = ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyzw; TEXCOORD0.xy");
-struct D { float4 Pos : POSITION; float2 Tex : TEXCOORD0; };
-struct DO { float4 Pos : SV_POSITION; float2 Tex : TEXCOORD0; };
-DO DrawVS(D d) { DO o; o.Pos = d.Pos; o.Tex = d.Tex; return o; }
-float4 DrawPS(DO i) : SV_Target { return float4(0.25, 0.75, 0, 1); }
+GeometryShader gsStream = ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyzw; TEXCOORD0.xy; KIND.x");
+struct D { float4 Pos : POSITION; float2 Tex : TEXCOORD0; uint Kind : KIND; };
+struct DO { float4 Pos : SV_POSITION; float4 Col : COLOR0; };
+DO DrawVS(D d) { DO o; o.Pos = d.Pos; o.Col = d.Kind == 3 ? float4(0.25, 0.75, 0, 1) : float4(1, 0, 0, 1); return o; }
+float4 DrawPS(DO i) : SV_Target { return i.Col; }
 technique10 T {
     pass Stream {
         SetVertexShader(CompileShader(vs_4_0, VS()));
@@ -346,7 +346,7 @@ const std::vector<Case>& Cases() {
              // Six points, two triangles covering the target once streamed out.
              const std::vector<Vertex> points = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0},  {-1, -1, 0.5f, 0, 1},
                                                  {1, 1, 0.5f, 1, 0},  {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}};
-             const UINT stride = 24;  // POSITION.xyzw, TEXCOORD0.xy
+             const UINT stride = 28;  // POSITION.xyzw, TEXCOORD0.xy, KIND.x
              com::Ptr<ID3D10Buffer> so = f.Buffer(nullptr, stride * 8, D3D10_BIND_VERTEX_BUFFER | D3D10_BIND_STREAM_OUTPUT);
              ID3D10Buffer* target = so.Get();
              const UINT zero = 0;
@@ -369,21 +369,25 @@ const std::vector<Case>& Cases() {
              const float fifth[6] = {1, -1, 0.5f, 1, 0.75f, 0.75f};
              for (int i = 0; i < 6; ++i) {
                  EXPECT_FLOAT_EQ(data[i], first[i]) << "vertex 0, float " << i;
-                 EXPECT_FLOAT_EQ(data[4 * 6 + i], fifth[i]) << "vertex 4, float " << i;
+                 EXPECT_FLOAT_EQ(data[4 * 7 + i], fifth[i]) << "vertex 4, float " << i;
              }
-             EXPECT_EQ(data[6 * 6], 0.0f) << "nothing past the six vertices";
+             std::uint32_t kind = 0;
+             std::memcpy(&kind, &data[4 * 7 + 6], 4);
+             EXPECT_EQ(kind, 3u) << "KIND, a uint";
+             EXPECT_EQ(data[6 * 7], 0.0f) << "nothing past the six vertices";
              f.ExpectPixel(ReadBack(f.t.device.Get(), f.t.backBuffer.Get()), -1, 1, 0, "no colour without a pixel shader");
 
-             // DrawAuto draws the six vertices the capture wrote.
+             // DrawAuto draws the six vertices the capture wrote; KIND comes back as an integer.
              ID3D10EffectPass* draw = Pass(fx, "Draw");
              D3D10_PASS_DESC pd{};
              ASSERT_EQ(draw->GetDesc(&pd), S_OK);
              const D3D10_INPUT_ELEMENT_DESC layout[] = {
                  {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
                  {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 16, D3D10_INPUT_PER_VERTEX_DATA, 0},
+                 {"KIND", 0, DXGI_FORMAT_R32_UINT, 0, 24, D3D10_INPUT_PER_VERTEX_DATA, 0},
              };
              com::Ptr<ID3D10InputLayout> il;
-             ASSERT_EQ(f.t.device->CreateInputLayout(layout, 2, pd.pIAInputSignature, pd.IAInputSignatureSize,
+             ASSERT_EQ(f.t.device->CreateInputLayout(layout, 3, pd.pIAInputSignature, pd.IAInputSignatureSize,
                                                      il.ReleaseAndGetAddressOf()),
                        S_OK);
              const UINT offset = 0;

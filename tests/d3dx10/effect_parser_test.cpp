@@ -187,6 +187,95 @@ TEST(EffectParser, LineDirectivesNameFileAndLineInMessages) {
     EXPECT_NE(errors.find("inc.fxh:41: error: unknown BlendState field 'Bogus'"), std::string::npos) << errors;
 }
 
+TEST(EffectParser, AssignmentFormsShaderVariablesAndStreamOutput) {
+    const ParsedEffect fx = MustParse(R"(
+BlendState B { };
+DepthStencilState D { };
+RasterizerState R { };
+float4 VS() : SV_POSITION { return 0; }
+void GS() { }
+float4 PS(uniform bool red, uniform float3 tint) : SV_Target { return 0; }
+VertexShader vsMain = compile vs_4_0 VS();
+GeometryShader gsOut = ConstructGSWithSO(CompileShader(gs_4_0, GS()), "POSITION.xyzw; 1:TEXCOORD3.yz; $SKIP.xy; COLOR");
+GeometryShader vsOut = ConstructGSWithSO(vsMain, "SV_POSITION.xyz");
+technique10 T {
+    pass Assigned {
+        VertexShader = vsMain;
+        GeometryShader = gsOut;
+        PixelShader = compile ps_4_0 PS(true, float3(1, 0.5, 0));
+        BlendState = B; AB_BlendFactor = float4(0.5, 0.25, 0, 1); AB_SampleMask = 0x0F;
+        DepthStencilState = D; DS_StencilRef = 3;
+        RasterizerState = R;
+    }
+    pass Inline {
+        SetGeometryShader(ConstructGSWithSO(CompileShader(vs_4_0, VS()), "POSITION"));
+        GeometryShader = NULL;
+        SetGeometryShader(vsOut);
+    }
+}
+)");
+    ASSERT_EQ(fx.techniques.at(0).passes.size(), 2u);
+    const auto& p = fx.techniques[0].passes[0];
+    EXPECT_EQ(p.vs.profile + " " + p.vs.entry, "vs_4_0 VS");
+    EXPECT_EQ(p.ps.profile + " " + p.ps.entry, "ps_4_0 PS");
+    EXPECT_EQ(p.ps.arguments, (std::vector<std::string>{"true", "float3(1, 0.5, 0)"}));
+    EXPECT_EQ(p.blend.name, "B");
+    EXPECT_FLOAT_EQ(p.blendFactor[1], 0.25f);
+    EXPECT_EQ(p.sampleMask, 0x0Fu);
+    EXPECT_EQ(p.depthStencil.name, "D");
+    EXPECT_EQ(p.stencilRef, 3u);
+    EXPECT_EQ(p.rasterizer.name, "R");
+
+    ASSERT_TRUE(p.gs.streamOutput);
+    EXPECT_EQ(p.gs.profile + " " + p.gs.entry, "gs_4_0 GS");
+    EXPECT_EQ(p.gs.streamOutputDecl.size(), 4u);
+
+    // The last assignment of a stage wins; a vertex shader may stand in the geometry stage with
+    // stream output, through a variable too.
+    const auto& inl = fx.techniques[0].passes[1];
+    EXPECT_TRUE(inl.gs.streamOutput);
+    EXPECT_EQ(inl.gs.profile + " " + inl.gs.entry, "vs_4_0 VS");
+    ASSERT_EQ(inl.gs.streamOutputDecl.size(), 1u);
+    EXPECT_EQ(inl.gs.streamOutputDecl[0].semanticName, "SV_POSITION");
+    for (const char* gone : {"compile", "ConstructGSWithSO", "AB_BlendFactor", "DS_StencilRef"}) {
+        EXPECT_EQ(fx.hlsl.find(gone), std::string::npos) << gone;
+    }
+}
+
+TEST(EffectParser, LegacyDeclarationsAndSpellings) {
+    const ParsedEffect fx = MustParse(R"(
+sampler S;
+sampler S2 : register(s1);
+texture Plain;
+texture2D Flat;
+textureCUBE Sky;
+Matrix World;
+Vector Tint;
+uniform extern struct Light { float4 colour; float scale; } lights[2], sun;
+struct { float4 a; } anonymous;
+shared cbuffer Pooled { float4 fromPool; };
+[MaxVertexCount(3)]
+void GS() { float a[2][2]; int Index = 0; [Unroll] for (int i = 0; i < 2; ++i) a[0][Index] = 0; }
+)");
+    ASSERT_EQ(fx.samplers.size(), 2u);
+    EXPECT_EQ(fx.samplers[1].name, "S2");
+    std::vector<std::string> textures, numerics;
+    for (const auto& t : fx.textures) textures.push_back(t.name);
+    for (const auto& n : fx.numerics) numerics.push_back(n.name);
+    EXPECT_EQ(textures, (std::vector<std::string>{"Plain", "Flat", "Sky"}));
+    EXPECT_EQ(numerics, (std::vector<std::string>{"World", "Tint", "lights", "sun", "anonymous", "fromPool"}));
+    EXPECT_EQ(fx.cbuffers.back(), "Pooled");  // without a pool, an ordinary buffer
+    EXPECT_EQ(fx.hlsl.find("shared"), std::string::npos);
+    // Same-length spellings change in place; the others when an entry point's source is cut.
+    for (const char* kept : {"Texture2D Flat;", "TextureCube Sky;", "matrix World;", "vector Tint;",
+                             "[maxvertexcount(3)]", "[unroll]", "a[0][Index]"}) {
+        EXPECT_NE(fx.hlsl.find(kept), std::string::npos) << kept;
+    }
+    std::vector<std::string> edits;
+    for (const auto& e : fx.edits) edits.push_back(fx.hlsl.substr(e.begin, e.end - e.begin) + ">" + e.text);
+    EXPECT_EQ(edits, (std::vector<std::string>{"texture>Texture2D"}));
+}
+
 TEST(EffectParser, StreamOutputDeclarationsAreRecorded) {
     const ParsedEffect fx = MustParse(R"(
 float4 VS() : SV_POSITION { return 0; }
@@ -257,8 +346,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownAssignment", "technique10 T { pass P { SetWhatever(1); } }", "unknown pass assignment 'SetWhatever'"},
         BadCase{"BlendFactorNeedsFour", "BlendState B { };\ntechnique10 T { pass P { SetBlendState(B, float4(0, 0), 0); } }",
                 "bad.fx:2: error: the blend factor takes four numbers"},
-        BadCase{"EntryWithArguments", "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS(1))); } }",
-                "with arguments is not supported"},
+        BadCase{"ArgumentsWithoutUniformParameters",
+                "float4 VS() : SV_POSITION { return 0; }\ntechnique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS(1))); } }",
+                "bad.fx:2: error: entry point 'VS' has 0 uniform parameters and is given 1 arguments"},
+        BadCase{"NegativeArraySize", "float4 a;\nfloat4 Neg[-1];", "bad.fx:2: error: array size -1 must be 1..4096"},
+        BadCase{"ZeroArraySize", "float4 Z[0];", "array size 0 must be 1..4096"},
+        BadCase{"HugeArraySize", "static float4 H[4294967295];", "array size 4294967295 must be 1..4096"},
+        BadCase{"TooManyElementsOverDimensions", "float4 G[64][65];", "bad.fx:1: error: array of 4160 elements; at most 4096"},
+        BadCase{"StreamOutputOfAPixelShader", "GeometryShader g = ConstructGSWithSO(CompileShader(ps_4_0, PS()), \"A\");",
+                "profile ps_4_0 does not fit GeometryShader"},
+        BadCase{"VertexShaderVariableAsPixelShader",
+                "VertexShader v = compile vs_4_0 VS();\ntechnique10 T { pass P {\n PixelShader = v; } }",
+                "bad.fx:3: error: profile vs_4_0 does not fit PixelShader"},
+        BadCase{"UnknownAssignmentForm", "technique10 T { pass P { AB_Bogus = 1; } }", "unknown pass assignment 'AB_Bogus'"},
+        BadCase{"ArrayOfShaders", "VertexShader vs[2] = { NULL, NULL };", "arrays of shaders are not supported"},
         BadCase{"StrayBrace", "}", "bad.fx:1: error: unexpected '}'"},
         BadCase{"StreamOutputMaskNotContiguous", "float4 GS() { return 0; }\nGeometryShader g = ConstructGSWithSO(CompileShader(gs_4_0, GS()), \"TEXCOORD0.xz\");",
                 "bad.fx:2: error: stream-output mask 'xz' is not contiguous xyzw"},

@@ -406,6 +406,131 @@ technique10 T { pass P0 { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixel
                                                    il.ReleaseAndGetAddressOf())));
 }
 
+// fx_4_0 as projects write it, one construct per effect, each drawn over the whole target.
+constexpr const char* kQuad = R"(
+struct V { float3 Pos : POSITION; float2 Tex : TEXCOORD0; };
+struct P { float4 Pos : SV_POSITION; float2 Tex : TEXCOORD0; };
+P VS(V v) { P o; o.Pos = float4(v.Pos, 1); o.Tex = v.Tex; return o; }
+)";
+
+enum class Setup { None, WhiteTexture, SecondLightBlue };
+
+struct SyntaxCase {
+    const char* name;
+    const char* source;  // after kQuad
+    const char* technique;
+    Setup setup;
+    std::uint8_t rgba[4];
+};
+
+const SyntaxCase kSyntax[] = {
+    {"AssignmentForm", R"(
+BlendState Factor { BlendEnable[0] = TRUE; SrcBlend = BLEND_FACTOR; DestBlend = ZERO; };
+DepthStencilState NoDepth { DepthEnable = FALSE; };
+RasterizerState Both { CullMode = NONE; };
+float4 PS() : SV_Target { return 1; }
+technique10 T { pass P {
+    VertexShader = compile vs_4_0 VS(); GeometryShader = NULL; PixelShader = compile ps_4_0 PS();
+    BlendState = Factor; AB_BlendFactor = float4(0.5, 0.25, 0, 1); AB_SampleMask = 0xFFFFFFFF;
+    DepthStencilState = NoDepth; DS_StencilRef = 3; RasterizerState = Both;
+} }
+)", "T", Setup::None, {128, 64, 0, 255}},
+    {"ShaderVariables", R"(
+float4 PS() : SV_Target { return float4(1, 0, 0, 1); }
+VertexShader vsMain = CompileShader(vs_4_0, VS());
+PixelShader psRed = compile ps_4_0 PS();
+technique10 T { pass P { SetVertexShader(vsMain); PixelShader = psRed; } }
+)", "T", Setup::None, {255, 0, 0, 255}},
+    {"UniformArgumentsTrue", R"(
+float4 PS(P p, uniform bool red, uniform float g) : SV_Target { return red ? float4(1, g, 0, 1) : float4(0, g, 1, 1); }
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS(true, 0.5))); } }
+technique10 F { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS(false, 0))); } }
+)", "T", Setup::None, {255, 128, 0, 255}},
+    {"UniformArgumentsFalse", nullptr, "F", Setup::None, {0, 0, 255, 255}},  // the source above
+    {"LegacySpellings", R"(
+Matrix World = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+Vector Tint = {0, 1, 0, 1};
+texture Tex;
+textureCUBE Unused;
+sampler Samp : register(s0);
+P Transform(V v) { P o; o.Pos = mul(float4(v.Pos, 1), World); o.Tex = v.Tex; return o; }
+float4 PS(P p) : SV_Target { float4 c = 0; [Unroll] for (int i = 0; i < 2; ++i) c += 0.5 * Tint; return c * Tex.Sample(Samp, p.Tex); }
+technique10 T { pass P { VertexShader = compile vs_4_0 Transform(); PixelShader = compile ps_4_0 PS(); } }
+)", "T", Setup::WhiteTexture, {0, 255, 0, 255}},
+    {"StructDeclarators", R"(
+uniform extern struct Light { float4 colour; float scale; } lights[2];
+float4 PS() : SV_Target { return lights[1].colour * lights[1].scale; }
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)", "T", Setup::SecondLightBlue, {0, 0, 255, 255}},
+    // A stream-output geometry shader and a drawing one whose stream type has more members:
+    // compiled from one source, glslang crashes on the second.
+    {"TwoStreamTypes", R"(
+struct Particle { float4 pos : SV_POSITION; float age : AGE; };
+struct Quad { float4 pos : SV_POSITION; float2 uv : TEXCOORD0; float age : AGE; };
+Particle PassVS(float4 pos : POSITION, float age : AGE) { Particle p; p.pos = pos; p.age = age; return p; }
+[MaxVertexCount(1)]
+void StreamGS(point Particle i[1], inout PointStream<Particle> s) { s.Append(i[0]); }
+[maxvertexcount(3)]
+void DrawGS(point Particle i[1], inout TriangleStream<Quad> s) {
+    Quad q; q.pos = i[0].pos; q.uv = 0; q.age = i[0].age; s.Append(q); s.RestartStrip();
+}
+float4 PS() : SV_Target { return float4(1, 1, 0, 1); }
+GeometryShader gsStream = ConstructGSWithSO(CompileShader(gs_4_0, StreamGS()), "SV_POSITION.xyzw; AGE.x");
+technique10 Particles {
+    pass Stream { SetVertexShader(CompileShader(vs_4_0, PassVS())); SetGeometryShader(gsStream); SetPixelShader(NULL); }
+    pass Draw { SetVertexShader(CompileShader(vs_4_0, PassVS())); SetGeometryShader(CompileShader(gs_4_0, DrawGS()));
+                SetPixelShader(CompileShader(ps_4_0, PS())); }
+}
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); GeometryShader = NULL; SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)", "T", Setup::None, {255, 255, 0, 255}},
+};
+
+// Loads every effect of the table, draws it and reads the centre back; run in one process forward
+// and backward, what loaded before must not change what an effect does.
+TEST_F(EffectRender, FxSyntaxInTheWildDrawsTheSameInEitherLoadOrder) {
+    const std::uint32_t white = 0xffffffffu;
+    D3D10_TEXTURE2D_DESC td{1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{&white, 4, 0};
+    com::Ptr<ID3D10Texture2D> tex;
+    ASSERT_EQ(t.device->CreateTexture2D(&td, &init, tex.ReleaseAndGetAddressOf()), S_OK);
+    com::Ptr<ID3D10ShaderResourceView> srv;
+    ASSERT_EQ(t.device->CreateShaderResourceView(tex.Get(), nullptr, srv.ReleaseAndGetAddressOf()), S_OK);
+
+    const std::size_t n = std::size(kSyntax);
+    for (bool backward : {false, true}) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = backward ? n - 1 - k : k;
+            const SyntaxCase& c = kSyntax[i];
+            SCOPED_TRACE(std::string(c.name) + (backward ? " (backward)" : " (forward)"));
+            const char* source = c.source != nullptr ? c.source : kSyntax[i - 1].source;
+            auto fx = MakeEffect(t.device.Get(), std::string(kQuad) + source);
+            ASSERT_TRUE(fx);
+            if (c.setup == Setup::WhiteTexture) {
+                ASSERT_EQ(fx->GetVariableByName("Tex")->AsShaderResource()->SetResource(srv.Get()), S_OK);
+            } else if (c.setup == Setup::SecondLightBlue) {
+                const float lights[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1};  // lights[1]: blue, scale 1
+                ASSERT_EQ(fx->GetVariableByName("lights")->SetRawValue(lights, 0, sizeof(lights)), S_OK);
+            }
+            // Device state a previous case's pass left behind is not this effect's doing.
+            const float zero[4] = {0, 0, 0, 0};
+            t.device->OMSetBlendState(nullptr, zero, 0xffffffffu);
+            t.device->OMSetDepthStencilState(nullptr, 0);
+            t.device->RSSetState(nullptr);
+            Clear(0, 0, 0, 0);
+            ID3D10EffectPass* pass = fx->GetTechniqueByName(c.technique)->GetPassByIndex(0);
+            DrawRect(pass, -1, -1, 1, 1);
+            ExpectPixel(Read(), kSize / 2, kSize / 2, c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+            if (std::string(c.name) == "AssignmentForm") {
+                com::Ptr<ID3D10DepthStencilState> ds;
+                UINT ref = 0;
+                t.device->OMGetDepthStencilState(ds.ReleaseAndGetAddressOf(), &ref);
+                EXPECT_TRUE(ds);
+                EXPECT_EQ(ref, 3u);
+            }
+        }
+    }
+}
+
 struct FailCase {
     const char* name;
     const char* source;
@@ -442,7 +567,34 @@ INSTANTIATE_TEST_SUITE_P(
                  E_FAIL, "test.fx:3: error:"},
         FailCase{"UnsupportedProfile", "float4 VS(float4 p : POSITION) : SV_POSITION { return p; }\ntechnique10 T { pass P { SetVertexShader(CompileShader(vs_9_9, VS())); } }",
                  E_FAIL, "unsupported profile"},
-        FailCase{"MissingInclude", "#include \"nowhere.fxh\"\n", E_FAIL, "nowhere.fxh"}),
+        FailCase{"MissingInclude", "#include \"nowhere.fxh\"\n", E_FAIL, "nowhere.fxh"},
+        // Direct3D 10's limits: declarations at their line, signatures at their entry point.
+        FailCase{"NegativeArraySize", "float4 a;\nfloat4 Neg[-1];\n", E_FAIL, "test.fx:2: error: array size -1 must be 1..4096"},
+        FailCase{"ConstantBufferOverflow",
+                 "static const int N = 4000;\nfloat4 A[N];\nfloat4 B[N];\n"
+                 "float4 VS(float4 p : POSITION) : SV_POSITION { return p + A[0] + B[0]; }\n"
+                 "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
+                 E_FAIL, "test.fx:3: error: 'B' lies beyond the 4096 float4 constants constant buffer '$Global' can hold"},
+        FailCase{"SeventeenVertexInputs",
+                 "\nfloat4 VS(float4x4 a : A, float4x4 b : B, float4x4 c : C, float4x4 d : D, float4 e : E) : SV_POSITION\n"
+                 "{ return a[0] + b[0] + c[0] + d[0] + e; }\n"
+                 "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
+                 E_FAIL, "test.fx: VS (vs_4_0): error: inputs take more than 16 registers"},
+        // A local named like the other geometry shader keeps that shader in this one's source
+        // (names are matched without scopes), and glslang crashes on the pair: an error all the same.
+        FailCase{"CompilerCrash",
+                 "struct V { float4 pos : SV_POSITION; float age : AGE; };\n"
+                 "struct W { float4 pos : SV_POSITION; float2 uv : TEXCOORD0; float age : AGE; };\n"
+                 "[maxvertexcount(1)] void StreamGS(point V i[1], inout PointStream<V> s) { s.Append(i[0]); }\n"
+                 "[maxvertexcount(1)] void DrawGS(point V i[1], inout TriangleStream<W> s) {\n"
+                 "  float StreamGS = 0; W w; w.pos = i[0].pos; w.uv = StreamGS; w.age = 0; s.Append(w); }\n"
+                 "technique10 T { pass P { SetGeometryShader(CompileShader(gs_4_0, DrawGS())); } }",
+                 E_FAIL, "test.fx: DrawGS (gs_4_0): error: the HLSL compiler crashed"},
+        FailCase{"ThirtyThreeVaryings",
+                 "struct O { float4 pos : SV_POSITION; float4 t[33] : TEXCOORD0; };\n"
+                 "O VS(float4 p : POSITION) { O o = (O)0; o.pos = p; return o; }\n"
+                 "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
+                 E_FAIL, "test.fx: VS (vs_4_0): error: outputs take more than 32 registers"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 TEST(EffectCreate, MissingFileIsFileNotFound) {

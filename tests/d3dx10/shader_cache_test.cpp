@@ -260,7 +260,8 @@ TEST_F(ShaderCache, KeysDifferInEveryInput) {
     }
 
     // Through the effect: another flag compiles the shaders anew (the preprocessed text is the
-    // same); another source does everything anew.
+    // same); another source is preprocessed anew, and only the shader whose own source changed
+    // (the pixel shader) is compiled anew.
     Make();
     ASSERT_EQ(Entries(m_dir).size(), 3u);
     Make(kEffect, D3D10_SHADER_ENABLE_STRICTNESS);
@@ -268,7 +269,7 @@ TEST_F(ShaderCache, KeysDifferInEveryInput) {
     std::string changed = kEffect;
     changed.replace(changed.find("Colour.b"), 8, "Colour.g");
     Make(changed);
-    EXPECT_EQ(Entries(m_dir).size(), 8u);
+    EXPECT_EQ(Entries(m_dir).size(), 7u);
 }
 
 TEST_F(ShaderCache, PreprocessedTextIsRedoneWhenAnIncludedFileChanges) {
@@ -451,7 +452,9 @@ TEST_F(ShaderCache, PlantedEntriesAreUsedOnlyFromADirectoryThatIsTheUsersOwn) {
         ASSERT_EQ(chmod(c.dir.c_str(), c.mode), 0);
         const bool chowned = c.owner != 0 && geteuid() == 0;
         if (c.owner != 0 && !chowned) continue;  // only root can give a folder away
-        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), c.owner, c.owner), 0);
+        if (chowned) {
+            ASSERT_EQ(chown(c.dir.c_str(), c.owner, c.owner), 0);
+        }
         testing::internal::CaptureStderr();
         auto fx = Make();
         const std::string err = testing::internal::GetCapturedStderr();
@@ -459,7 +462,9 @@ TEST_F(ShaderCache, PlantedEntriesAreUsedOnlyFromADirectoryThatIsTheUsersOwn) {
         ExpectTheEffectsPicture(Render(fx.Get()));
         EXPECT_EQ(err, "shader cache not used: " + c.dir.string() + " " + std::string(c.line) + "\n");
         EXPECT_EQ(ReadFile(ps), d3dx10::EncodeShaderCacheEntry(psKey, red)) << "a refused cache is not written either";
-        if (chowned) ASSERT_EQ(chown(c.dir.c_str(), before.st_uid, before.st_gid), 0);
+        if (chowned) {
+            ASSERT_EQ(chown(c.dir.c_str(), before.st_uid, before.st_gid), 0);
+        }
         ASSERT_EQ(chmod(c.dir.c_str(), before.st_mode & 07777), 0);
     }
 

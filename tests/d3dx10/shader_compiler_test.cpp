@@ -2,7 +2,12 @@
 // constant buffers, and the compiler's messages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/d3dx10/shader_compiler.h"
 #include "tests/support/scratch_dir.h"
@@ -192,6 +197,59 @@ TEST(ShaderCompiler, PreprocessorAppliesMacrosAndKeepsLines) {
     EXPECT_NE(out.find("float x = 3;"), std::string::npos) << out;
     EXPECT_FALSE(d3dx10::PreprocessEffectSource("#error stop here\n", "p.fx", ".", nullptr, out, errors));
     EXPECT_NE(errors.find("p.fx:1:"), std::string::npos) << errors;
+}
+
+// Preprocessing is bounded in what it may expand to and include, before glslang runs: bombs are
+// refused in a moment with their reason, and sources that only look heavy (a guarded header
+// included many times, recursive macros, a macro of 65,536 tokens) still preprocess.
+TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("glowapp_pp_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
+    const auto doubling = [](int levels, const char* use) {
+        std::string s = "#define A0 x\n";
+        for (int i = 1; i <= levels; ++i) s += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+        return s + use + "\n";
+    };
+    std::string nested = "y", nestedOverLines = "y";
+    for (int i = 0; i < 30; ++i) {
+        nested = "D(" + nested + ")";
+        nestedOverLines = "D(\n" + nestedOverLines + "\n)";
+    }
+    write("self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
+    write("defs.fxh", doubling(30, ""));
+    write("guarded.fxh", "#ifndef GUARDED\n#define GUARDED\nfloat g;\n#endif\n");
+    std::string manyIncludes;
+    for (int i = 0; i < 200; ++i) manyIncludes += "#include \"guarded.fxh\"\n";
+
+    struct Case {
+        const char* label;
+        std::string source;
+        const char* error;  // nullptr: preprocesses
+    };
+    const Case cases[] = {
+        {"object-like macro doubling 30 times", doubling(30, "A30"), "the macros expand to more than 1048576 tokens"},
+        {"function-like macro nested 30 deep", "#define D(x) x x\n" + nested + "\n", "the macros expand to more than"},
+        {"macros from an include used after it", "#include \"defs.fxh\"\nA30\n", "the macros expand to more than"},
+        {"the same call spread over lines", "#define D(x) x x\n" + nestedOverLines + "\n", "the macros expand to more than"},
+        {"header that includes itself twice", "#include \"self.fxh\"\n", "more than 256 #include directives"},
+        {"200 inclusions of a guarded header", manyIncludes, nullptr},
+        {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
+        {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out, errors;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = d3dx10::PreprocessEffectSource(c.source, (dir / "main.fx").string(), dir, nullptr, out, errors);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_EQ(ok, c.error == nullptr) << errors;
+        if (c.error != nullptr) {
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

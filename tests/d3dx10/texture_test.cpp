@@ -277,6 +277,13 @@ TEST_F(TextureLoad, FailuresComeBackAsTheirHresults) {
         // A 4 x 4 header at the start of a 1 GiB sparse file: only what the header declares is read.
         dir.WriteAsset("sparse.dds", std::string(small.begin(), small.end()));
         std::filesystem::resize_file("Assets/sparse.dds", 1ull << 30);
+        // An 8192 x 8192 R32G32B32A32 texture (1 GiB) that the sparse file even holds: past the cap.
+        dds_files::Header huge = Rgba(8192, 8192);
+        huge.dx10 = true;
+        huge.dxgiFormat = DXGI_FORMAT_R32G32B32A32_FLOAT;
+        const std::vector<std::uint8_t> header = dds_files::Build(huge, {});
+        dir.WriteAsset("huge.dds", std::string(header.begin(), header.end()));
+        std::filesystem::resize_file("Assets/huge.dds", header.size() + (1ull << 30));
     }
     struct Case {
         const wchar_t* file;
@@ -286,10 +293,11 @@ TEST_F(TextureLoad, FailuresComeBackAsTheirHresults) {
     const Case cases[] = {
         {L"Assets\\missing.dds", D3D10_ERROR_FILE_NOT_FOUND, "file not found"},
         {L"Assets\\bad.dds", D3DX10_ERR_INVALID_DATA, "header"},
-        {L"Assets\\folder.dds", E_FAIL, "not a regular file"},
+        {L"Assets\\folder.dds", E_FAIL, "it is a directory"},
         {L"Assets\\fifo.dds", E_FAIL, "not a regular file"},
         {L"Assets\\zero.dds", E_FAIL, "not a regular file"},
         {L"Assets\\locked.dds", E_FAIL, "permission denied"},
+        {L"Assets\\huge.dds", D3DX10_ERR_INVALID_DATA, "more than the 256 MiB a texture may have"},
         {L"Assets\\sparse.dds", S_OK, nullptr},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,10 @@
-// Desktops for the end-to-end tests: an Xvfb server on a free display (optionally with openbox as
+// Desktops for the end-to-end tests: an Xvfb server on a display of its choosing (optionally with openbox as
 // window manager), X windows found by title, captures of a window's own pixels (ImageMagick's
 // import), and the checks that a captured client area shows the program's frame. Header-only, as
 // process.h is. Left out: real displays, several screens.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,16 +24,6 @@ namespace e2e {
 // The window's pixels are read from the X server: Mesa's zink leaves an Xvfb window black (its
 // frames never reach the server), so what is checked there is llvmpipe's presentation.
 inline const std::vector<EnvChange> kWindowPixelDriver{{"GALLIUM_DRIVER", "llvmpipe"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
-
-inline int FreeDisplayNumber() {
-    for (int n = 90 + static_cast<int>(getpid() % 50); n < 400; ++n) {
-        struct stat st{};
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (stat(lock.c_str(), &st) != 0 && stat(socket.c_str(), &st) != 0) return n;
-    }
-    return -1;
-}
 
 // Polls `done` every 50 ms until it holds or `seconds` have passed; true when it held.
 inline bool WaitFor(double seconds, const std::function<bool()>& done) {
@@ -60,14 +49,22 @@ protected:
 
     void SetUp() override {
         if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        const int n = FreeDisplayNumber();
-        ASSERT_GE(n, 0);
-        m_display = ":";  // appended, not ":" + ..., which trips GCC 12's -Wrestrict at -O3
-        m_display += std::to_string(n);
+        // Xvfb picks a free display itself and names it on descriptor 3: tests started side by
+        // side cannot take the same one.
+        const std::filesystem::path named =
+            std::filesystem::temp_directory_path() / ("glowapp_display_" + std::to_string(getpid()) + "_" + std::to_string(++m_serial));
+        std::filesystem::remove(named);
         const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        m_xvfb = Spawn({"Xvfb", m_display, "-screen", "0", screen, "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        ASSERT_TRUE(WaitFor(10, [&] { return std::filesystem::exists(socket); })) << "Xvfb did not start on " << m_display;
+        m_xvfb = Spawn({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>\"$0\"", named.string()});
+        std::string number;
+        const bool started = WaitFor(20, [&] {
+            number = ReadAll(named);
+            return number.find('\n') != std::string::npos || !Running(m_xvfb);
+        });
+        std::filesystem::remove(named);
+        ASSERT_TRUE(started && number.find('\n') != std::string::npos) << "Xvfb did not start";
+        m_display = ":";  // appended, not ":" + ..., which trips GCC 12's -Wrestrict at -O3
+        m_display += number.substr(0, number.find('\n'));
     }
     void TearDown() override {
         for (Child* c : {&m_program, &m_windowManager}) {
@@ -124,6 +121,7 @@ protected:
     }
 
     std::string m_display;
+    int m_serial = 0;
     Child m_xvfb;
     Child m_windowManager;
     Child m_program;

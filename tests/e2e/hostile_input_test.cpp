@@ -53,6 +53,7 @@ struct Case {
     const char* message;  // a line of stderr contains it; nullptr: stderr is empty
     std::function<void(const fs::path& dir)> check = nullptr;
     bool asOtherUser = false;
+    const char* stdoutFile = nullptr;
 };
 
 std::vector<Case> Cases() {
@@ -124,6 +125,8 @@ std::vector<Case> Cases() {
          "-screenshot: nowhere/shot.png could not be written: No such file or directory"},
         {"screenshot onto /dev/full", [](const fs::path&) {}, {"-screenshot:/dev/full"}, kExitOutputFailed,
          "-screenshot: /dev/full could not be written: not a regular file"},
+        {"help text onto /dev/full", [](const fs::path&) {}, {"-help"}, kExitOutputFailed,
+         "-help: the text could not be written: No space left on device", nullptr, false, "/dev/full"},
         {"benchmark file onto a directory", [](const fs::path&) { fs::create_directory("out"); }, {"-benchmark:2", "-benchmarkfile:out"},
          kExitOutputFailed, "-benchmarkfile: out could not be written: it is a directory"},
     };
@@ -155,7 +158,10 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
         c.setUp(dir.Path());
 
         bool endsItself = false;
-        for (const std::string& a : c.args) endsItself |= a.starts_with("-quitafterframe") || a.starts_with("-benchmark:");
+        for (const std::string& a : c.args) {
+            endsItself |= a.starts_with("-quitafterframe") || a.starts_with("-benchmark:") || a == "-help";
+        }
+        if (c.stdoutFile != nullptr) limits.stdoutFile = c.stdoutFile;
         if (!endsItself) args.push_back("-quitafterframe:2");
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto start = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/scratch_dir.h"
@@ -150,7 +151,6 @@ inline std::string BrokenSemicolon(std::string corvane) {
 }
 
 inline bool IsRed(const png_byte* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
-inline bool IsClearBlue(const png_byte* p) { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
 // The error screen's warm yellow text (in the sRGB back buffer: about 255, 239, 160).
 inline bool IsErrorText(const png_byte* p) { return p[0] > 180 && p[1] > 160 && p[2] + 50 < p[0]; }
 

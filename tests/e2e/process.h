@@ -1,6 +1,8 @@
 // Running the program (and Xvfb) as child processes for the end-to-end tests: environment
-// changes, working directory, captured stdout/stderr, a timeout that kills. Header-only so that
-// every *_test.cpp of this folder can use it.
+// changes, working directory, captured stdout/stderr, and waits measured in the child's own
+// progress: on a loaded machine wall time stretches but the CPU time a run needs does not, so a
+// child is given up on when it has used its budget of CPU time, or used none for as long.
+// Header-only so that every *_test.cpp of this folder can use it.
 #pragma once
 
 #include <fcntl.h>
@@ -93,15 +95,74 @@ inline Child Spawn(const std::vector<std::string>& args, const std::vector<EnvCh
     return c;
 }
 
-// Waits up to timeoutSeconds; a child still running then is killed.
-inline Result Wait(Child& c, double timeoutSeconds) {
+// CPU seconds (user and system, all threads) the process has used; -1 once it is gone.
+inline double CpuSeconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return -1.0;
+    // Fields after the command name, which is in parentheses and may hold blanks: state is the
+    // first, utime the 12th and stime the 13th.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i >= 12) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Tells whether a child still deserves waiting for: it has used less than `seconds` of CPU time
+// since the watch began, and some CPU time within the last `seconds` of wall time (a hung child
+// uses none).
+class ProgressWatch {
+public:
+    ProgressWatch(pid_t pid, double seconds) : m_pid(pid), m_seconds(seconds), m_start(CpuSeconds(pid)) {
+        m_lastCpu = m_start;
+        m_lastChange = std::chrono::steady_clock::now();
+    }
+    bool GivenUp() {
+        if (m_seconds <= 0.0) return true;
+        const double cpu = CpuSeconds(m_pid);
+        const auto now = std::chrono::steady_clock::now();
+        if (cpu > m_lastCpu) {
+            m_lastCpu = cpu;
+            m_lastChange = now;
+        }
+        return cpu - m_start >= m_seconds || std::chrono::duration<double>(now - m_lastChange).count() >= m_seconds;
+    }
+
+private:
+    pid_t m_pid;
+    double m_seconds;
+    double m_start;
+    double m_lastCpu;
+    std::chrono::steady_clock::time_point m_lastChange;
+};
+
+// Waits until `done` holds (true), or the child has ended or been given up on (false).
+template <class Predicate>
+inline bool WaitFor(const Child& c, double seconds, Predicate done) {
+    ProgressWatch watch(c.pid, seconds);
+    for (;;) {
+        if (done()) return true;
+        // Ended (left for Wait to collect, hence WNOWAIT)?
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == c.pid) return false;
+        if (watch.GivenUp()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Waits for the child to end; one given up on (see ProgressWatch) is killed. seconds <= 0 kills
+// it at once.
+inline Result Wait(Child& c, double seconds) {
     Result r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    ProgressWatch watch(c.pid, seconds);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(c.pid, &status, WNOHANG);
         if (done == c.pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (watch.GivenUp()) {
             kill(c.pid, SIGKILL);
             waitpid(c.pid, &status, 0);
             r.timedOut = true;

@@ -85,6 +85,29 @@ TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {
     EXPECT_NE(r.err.find("Could not find any compatible Direct3D devices."), std::string::npos) << r.err;
 }
 
+TEST(Program, ABackBufferOverTheTextureLimitIsExplainedWithSizeAndLimit) {
+    struct Case {
+        std::vector<std::string> size;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-width:8193"}, kExitNoCompatibleDevice, "A back buffer of 8193 x 600 is larger than the largest texture a Direct3D 10 device takes (8192 x 8192)"},
+        {{"-width:16", "-height:100000"}, kExitNoCompatibleDevice, "A back buffer of 16 x 100000 is larger"},
+        {{"-width:8192", "-height:16"}, kExitOk, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{e2e::ProgramPath().string(), "-quitafterframe:1"};
+        args.insert(args.end(), c.size.begin(), c.size.end());
+        const e2e::Result r = e2e::Run(args, kOffscreen, testing_support::SourceDirectory(), 120);
+        SCOPED_TRACE(c.size.front());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.says != nullptr) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(Program, ReferenceDeviceExitsWithTenOrSaysWhyItIsMissing) {
     const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-forceref", "-width:64", "-height:64", "-quitafterframe:1"},
                                    kOffscreen, testing_support::SourceDirectory(), 300);

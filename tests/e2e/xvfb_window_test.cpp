@@ -4,77 +4,28 @@
 // xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <regex>
 
 #include "platform/framework/framework.h"
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/live_program.h"
-#include "tests/e2e/process.h"
-#include "tests/support/scratch_dir.h"
 
 namespace {
 
-int FreeDisplayNumber() {
-    for (int n = 90 + static_cast<int>(getpid() % 50); n < 400; ++n) {
-        struct stat st{};
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (stat(lock.c_str(), &st) != 0 && stat(socket.c_str(), &st) != 0) return n;
-    }
-    return -1;
-}
-
-class XvfbWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!e2e::OnPath("Xvfb") || !e2e::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        const int n = FreeDisplayNumber();
-        ASSERT_GE(n, 0);
-        m_display = ":";  // appended, not ":" + ..., which trips GCC 12's -Wrestrict at -O3
-        m_display += std::to_string(n);
-        m_xvfb = e2e::Spawn({"Xvfb", m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << m_display;
-    }
-    void TearDown() override {
-        if (m_program.pid > 0) e2e::Wait(m_program, 0);
-        if (m_xvfb.pid > 0) {
-            kill(m_xvfb.pid, SIGTERM);
-            e2e::Wait(m_xvfb, 10);
-        }
-    }
-    std::vector<e2e::EnvChange> Env() const {
-        return {{"DISPLAY", m_display}, {"SDL_VIDEODRIVER", std::nullopt}, {"LP_NUM_THREADS", "2"}};
-    }
-    std::string X(std::vector<std::string> args) const { return e2e::Capture(args, Env()); }
-
-    std::string FindWindow() const {
-        std::string window;
-        for (int i = 0; i < 600 && window.empty(); ++i) {
-            window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
-            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return window.substr(0, window.find('\n'));
-    }
-
-    void PressEscape(const std::string& window) const {
-        X({"xdotool", "windowfocus", "--sync", window});
-        X({"xdotool", "key", "--clearmodifiers", "Escape"});
-    }
-
-    std::string m_display;
-    e2e::Child m_xvfb;
-    e2e::Child m_program;
-};
+// The window check needs no pixels, so the program runs on whatever driver the environment names.
+class XvfbWindow : public e2e::XDesktop {};
 
 TEST_F(XvfbWindow, OpensAn800x600WindowAndEscapeClosesIt) {
     m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), testing_support::SourceDirectory());
 
-    const std::string window = FindWindow();
+    // As long as the program keeps working at its start-up, however slowly a busy machine runs it.
+    std::string window;
+    e2e::WaitFor(m_program, 60, [&] {
+        window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
+        return !window.empty();
+    });
     ASSERT_FALSE(window.empty()) << "no visible window named Halvenmere";
+    window = window.substr(0, window.find('\n'));
 
     const std::string geometry = X({"xdotool", "getwindowgeometry", window});
     EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
@@ -85,7 +36,8 @@ TEST_F(XvfbWindow, OpensAn800x600WindowAndEscapeClosesIt) {
 
     // Let a few frames through, then press Escape in the focused window.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    PressEscape(window);
+    X({"xdotool", "windowfocus", "--sync", window});
+    X({"xdotool", "key", "--clearmodifiers", "Escape"});
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
@@ -95,8 +47,13 @@ TEST_F(XvfbWindow, WatchModeShowsABrokenSaveWithoutABoxAndEscapeExitsZero) {
     e2e::LiveProgram p;
     const std::string original = p.Original("Corvane.hlsl");
     p.Start(Env());
-    const std::string window = FindWindow();
+    std::string window;
+    e2e::WaitFor(60, [&] {
+        window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
+        return !window.empty();
+    });
     ASSERT_FALSE(window.empty()) << "no visible window named Halvenmere";
+    window = window.substr(0, window.find('\n'));
 
     p.Write("Corvane.hlsl", e2e::BrokenSemicolon(original));
     const e2e::Reload broken = p.WaitForReload(0, false);
@@ -104,10 +61,11 @@ TEST_F(XvfbWindow, WatchModeShowsABrokenSaveWithoutABoxAndEscapeExitsZero) {
     // A modal box would hold the loop: the next save would never reach the screen.
     p.Write("Corvane.hlsl", original);
     ASSERT_GT(p.WaitForReload(broken.number, true).number, 0) << "the loop stopped after the error\n" << p.Err();
-    const std::string boxes = X({"xdotool", "search", "--onlyvisible", "--name", "^(Error|Halvenmere)$"});
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << "a window besides the program's: " << boxes;
+    const std::string windows = X({"xdotool", "search", "--onlyvisible", "--name", "^(Error|Halvenmere)$"});
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 1) << "a window besides the program's: " << windows;
 
-    PressEscape(window);
+    X({"xdotool", "windowfocus", "--sync", window});
+    X({"xdotool", "key", "--clearmodifiers", "Escape"});
     const e2e::Result r = e2e::Wait(p.Process(), 60);
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;

@@ -67,8 +67,15 @@ TEST(BenchmarkRecorder, WarmUpIsUntimedAndPercentilesAreByRank) {
     // Two warm-up frames; the second one's end starts the clock. Frames then take 10, 40, 20, 30 ms.
     const double ends[] = {0.5, 1.0, 1.010, 1.050, 1.070, 1.100};
     std::vector<bool> done;
-    for (double t : ends) done.push_back(r.FrameEnded(t));
+    std::vector<bool> edges;
+    for (double t : ends) {
+        edges.push_back(r.NextEndIsAWindowEdge());
+        done.push_back(r.FrameEnded(t));
+    }
     EXPECT_EQ(done, (std::vector<bool>{false, false, false, false, false, true}));
+    // The GPU is waited for where the clock starts and where it stops, nowhere else.
+    EXPECT_EQ(edges, (std::vector<bool>{false, true, false, false, false, true}));
+    EXPECT_FALSE(r.NextEndIsAWindowEdge()) << "after the run";
     EXPECT_FALSE(r.FrameEnded(2.0)) << "frames after the run are not recorded";
     // Recording wrote into the storage made at Start.
     EXPECT_EQ(&r.FrameMs(), storage);

@@ -87,6 +87,24 @@ TEST(FrameRateCounter, RecomputesOnTheFirstFrameAfterMoreThanOneSecond) {
     EXPECT_FLOAT_EQ(c.FramesPerSecond(), 2.0f / 1.5f);  // holds between computations
 }
 
+TEST(FrameRateCounter, APausedPeriodCountsNeitherFramesNorSeconds) {
+    FrameRateCounter c;
+    c.Start(0.0);
+    for (int i = 1; i <= 5; ++i) c.CountFrame(0.1 * i);  // 5 frames in 0.5 s
+    c.SetPaused(true, 0.5);
+    c.SetPaused(true, 3.0);  // a second reason to pause changes nothing
+    c.SetPaused(false, 10.5);
+    EXPECT_FALSE(c.CountFrame(10.9));   // 0.9 s counted so far
+    EXPECT_TRUE(c.CountFrame(11.1));    // 7 frames in 1.1 s, not in 11.1 s
+    EXPECT_NEAR(c.FramesPerSecond(), 7.0f / 1.1f, 0.01f);
+    // Restarting forgets a pause that was still open.
+    c.SetPaused(true, 12.0);
+    c.Start(20.0);
+    c.SetPaused(false, 30.0);
+    EXPECT_TRUE(c.CountFrame(21.5));
+    EXPECT_NEAR(c.FramesPerSecond(), 1.0f / 1.5f, 0.01f);
+}
+
 TEST(SuspendDetector, SeesTheBootClockRunAheadOnly) {
     SuspendDetector d;
     d.Start(100.0, 500.0);

@@ -2,10 +2,15 @@
 // program's renderer): the order of callbacks at start-up, per frame, at a resize, a full-screen
 // switch, a device change and at exit; the failure paths with their boxes and exit codes; the
 // bindings the program finds; keys; the timer; statistics; the screenshot.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -41,6 +46,9 @@ struct Recorder {
     std::vector<UINT> messages;
     std::vector<std::pair<UINT, bool>> keys;
     FLOAT clear[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    int raiseInCreate = 0;  // a signal OnDeviceCreated raises, as if it arrived then
+    int raiseAtDraw = 0;    // the draw that raises `raised`
+    int raised = 0;
 };
 Recorder g_rec;
 
@@ -57,6 +65,7 @@ bool OnModifyDeviceSettingsRec(DeviceConfig* s, void*) {
 }
 HRESULT OnDeviceCreatedRec(ID3D10Device* device, const DXGI_SURFACE_DESC* desc, void*) {
     Log("OnDeviceCreated " + std::to_string(desc->Width) + "x" + std::to_string(desc->Height));
+    if (g_rec.raiseInCreate != 0) std::raise(g_rec.raiseInCreate);
     if (g_rec.leakDevice) {
         device->AddRef();
         g_rec.leaked = device;
@@ -93,7 +102,7 @@ void OnFrameAdvanceRec(double t, float e, void*) {
     g_rec.elapsed.push_back(e);
 }
 void OnFrameDrawRec(ID3D10Device* device, double, float, void*) {
-    ++g_rec.draws;
+    if (++g_rec.draws == g_rec.raiseAtDraw) std::raise(g_rec.raised);
     com::Ptr<ID3D10RenderTargetView> rtv;
     device->OMGetRenderTargets(1, rtv.ReleaseAndGetAddressOf(), nullptr);
     if (rtv) device->ClearRenderTargetView(rtv.Get(), g_rec.clear);
@@ -379,6 +388,27 @@ TEST_F(Lifecycle, MinimisedWindowPausesTheTime) {
     EXPECT_LT(g_rec.times.back() - before, 0.15);
 }
 
+TEST_F(Lifecycle, MinimisedTimeIsNoPartOfTheFrameRate) {
+    const auto started = std::chrono::steady_clock::now();
+    Start({"glowapp"});
+    int frames = ft::RunFrames(10);
+    ft::SetMinimised(true);
+    constexpr double kMinimised = 1.5;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMinimised));
+    ft::SetMinimised(false);
+    float shown = 0.0f;
+    while (std::swscanf(FrameStatsText(true), L"D3D10 %f fps", &shown) != 1) {
+        ASSERT_EQ(ft::RunFrames(1), 1);
+        ++frames;
+    }
+    // The rate of the frames run over the time they ran in; counting the minimised 1.5 s as well
+    // would show well under half of it.
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - kMinimised;
+    const double rate = frames / ran;
+    EXPECT_GT(shown, 0.8 * rate) << frames << " frames in " << ran << " s";
+    EXPECT_LT(shown, 1.25 * rate) << frames << " frames in " << ran << " s";
+}
+
 TEST_F(Lifecycle, EscapeClosesAfterBothHooksSawIt) {
     Start({"glowapp"});
     ft::SendKey(VK_ESCAPE);
@@ -475,6 +505,40 @@ TEST_F(Lifecycle, ScreenshotWithoutAPresentedFrameSaysSo) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("no frame was presented"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists("never.png"));
+}
+
+// A signal that ends a run, at start-up or in the frame loop: the run stops at the next phase or
+// frame with exit code 128 + N, the teardown after it owes and does everything a closed window
+// gets (callbacks, screenshot), and the process's own handlers come back afterwards.
+TEST_F(Lifecycle, EndingSignalsStopTheRunWhereTheyArriveAndTeardownStillRuns) {
+    const std::string shot = (std::filesystem::temp_directory_path() / ("signal_" + std::to_string(getpid()) + ".png")).string();
+    const std::string sw = "-screenshot:" + shot;
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        for (bool atStartUp : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(signo)) + (atStartUp ? " during device creation" : " at frame 3"));
+            ft::ResetFramework();
+            SetUp();
+            std::filesystem::remove(shot);
+            (atStartUp ? g_rec.raiseInCreate : g_rec.raised) = signo;
+            g_rec.raiseAtDraw = atStartUp ? 0 : 3;
+            ::testing::internal::CaptureStderr();
+            Start({"glowapp", sw.c_str()});
+            EXPECT_EQ(RunFrameLoop(nullptr), S_OK);
+            EXPECT_EQ(g_rec.draws, atStartUp ? 0 : 3);
+            EXPECT_EQ(QueryExitCode(), kExitSignalBase + signo);
+            TakeLog();
+            EXPECT_EQ(ShutdownFramework(), atStartUp ? kExitOutputFailed : kExitOk);
+            EXPECT_EQ(TakeLog(), (Log_{"OnSwapChainReleasing", "OnDeviceDestroyed"}));
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.rfind("Lifecycle: ended by signal " + std::to_string(signo) + " (" + strsignal(signo) + ")\n", 0), 0u)
+                << err;
+            EXPECT_EQ(std::filesystem::exists(shot), !atStartUp) << err;
+            struct sigaction now {};
+            sigaction(signo, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_DFL);
+        }
+    }
+    std::filesystem::remove(shot);
 }
 
 }  // namespace

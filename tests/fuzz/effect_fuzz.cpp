@@ -1,6 +1,7 @@
 // libFuzzer target for the effect-only front end: any text must parse or fail with a message,
-// never crash, hang or read out of bounds, and success must leave the HLSL with the input's line
-// count. The preprocessor and the HLSL compiler are not fuzzed here (they are glslang's).
+// never crash, hang or read out of bounds, and success must leave the HLSL, and the source cut for
+// every entry point a pass names, with the input's line count. The preprocessor and the HLSL
+// compiler are not fuzzed here (they are glslang's).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/d3dx10/fx_entry_source.h"
 #include "platform/d3dx10/fx_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,8 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (errors.empty()) std::abort();  // a failure always says why
         return 0;
     }
-    if (fx.hlsl.size() != text.size() ||
-        std::count(fx.hlsl.begin(), fx.hlsl.end(), '\n') != std::count(text.begin(), text.end(), '\n'))
-        std::abort();
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    if (fx.hlsl.size() != text.size() || std::count(fx.hlsl.begin(), fx.hlsl.end(), '\n') != lines) std::abort();
+    for (const auto& t : fx.techniques) {
+        for (const auto& p : t.passes) {
+            for (const auto* ref : {&p.vs, &p.gs, &p.ps}) {
+                if (ref->entry.empty()) continue;
+                const std::string source = d3dx10::fx::EntryPointSource(fx, *ref);
+                if (std::count(source.begin(), source.end(), '\n') != lines) std::abort();
+            }
+        }
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,9 @@ int RunProgram(const std::vector<std::string>& switches) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     SetProcessCommandLine(static_cast<int>(argv.size()), argv.data());
     std::wstring none;
-    return wWinMain(nullptr, nullptr, none.data(), 1);
+    const int exitCode = wWinMain(nullptr, nullptr, none.data(), 1);
+    if (CurrentDevice() != nullptr) testing_support::ExpectTestRenderer();
+    return exitCode;
 }
 
 // The stencil of the program's depth-stencil buffer, one byte a pixel.
@@ -191,8 +194,15 @@ TEST_F(Frame, TheGlowOnlyAddsAndReachesAsFarAsTheKernel) {
 // The frame's arithmetic on 8-bit targets: the back buffer and both glow targets are sRGB, so
 // colour is decoded when read and encoded when written; alpha is stored as it is.
 double SrgbToLinear(std::uint8_t v) {
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table[v];
 }
 std::uint8_t LinearToSrgb(double l) {
     l = std::clamp(l, 0.0, 1.0);

@@ -23,7 +23,7 @@ constexpr const char* kCreateBox = "An error occurred in the device create callb
 constexpr const char* kLeakBox =
     "The Direct3D device has a non-zero reference count, meaning some objects were not released.";
 
-enum class Damage { Missing, Empty, Truncated, RandomBytes, HugeHeader };
+enum class Damage { Missing, Empty, Truncated, RandomBytes, HugeHeader, NegativeArray };
 
 const char* Name(Damage d) {
     switch (d) {
@@ -32,6 +32,7 @@ const char* Name(Damage d) {
         case Damage::Truncated: return "truncated";
         case Damage::RandomBytes: return "random bytes";
         case Damage::HugeHeader: return "65535 x 65535 header";
+        case Damage::NegativeArray: return "float4 Neg[-1]";
     }
     return "?";
 }
@@ -72,6 +73,8 @@ const Case kCases[] = {
     {"seafloor.dds", Damage::Missing, false},     {"seafloor.dds", Damage::Empty, false},
     {"seafloor.dds", Damage::Truncated, false},   {"seafloor.dds", Damage::RandomBytes, false},
     {"seafloor.dds", Damage::HugeHeader, false},
+    // The compiler would take the size as 4294967295 and the effect make a variable per element.
+    {"Corvane.hlsl", Damage::NegativeArray, true},
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -97,6 +100,7 @@ TEST_P(AssetMatrix, EndsInExitCode8WithTheBoxesItOwesAndNoLeak) {
         case Damage::Truncated: dir.WriteAsset(c.asset, original.substr(0, original.size() / 2)); break;
         case Damage::RandomBytes: dir.WriteAsset(c.asset, RandomBytes(4096, static_cast<unsigned>(original.size()))); break;
         case Damage::HugeHeader: dir.WriteAsset(c.asset, HugeDds()); break;
+        case Damage::NegativeArray: dir.WriteAsset(c.asset, "float4 Neg[-1];\n" + original); break;
     }
     const e2e::Result r = e2e::Run({program.string(), "-width:64", "-height:64", "-quitafterframe:2"},
                                    {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}}, dir.Path(), 60);
@@ -109,6 +113,9 @@ TEST_P(AssetMatrix, EndsInExitCode8WithTheBoxesItOwesAndNoLeak) {
     }
     EXPECT_EQ(r.err.find(kLeakBox), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GL error"), std::string::npos) << r.err;
+    if (c.damage == Damage::NegativeArray) {
+        EXPECT_NE(r.err.find("Corvane.hlsl:1: error: array size -1 must be 1..4096"), std::string::npos) << r.err;
+    }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {

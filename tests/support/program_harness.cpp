@@ -12,7 +12,9 @@ bool StartProgram(std::initializer_list<const char*> arguments, int width, int h
     framework::testing::SetCommandLine(arguments);
     if (FAILED(StartFramework(true, true, nullptr, false))) return false;
     if (FAILED(OpenMainWindow(L"Halvenmere", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT))) return false;
-    return SUCCEEDED(RequestDevice(true, width, height)) && QueryExitCode() == kExitOk && CurrentDevice() != nullptr;
+    const bool started = SUCCEEDED(RequestDevice(true, width, height)) && QueryExitCode() == kExitOk && CurrentDevice() != nullptr;
+    if (started) ExpectTestRenderer();
+    return started;
 }
 
 bool NextFrameIsDrawn() {

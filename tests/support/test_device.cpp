@@ -2,10 +2,12 @@
 #include "tests/support/test_device.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace testing_support {
@@ -72,6 +74,14 @@ DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXG
     return sd;
 }
 
+void ExpectTestRenderer() {
+    const char* wanted = std::getenv("GLOWAPP_TEST_RENDERER");
+    if (wanted == nullptr || wanted[0] == '\0') return;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    EXPECT_EQ(std::string(renderer ? renderer : "").rfind(wanted, 0), 0u)
+        << "this pass is for " << wanted << " but the context is " << (renderer ? renderer : "(none)");
+}
+
 TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
     TestDevice t;
     t.window = CreateTestWindow(width, height);
@@ -90,6 +100,7 @@ TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
     t.device->OMSetRenderTargets(1, &rtv, nullptr);
     D3D10_VIEWPORT vp{0, 0, width, height, 0.0f, 1.0f};
     t.device->RSSetViewports(1, &vp);
+    ExpectTestRenderer();
     return t;
 }
 

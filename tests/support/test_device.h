@@ -36,6 +36,11 @@ DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXG
 // (ADD_FAILURE) and returns an empty device when that is impossible.
 TestDevice CreateTestDevice(UINT width = 64, UINT height = 64, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM);
 
+// The suite's second pass (ctest label "zink") names the driver its tests must run on in
+// GLOWAPP_TEST_RENDERER, the start of the GL renderer string: fails the calling test when the
+// current context is another, since a pass on the wrong driver proves nothing.
+void ExpectTestRenderer();
+
 // Texels of mip 0 of a 2D texture, rows top to bottom, tightly packed (width * bytes per texel).
 struct Image {
     UINT width = 0;

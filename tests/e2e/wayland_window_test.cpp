@@ -1,0 +1,143 @@
+// The program as a Wayland client of weston, run with weston's X11 back end inside Xvfb (its
+// headless back end makes SDL fail inside SDL_Init): the window has the title bar SDL draws through
+// libdecor's plugin, its client area shows the frame, and Escape or the title bar's close button
+// ends the run with 0. Skipped when
+// Xvfb, xdotool or weston is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/framework/framework.h"
+#include "tests/e2e/desktop.h"
+
+namespace {
+
+using testing_support::PngFile;
+
+// The program's client area within a capture of the desktop: the box of the clear colour, the
+// only pure blue there is.
+bool FindClientArea(const PngFile& png, e2e::ClientArea* area) {
+    std::uint32_t left = png.width, top = png.height, right = 0, bottom = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        for (std::uint32_t x = 0; x < png.width; ++x) {
+            if (!e2e::IsClearBlue(png.At(x, y))) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < left || right - left + 1 != 800 || bottom - top + 1 != 600) return false;
+    *area = {&png, left, top};
+    return true;
+}
+
+// A title bar above the client area: a dark band across its width with light title text and
+// buttons in it; without decorations the desktop's light grey wallpaper is there.
+std::string WhatIsNotATitleBar(const e2e::ClientArea& area) {
+    if (area.top < 24) return "no room above the client area";
+    int dark = 0;
+    int light = 0;
+    int all = 0;
+    for (std::uint32_t y = area.top - 20; y < area.top - 4; ++y) {
+        for (std::uint32_t x = area.left + 10; x < area.left + 790; ++x) {
+            const std::uint8_t* c = area.png->At(x, y);
+            ++all;
+            if (c[0] < 90 && c[1] < 90 && c[2] < 90) ++dark;
+            if (c[0] > 200 && c[1] > 200 && c[2] > 200) ++light;
+        }
+    }
+    std::string wrong;
+    if (dark * 10 < all * 6) wrong += " only " + std::to_string(dark) + " of " + std::to_string(all) + " pixels above are dark;";
+    if (light < 30) wrong += " only " + std::to_string(light) + " light pixels (title, buttons) above;";
+    return wrong;
+}
+
+class WaylandWindow : public e2e::XDesktop {
+protected:
+    void SetUp() override {
+        e2e::XDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!e2e::OnPath("weston")) GTEST_SKIP() << "weston is not installed";
+        m_runtimeDir = std::filesystem::temp_directory_path() / ("glowapp_wayland_" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_runtimeDir);
+        std::filesystem::create_directory(m_runtimeDir);
+        chmod(m_runtimeDir.c_str(), 0700);
+        m_socket = "glowapp-" + std::to_string(getpid());
+        std::vector<e2e::EnvChange> env = Env();
+        env.push_back({"XDG_RUNTIME_DIR", m_runtimeDir.string()});
+        m_windowManager = e2e::Spawn({"weston", "--backend=x11-backend.so", "--socket=" + m_socket, "--width=1200",
+                                      "--height=960", "--idle-time=0", "--no-config"},
+                                     env);
+        ASSERT_TRUE(e2e::WaitFor(60, [&] {
+            m_output = X({"xdotool", "search", "--class", "^Weston Compositor$"});
+            return std::filesystem::exists(m_runtimeDir / m_socket) && !m_output.empty();
+        })) << "weston did not start";
+        m_output = m_output.substr(0, m_output.find('\n'));
+    }
+    void TearDown() override {
+        e2e::XDesktop::TearDown();
+        if (!m_runtimeDir.empty()) std::filesystem::remove_all(m_runtimeDir);
+    }
+
+    void StartWaylandProgram() {
+        StartProgram({}, {{"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", m_socket},
+                          {"SDL_VIDEODRIVER", "wayland"},
+                          {"XDG_RUNTIME_DIR", m_runtimeDir.string()}});
+    }
+
+    // Waits until the desktop shows the program's window; empty when it does with its title bar
+    // and the frame, else what was wrong at the last look.
+    std::string WaitForTheWindow() {
+        std::string wrong = "no 800 x 600 client area on the desktop";
+        e2e::WaitFor(120, [&] {
+            m_capture = CaptureWindow(m_output);
+            if (!FindClientArea(m_capture, &m_client)) return !e2e::Running(m_program);
+            wrong = e2e::WhatIsNotTheFrame(m_client) + WhatIsNotATitleBar(m_client);
+            return wrong.empty();
+        });
+        return wrong;
+    }
+
+    std::filesystem::path m_runtimeDir;
+    std::string m_socket;
+    PngFile m_capture;
+    e2e::ClientArea m_client;  // in m_capture
+    std::string m_output;  // weston's X window: its picture is the Wayland desktop
+};
+
+TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
+    StartWaylandProgram();
+    const std::string wrong = WaitForTheWindow();
+    ASSERT_EQ(wrong, "");
+    ASSERT_TRUE(e2e::Running(m_program));
+
+    // weston passes the keys its X window gets to the focused surface, the new window. It may
+    // give that surface the focus only after the first frames are on screen, so Escape is pressed
+    // again until the program has gone (or a minute has passed).
+    for (int press = 0; press < 20 && e2e::Running(m_program); ++press) {
+        X({"xdotool", "windowfocus", "--sync", m_output});
+        X({"xdotool", "key", "Escape"});
+        e2e::WaitFor(3, [&] { return !e2e::Running(m_program); });
+    }
+    const e2e::Result r = e2e::Wait(m_program, 60);
+    EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+}
+
+TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZero) {
+    StartWaylandProgram();
+    ASSERT_EQ(WaitForTheWindow(), "");
+    // The close button is the title bar's last, at its right end. weston's X11 back end moves its
+    // pointer by the X pointer's motion, so the pointer goes to the corner first, where both meet.
+    const std::string x = std::to_string(m_client.left + 800 - 17);
+    const std::string y = std::to_string(m_client.top - 12);
+    X({"xdotool", "mousemove", "--window", m_output, "0", "0"});
+    X({"xdotool", "mousemove", "--window", m_output, x, y});
+    X({"xdotool", "click", "1"});
+    const e2e::Result r = e2e::Wait(m_program, 60);
+    EXPECT_FALSE(r.timedOut) << "the close button at " << x << "," << y << " did not close the window";
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+}
+
+}  // namespace
