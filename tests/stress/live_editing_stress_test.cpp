@@ -38,18 +38,19 @@ TEST(LiveEditingStress, TwoHundredSavesLeaveMemoryFlatAndNoReference) {
     EXPECT_FALSE(e2e::IsRed(shot.At(80, 30))) << "the burst did not end on its last save";
     EXPECT_FALSE(e2e::IsClearBlue(shot.At(80, 30))) << "no torus";
 
-    std::int64_t residentAt20 = 0;
+    // Resident memory after saves 20, 110 and 200: a leak grows in every stretch of ninety saves,
+    // while the allocator and the driver (zink's caches more than llvmpipe's) settle early.
+    std::int64_t resident[3] = {};
     for (int save = 1; save <= 200 && !HasFatalFailure(); ++save) {
         const bool bad = save % 10 == 0;
         p.Write("Corvane.hlsl", bad ? broken : (save % 2 ? red : original));
         last = p.WaitForReload(last.number, !bad);
         ASSERT_GT(last.number, 0) << "save " << save << "\n" << p.Out() << p.Err();
-        if (save == 20) residentAt20 = p.ResidentKiB();
+        if (save == 20 || save == 110 || save == 200) resident[save / 90] = p.ResidentKiB();
     }
-    const std::int64_t residentAt200 = p.ResidentKiB();
-    std::printf("resident memory after save 20: %.1f MiB, after save 200: %.1f MiB\n", residentAt20 / 1024.0,
-                residentAt200 / 1024.0);
-    EXPECT_LT(residentAt200 - residentAt20, 8 * 1024) << "memory grows with the saves";
+    std::printf("resident memory after save 20: %.1f MiB, 110: %.1f MiB, 200: %.1f MiB\n", resident[0] / 1024.0,
+                resident[1] / 1024.0, resident[2] / 1024.0);
+    EXPECT_LT(resident[2] - resident[1], 4 * 1024) << "memory grows with the saves";
 
     const e2e::Result r = p.Stop();
     EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
