@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/staging_access.h"
 
 namespace d3d10 {
@@ -48,9 +49,14 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
         glNamedBufferStorage(buffer->m_buffer, desc.ByteWidth, data, flags);
         if (desc.Usage == D3D10_USAGE_DYNAMIC) buffer->m_cpu.assign(desc.ByteWidth, 0);
     }
+    static constexpr const char* kUsage[] = {"DEFAULT", "IMMUTABLE", "DYNAMIC", "STAGING"};
+    buffer->SetDefaultLabel("Buffer " + std::to_string(desc.ByteWidth) + " B " + BindFlagNames(desc.BindFlags) + " " +
+                            kUsage[desc.Usage <= D3D10_USAGE_STAGING ? static_cast<UINT>(desc.Usage) : 0u]);
     *out = buffer;
     return S_OK;
 }
+
+void Buffer::LabelGl(std::string_view label) { LabelGlObject(GL_BUFFER, m_buffer, label); }
 
 GLuint Buffer::Feedback() {
     if (m_feedback == 0 && m_buffer != 0 && (m_desc.BindFlags & D3D10_BIND_STREAM_OUTPUT)) glCreateTransformFeedbacks(1, &m_feedback);

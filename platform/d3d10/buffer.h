@@ -34,6 +34,7 @@ public:
 private:
     Buffer(Device& device, const D3D10_BUFFER_DESC& desc) : DeviceChild(device), m_desc(desc) {}
     ~Buffer() override;
+    void LabelGl(std::string_view label) override;
 
     D3D10_BUFFER_DESC m_desc;
     GLuint m_buffer = 0;

@@ -1,7 +1,9 @@
 // The Direct3D 10 and DXGI surface that the program and the helper library use: enumerations,
 // descriptions and interfaces with their Windows names, values and parameter names. Implemented on
-// OpenGL 4.5 core in this folder. Left out: 1D/3D textures, queries, predicates, stream output,
-// multisampled resources, and every method nothing here calls.
+// OpenGL 4.5 core in this folder. Two interfaces of this layer's own close the file: frame markers
+// for capture tools and the frame inspection behind stage views and per-pass GPU times. Left out:
+// 1D/3D textures, queries, predicates, stream output, multisampled resources, private-data
+// interfaces (SetPrivateDataInterface), and every method nothing here calls.
 #pragma once
 
 #include "platform/win/com.h"
@@ -546,11 +548,19 @@ struct D3D10_SAMPLER_DESC {
 
 struct ID3D10Device;
 
+// Private data under this id is the object's name (bytes of text, no terminator needed); the
+// layer gives it to GL as the object's debug label, so capture tools show it.
+constexpr GUID WKPDID_D3DDebugObjectName{0x429b8c22, 0x9188, 0x4b0c, {0x87, 0x42, 0xac, 0xb0, 0xbf, 0x85, 0xc2, 0x00}};
+
 struct ID3D10DeviceChild : IUnknown {
     using Parent = IUnknown;
     static constexpr GUID kIid{0x9b7e4c00, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
     // Returns an added reference to the device that created this object.
     virtual void GetDevice(ID3D10Device** ppDevice) = 0;
+    // As Direct3D: *pDataSize in, the bytes copied out; DXGI_ERROR_MORE_DATA (with the size) when
+    // pData is too small, DXGI_ERROR_NOT_FOUND for an id never set. Setting DataSize 0 removes it.
+    virtual HRESULT GetPrivateData(REFGUID guid, UINT* pDataSize, void* pData) = 0;
+    virtual HRESULT SetPrivateData(REFGUID guid, UINT DataSize, const void* pData) = 0;
 };
 
 struct ID3D10Resource : ID3D10DeviceChild {
@@ -772,6 +782,53 @@ struct ID3D10Device : IUnknown {
     virtual HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) = 0;
 };
 
+// ---------------------------------------------------------------------------------------------
+// This layer's own interfaces; the device answers QueryInterface for both.
+
+// Groups of GL commands for capture tools (KHR_debug groups, as RenderDoc and apitrace show them).
+// A pass group is what one effect pass draws: it stays open until the next BeginPass, a clear of a
+// target the pass does not draw to, the end of the enclosing event, or Present. Events nest and
+// hold pass groups. With GL debug output off, pass timing off and no stage view, every call
+// returns at once.
+struct ID3D10FrameMarkers : IUnknown {
+    using Parent = IUnknown;
+    static constexpr GUID kIid{0x6a1f3c52, 0x0d7e, 0x4b19, {0x9e, 0x33, 0x51, 0xc4, 0x8a, 0x07, 0x2d, 0xe1}};
+    virtual void BeginPass(LPCSTR Name) = 0;
+    virtual void BeginEvent(LPCSTR Name) = 0;
+    virtual void EndEvent() = 0;
+    // TRUE while the markers are recorded for anyone.
+    virtual BOOL GetStatus() = 0;
+};
+
+struct D3D10_PASS_TIME {
+    LPCSTR Name;  // valid while the device lives
+    UINT Draws;
+    double Milliseconds;
+};
+
+// Stage views (what the window shows instead of the frame) and per-pass GPU times.
+struct ID3D10FrameInspection : IUnknown {
+    using Parent = IUnknown;
+    static constexpr GUID kIid{0x6a1f3c53, 0x0d7e, 0x4b19, {0x9e, 0x33, 0x51, 0xc4, 0x8a, 0x07, 0x2d, 0xe1}};
+    // View 0 is the frame; view k (1..n) is the k-th rendered image a pass read this frame, as it
+    // read it; view n + 1 is the stencil buffer the frame last tested against, as grey levels.
+    virtual void SetStageView(UINT View) = 0;
+    virtual UINT GetStageView() = 0;
+    // Views the last finished frame offered, the frame itself included (1 before any frame).
+    virtual UINT GetStageViewCount() = 0;
+    // Draws the chosen view over pTarget and writes its caption ("Pass · variable"). S_FALSE when
+    // the frame is chosen or the last frame did not have the chosen view (nothing drawn).
+    virtual HRESULT ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, UINT CaptionSize) = 0;
+    // Timer queries around every outermost group; results come a few frames after the frame.
+    virtual void SetPassTiming(BOOL Enable) = 0;
+    // The oldest frame whose times are read back and not yet returned: its index (0 = the first
+    // frame presented after SetPassTiming(TRUE)), its GPU time from the first command to the end of
+    // Present, and up to Capacity groups in the order they ran. S_FALSE when none is ready; with
+    // Wait, a pending frame is waited for instead.
+    virtual HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, D3D10_PASS_TIME* pTimes, UINT Capacity,
+                                 UINT* pCount) = 0;
+};
+
 // Creates a device on an OpenGL 4.5 core context for pSwapChainDesc->OutputWindow (an HWND from
 // the framework's window) and its swap chain. DriverType picks the GL driver: HARDWARE a GPU
 // driver, WARP Mesa's llvmpipe, REFERENCE Mesa's softpipe; DXGI_ERROR_UNSUPPORTED when that
@@ -779,6 +836,15 @@ struct ID3D10Device : IUnknown {
 // One device lives at a time (its context stays current from creation on): while one does, this
 // fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
+
+// Names a device object under WKPDID_D3DDebugObjectName (null objects are skipped).
+inline void SetDebugObjectName(ID3D10DeviceChild* pChild, const char* pName, UINT Length) {
+    if (pChild != nullptr && pName != nullptr) pChild->SetPrivateData(WKPDID_D3DDebugObjectName, Length, pName);
+}
+template <UINT N>
+inline void SetDebugObjectName(ID3D10DeviceChild* pChild, const char (&name)[N]) {
+    SetDebugObjectName(pChild, name, N - 1);
+}
 
 inline UINT D3D10CalcSubresource(UINT MipSlice, UINT ArraySlice, UINT MipLevels) {
     return MipSlice + ArraySlice * MipLevels;

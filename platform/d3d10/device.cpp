@@ -90,14 +90,19 @@ Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driv
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
+    m_debugOutput = GlDebugWanted();
+    UpdateMarkersOn();
     m_gl.Initialize();
     glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);
+    LabelGlObject(GL_PROGRAM_PIPELINE, m_programPipeline, "Device program pipeline");
+    LabelGlObject(GL_VERTEX_ARRAY, m_emptyVao, "Device vertex array without inputs");
     // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
     // vertex slot without a buffer), so every missing buffer becomes this one.
     const std::vector<std::uint8_t> zeros(65536, 0);
     glCreateBuffers(1, &m_zeroBuffer);
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
+    LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     D3D10_SAMPLER_DESC sd{};
     sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
     sd.AddressU = sd.AddressV = sd.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
@@ -105,6 +110,7 @@ void Device::InitializeGl() {
     sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
     sd.MaxLOD = D3D10_FLOAT32_MAX;
     m_defaultSampler = SamplerState::MakeGlSampler(sd);
+    LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
     m_framebuffers.reserve(16);
 }
 
@@ -112,6 +118,8 @@ Device::~Device() {
     EndStreamOutput();
     m_state = PipelineState{};
     m_programs.Clear();
+    m_passTimer.Enable(false);
+    m_stageViews.Release();
     if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
     for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
     glDeleteSamplers(1, &m_defaultSampler);
@@ -153,6 +161,15 @@ GLuint Device::FramebufferFor(const FramebufferKey& key) {
     }
     const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "d3d10: framebuffer incomplete (0x%x)\n", status);
+    // By GL texture names: the textures' own labels say what they are.
+    std::string label = "Framebuffer colour";
+    for (GLuint c : key.color) {
+        label += ' ';
+        label += c ? std::to_string(c) : std::string("-");
+    }
+    label += key.depth == 0 ? " no depth" : key.stencil ? " depth-stencil " : " depth ";
+    if (key.depth) label += std::to_string(key.depth);
+    LabelGlObject(GL_FRAMEBUFFER, fbo, label);
     m_framebuffers.push_back({key, fbo});
     return fbo;
 }
@@ -181,6 +198,7 @@ GLuint Device::FramebufferFor(Texture2D& colorTexture) {
 
 void Device::ForgetTexture(GLuint texture) {
     m_gl.ForgetTexture(texture);
+    m_stageViews.Forget(texture);
     for (std::size_t i = 0; i < m_framebuffers.size();) {
         const FramebufferKey& k = m_framebuffers[i].key;
         bool uses = k.depth == texture;

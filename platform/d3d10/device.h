@@ -4,9 +4,11 @@
 // changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
 // current one for everything it and its objects do. Stream output is GL transform feedback: a
 // capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append; DrawAuto draws what the last capture into its buffer wrote. Left out: queries
-// other than events, predication, multisampling, appending across SOSetTargets calls (an offset of
-// -1 starts at 0), several live devices.
+// one binding append (another stream-output shader in between begins a new capture); DrawAuto
+// draws what the last capture into its buffer wrote. The device also carries this layer's frame
+// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
+// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
+// appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -17,12 +19,14 @@
 
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/gl_state.h"
+#include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
+#include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
 
 namespace d3d10 {
 
-class Device final : public com::Object<ID3D10Device, IDXGIDevice> {
+class Device final : public com::Object<ID3D10Device, IDXGIDevice, ID3D10FrameMarkers, ID3D10FrameInspection> {
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
@@ -102,6 +106,20 @@ public:
     void ClearState() override;
     void Flush() override;
 
+    // ID3D10FrameMarkers
+    void BeginPass(LPCSTR Name) override;
+    void BeginEvent(LPCSTR Name) override;
+    void EndEvent() override;
+    BOOL GetStatus() override { return m_markersOn ? TRUE : FALSE; }
+
+    // ID3D10FrameInspection
+    void SetStageView(UINT View) override;
+    UINT GetStageView() override;
+    UINT GetStageViewCount() override;
+    HRESULT ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, UINT CaptionSize) override;
+    void SetPassTiming(BOOL Enable) override;
+    HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, D3D10_PASS_TIME* pTimes, UINT Capacity, UINT* pCount) override;
+
     // Creation
     HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) override;
     HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) override;
@@ -130,6 +148,9 @@ public:
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
     // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
     void MarkRasterizerDirty() { m_dirty |= kDirtyRasterizer; }
+    // Present, after its blit: closes the open pass group and ends the frame for the markers,
+    // the timer and the stage views.
+    void EndFrame();
     // The framebuffer with exactly these attachments (made once, then cached).
     GLuint FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
     GLuint FramebufferFor(Texture2D& colorTexture);
@@ -198,6 +219,24 @@ private:
     template <class DrawCall>
     void Submit(DrawCall&& draw);
 
+    // Markers (frame_markers.cpp).
+    static constexpr std::uint16_t kNoName = 0xffff;
+    static constexpr std::uint32_t kMaxEventDepth = 16;
+    struct OpenGroup {
+        bool glPushed = false;
+        bool timed = false;
+        std::uint16_t name = kNoName;
+    };
+    void UpdateMarkersOn();
+    std::uint16_t Intern(const char* name);
+    // Closes the open pass, then pushes and times a group as the markers want it.
+    OpenGroup OpenMarker(LPCSTR name);
+    void CloseMarker(const OpenGroup& group);
+    void ClosePass();
+    // A clear of `resource`: the open pass ends unless the resource is one of its targets.
+    void NoteClear(const ID3D10Resource* resource);
+    void NoteDraw();
+
     SDL_Window* m_window;
     SDL_GLContext m_context;
     D3D10_DRIVER_TYPE m_driverType;
@@ -234,6 +273,20 @@ private:
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     std::vector<FramebufferEntry> m_framebuffers;
+
+    bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
+    bool m_markersOn = false;    // debug output, timing or a stage view wants markers
+    bool m_passOpen = false;
+    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
+    OpenGroup m_pass;
+    std::array<OpenGroup, kMaxEventDepth> m_events{};
+    std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded
+    std::uint32_t m_passSerial = 0;    // counts BeginPass calls, so stage views tell passes apart
+    std::uint32_t m_groupDraws = 0;    // draws since the timed group began
+    std::array<std::array<char, 64>, 64> m_names{};  // pass and event names, never forgotten
+    std::uint16_t m_nameCount = 0;
+    PassTimer m_passTimer;
+    StageViews m_stageViews;
 
     StateCache<DepthStencilState, D3D10_DEPTH_STENCIL_DESC> m_depthStencilStates;
     StateCache<BlendState, D3D10_BLEND_DESC> m_blendStates;

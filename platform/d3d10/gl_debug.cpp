@@ -1,5 +1,5 @@
 // KHR_debug callback: prints and counts GL API errors; other message types (performance,
-// portability) and shader-compiler messages are not printed here.
+// portability, group markers) and shader-compiler messages are not printed here. Object labels.
 #include "platform/d3d10/gl_debug.h"
 
 #include <epoxy/gl.h>
@@ -42,6 +42,13 @@ void InstallGlDebugOutput() {
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageCallback(OnGlMessage, nullptr);
     glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+}
+
+void LabelGlObject(GLenum identifier, GLuint name, std::string_view label) {
+    if (name == 0) return;
+    // GL_MAX_LABEL_LENGTH is at least 256 with the terminator.
+    const std::size_t length = label.size() < 255 ? label.size() : 255;
+    glObjectLabel(identifier, name, static_cast<GLsizei>(length), label.data());
 }
 
 std::uint64_t GlErrorCount() { return g_errorCount.load(); }

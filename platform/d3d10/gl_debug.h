@@ -1,10 +1,14 @@
-// GL error reporting through KHR_debug: every GL error message goes to stderr with a "GL error:"
-// prefix and is counted, so tests can require a clean run. On in debug builds, and in release
-// builds when GLOWAPP_GL_DEBUG=1 (the test environment sets it); otherwise nothing is installed and
-// the count stays 0.
+// KHR_debug: GL error reporting, where every GL error message goes to stderr with a "GL error:"
+// prefix and is counted, so tests can require a clean run; and object labels. Debug output is on in
+// debug builds, and in release builds when GLOWAPP_GL_DEBUG=1 (the test environment sets it);
+// otherwise nothing is installed and the count stays 0. Labels are set either way: they cost one
+// call at creation and capture tools read them without debug output.
 #pragma once
 
+#include <epoxy/gl.h>
+
 #include <cstdint>
+#include <string_view>
 
 namespace d3d10 {
 
@@ -13,6 +17,9 @@ bool GlDebugWanted();
 
 // Installs the callback on the current context when GlDebugWanted().
 void InstallGlDebugOutput();
+
+// glObjectLabel, cut to the 255 bytes every implementation accepts.
+void LabelGlObject(GLenum identifier, GLuint name, std::string_view label);
 
 // GL errors reported since the process started.
 std::uint64_t GlErrorCount();

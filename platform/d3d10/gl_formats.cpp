@@ -140,6 +140,42 @@ constexpr Pair kTopologies[] = {
 
 }  // namespace
 
+namespace {
+struct FormatName {
+    UINT value;
+    const char* name;
+};
+constexpr FormatName kFormatNames[] = {
+#define X(name, value) {value, #name},
+#include "platform/d3d10/dxgi_formats.inc"
+#undef X
+};
+}  // namespace
+
+std::string BindFlagNames(UINT bindFlags) {
+    static constexpr struct {
+        UINT flag;
+        const char* name;
+    } kNames[] = {{D3D10_BIND_VERTEX_BUFFER, "VERTEX_BUFFER"}, {D3D10_BIND_INDEX_BUFFER, "INDEX_BUFFER"},
+                  {D3D10_BIND_CONSTANT_BUFFER, "CONSTANT_BUFFER"}, {D3D10_BIND_SHADER_RESOURCE, "SHADER_RESOURCE"},
+                  {D3D10_BIND_STREAM_OUTPUT, "STREAM_OUTPUT"}, {D3D10_BIND_RENDER_TARGET, "RENDER_TARGET"},
+                  {D3D10_BIND_DEPTH_STENCIL, "DEPTH_STENCIL"}};
+    std::string text;
+    for (const auto& n : kNames) {
+        if ((bindFlags & n.flag) == 0) continue;
+        if (!text.empty()) text += '|';
+        text += n.name;
+    }
+    return text.empty() ? "NONE" : text;
+}
+
+const char* DxgiFormatName(DXGI_FORMAT format) {
+    for (const FormatName& f : kFormatNames) {
+        if (f.value == static_cast<UINT>(format)) return f.name;
+    }
+    return "Unknown format";
+}
+
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format) {
     if (format == DXGI_FORMAT_UNKNOWN) return nullptr;
     for (const TextureFormatInfo& info : kTextureFormats) {

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/d3d10/d3d10.h"
 
@@ -26,6 +27,13 @@ struct TextureFormatInfo {
 };
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
+
+// The format's name without the DXGI_FORMAT_ prefix ("R8G8B8A8_UNORM_SRGB"); "Unknown format" for a
+// value outside the list.
+const char* DxgiFormatName(DXGI_FORMAT format);
+
+// D3D10_BIND_* flags as "RENDER_TARGET|SHADER_RESOURCE" ("NONE" for 0), for debug labels.
+std::string BindFlagNames(UINT bindFlags);
 
 // Bytes of one row of texels (or of 4x4 blocks) and the number of such rows in a mip of width x height.
 std::uint32_t RowPitch(const TextureFormatInfo& info, std::uint32_t width);

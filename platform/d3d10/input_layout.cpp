@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/gl_formats.h"
 #include "platform/d3d10/shader_bytecode.h"
 
@@ -90,9 +91,15 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
     for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
         if (slotUsed[slot] && stepRate[slot] != 0) glVertexArrayBindingDivisor(vao, slot, stepRate[slot]);
     }
-    *out = new InputLayout(device, vao, slotMask);
+    std::string label = "InputLayout";
+    for (UINT i = 0; i < count; ++i) label += std::string(" ") + elements[i].SemanticName + std::to_string(elements[i].SemanticIndex);
+    auto* layout = new InputLayout(device, vao, slotMask);
+    layout->SetDefaultLabel(std::move(label));
+    *out = layout;
     return S_OK;
 }
+
+void InputLayout::LabelGl(std::string_view label) { LabelGlObject(GL_VERTEX_ARRAY, m_vao, label); }
 
 InputLayout::~InputLayout() {
     Owner().ForgetVertexArray(m_vao);

@@ -23,6 +23,7 @@ public:
 private:
     InputLayout(Device& device, GLuint vao, std::uint32_t slotMask) : DeviceChild(device), m_vao(vao), m_slotMask(slotMask) {}
     ~InputLayout() override;
+    void LabelGl(std::string_view label) override;
 
     GLuint m_vao;
     std::uint32_t m_slotMask;

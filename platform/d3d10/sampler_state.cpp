@@ -2,8 +2,10 @@
 #include "platform/d3d10/sampler_state.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/gl_formats.h"
 
 namespace d3d10 {
@@ -39,10 +41,25 @@ GLuint SamplerState::MakeGlSampler(const D3D10_SAMPLER_DESC& d) {
     return s;
 }
 
+namespace {
+
+// "SamplerState point/linear/anisotropic, address U/V/W" in Direct3D's words.
+std::string DefaultLabel(const D3D10_SAMPLER_DESC& d) {
+    static constexpr const char* kAddress[] = {"?", "WRAP", "MIRROR", "CLAMP", "BORDER", "MIRROR_ONCE"};
+    const auto address = [](D3D10_TEXTURE_ADDRESS_MODE m) { return kAddress[m <= D3D10_TEXTURE_ADDRESS_MIRROR_ONCE ? static_cast<UINT>(m) : 0u]; };
+    const char* filter = (d.Filter & 0x40) ? "ANISOTROPIC" : (d.Filter & 0x15) == 0x15 ? "LINEAR" : (d.Filter & 0x15) == 0 ? "POINT" : "MIXED";
+    return std::string("SamplerState ") + ((d.Filter & 0x80) ? "COMPARISON_" : "") + filter + " " + address(d.AddressU) + "/" +
+           address(d.AddressV) + "/" + address(d.AddressW);
+}
+
+}  // namespace
+
 HRESULT SamplerState::Create(Device& device, const D3D10_SAMPLER_DESC& desc, SamplerState** out) {
     const GLuint s = MakeGlSampler(desc);
     if (s == 0) return E_INVALIDARG;
-    *out = new SamplerState(device, desc, s);
+    auto* state = new SamplerState(device, desc, s);
+    state->SetDefaultLabel(DefaultLabel(desc));
+    *out = state;
     return S_OK;
 }
 
@@ -52,6 +69,8 @@ bool SamplerState::SameDesc(const D3D10_SAMPLER_DESC& d) const {
            m.MipLODBias == d.MipLODBias && m.MaxAnisotropy == d.MaxAnisotropy && m.ComparisonFunc == d.ComparisonFunc &&
            std::memcmp(m.BorderColor, d.BorderColor, sizeof(m.BorderColor)) == 0 && m.MinLOD == d.MinLOD && m.MaxLOD == d.MaxLOD;
 }
+
+void SamplerState::LabelGl(std::string_view label) { LabelGlObject(GL_SAMPLER, m_sampler, label); }
 
 SamplerState::~SamplerState() { glDeleteSamplers(1, &m_sampler); }
 

@@ -23,6 +23,7 @@ private:
     SamplerState(Device& device, const D3D10_SAMPLER_DESC& desc, GLuint sampler) : DeviceChild(device), m_desc(desc), m_sampler(sampler) {}
     ~SamplerState() override;
     void FinalRelease() override;
+    void LabelGl(std::string_view label) override;
 
     D3D10_SAMPLER_DESC m_desc;
     GLuint m_sampler;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 
 namespace d3d10 {
 namespace {
@@ -80,6 +81,7 @@ GlShaderProgram& GlShaderProgram::operator=(GlShaderProgram&& other) noexcept {
         m_samplers = std::move(other.m_samplers);
         m_variants = std::move(other.m_variants);
         m_placements = std::move(other.m_placements);
+        m_label = std::move(other.m_label);
         other.m_program = 0;
         other.m_variants.clear();
         other.m_placements.clear();
@@ -232,8 +234,10 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
     for (const Variant& v : m_variants) {
         if (v.producer == producer->m_serial) return v.program;
     }
-    // Inputs the producer writes with the same shape take its locations; the others get
-    // locations it does not write, where GL reads undefined values without a link error.
+    // Inputs the producer writes with the same registers and scalar type take its locations; a
+    // vector it writes wider is read in part, as a Direct3D register mask reads it (llvmpipe and
+    // zink read the leading components of the location). The others get locations it does not
+    // write, where GL reads undefined values without a link error.
     std::array<std::uint8_t, kMaxVaryingRegisters> locations{};
     std::uint32_t used = producer->m_writtenLocations;
     std::array<bool, kMaxVaryingRegisters> placed{};
@@ -242,7 +246,7 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
         std::uint32_t reg = 0;
         const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex, &reg);
         if (out != nullptr && reg == 0 && out->semanticIndex == in.semanticIndex && out->registers == in.registers &&
-            out->componentCount == in.componentCount && out->type == in.type) {
+            out->componentCount >= in.componentCount && out->type == in.type) {
             locations[i] = static_cast<std::uint8_t>(out->location);
             placed[i] = true;
         }
@@ -265,7 +269,10 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
         }
         if (v.program == 0) {
             v.program = Compile(locations, "linking stages");
-            if (v.program != 0) m_placements.push_back(v.program);
+            if (v.program != 0) {
+                m_placements.push_back(v.program);
+                LabelGlObject(GL_PROGRAM, v.program, m_label);
+            }
         }
     }
     m_variants.push_back(v);
@@ -280,6 +287,16 @@ HRESULT Shader<Iface, kStage>::Create(Device& device, const void* bytecode, SIZE
     if (FAILED(hr)) return hr;
     *out = new Shader(device, std::move(program));
     return S_OK;
+}
+
+void GlShaderProgram::SetLabel(std::string_view label) {
+    m_label = label;
+    ForEachProgram([&](GLuint p) { LabelGlObject(GL_PROGRAM, p, m_label); });
+}
+
+template <class Iface, ShaderStage kStage>
+void Shader<Iface, kStage>::LabelGl(std::string_view label) {
+    m_program.SetLabel(label);
 }
 
 template class Shader<ID3D10VertexShader, ShaderStage::Vertex>;

@@ -4,9 +4,10 @@
 // producer writes the same semantic name and index, with one program per placement, made at the
 // first draw that needs it and kept. A geometry shader can stream out (transform feedback through
 // GLSL xfb qualifiers); one made from a vertex shader blob streams that vertex shader's outputs and
-// runs in place of the bound vertex shader, as no geometry stage is needed for it. Left out: an
-// input whose producer writes its semantic with another shape or type (it gets a location nothing
-// writes, so it reads undefined values), appending to a stream-output buffer across bindings.
+// runs in place of the bound vertex shader, as no geometry stage is needed for it. An input may
+// read fewer components than its producer writes. Left out: an input whose producer writes its
+// semantic with other registers or another scalar type (it gets a location nothing writes, so it
+// reads undefined values), appending to a stream-output buffer across bindings.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -41,6 +42,9 @@ public:
     // placement once and keeps it; 0 when that compile fails.
     GLuint ProgramFor(const GlShaderProgram* producer);
     GLuint Program() const { return m_program; }
+    // The debug label of every program this object made and makes (a program shared with another
+    // shader of the same GLSL carries the label given last).
+    void SetLabel(std::string_view label);
     // Every program this object holds.
     template <class F>
     void ForEachProgram(F&& f) const {
@@ -89,6 +93,7 @@ private:
     std::vector<ShaderCombinedSampler> m_samplers;
     std::vector<Variant> m_variants;   // one per producer seen
     std::vector<GLuint> m_placements;  // the programs besides m_program, each once
+    std::string m_label;
 };
 
 template <class Iface, ShaderStage kStage>
@@ -101,8 +106,11 @@ public:
     const GlShaderProgram& Gl() const { return m_program; }
 
 private:
-    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {}
+    Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {
+        this->SetDefaultLabel(kStage == ShaderStage::Vertex ? "VertexShader" : kStage == ShaderStage::Pixel ? "PixelShader" : "GeometryShader");
+    }
     ~Shader() override = default;
+    void LabelGl(std::string_view label) override;
 
     GlShaderProgram m_program;
 };

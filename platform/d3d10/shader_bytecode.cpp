@@ -9,7 +9,7 @@ namespace d3d10 {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x42534c47u;  // "GLSB"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint32_t kMaxEntries = 256;
 constexpr std::uint32_t kMaxSlot = 128;
 
@@ -112,6 +112,7 @@ std::vector<std::uint8_t> SerializeShaderBytecode(const ShaderBytecode& b) {
         w.U32(s.unit);
         w.U32(s.textureSlot);
         w.U32(s.samplerSlot);
+        w.Str(s.textureName);
     }
     return w.Take();
 }
@@ -145,7 +146,7 @@ std::optional<ShaderBytecode> ParseShaderBytecode(const void* data, std::size_t 
     if (!r.Count(n)) return std::nullopt;
     b.samplers.resize(n);
     for (ShaderCombinedSampler& s : b.samplers) {
-        if (!r.U32(s.unit) || !r.U32(s.textureSlot) || !r.U32(s.samplerSlot)) return std::nullopt;
+        if (!r.U32(s.unit) || !r.U32(s.textureSlot) || !r.U32(s.samplerSlot) || !r.Str(s.textureName)) return std::nullopt;
         if (s.unit >= 3 * kTextureUnitsPerStage || s.textureSlot >= kMaxSlot) return std::nullopt;
         if (s.samplerSlot != kNoSamplerSlot && s.samplerSlot >= 16) return std::nullopt;
     }

@@ -51,6 +51,7 @@ struct ShaderCombinedSampler {
     std::uint32_t unit = 0;         // TextureUnit(stage, k)
     std::uint32_t textureSlot = 0;  // t<textureSlot>
     std::uint32_t samplerSlot = kNoSamplerSlot;
+    std::string textureName;  // the shader's name for the texture (what stage views show)
 };
 
 // What a geometry shader reads and writes per primitive (None for the other stages).

@@ -2,6 +2,7 @@
 #include "platform/d3d10/shader_resource_view.h"
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/render_target_view.h"
 
 namespace d3d10 {
@@ -32,9 +33,14 @@ HRESULT ShaderResourceView::Create(Device& device, ID3D10Resource* resource, con
         glTextureView(view->m_view, GL_TEXTURE_2D, texture->GlName(), texture->Format().internalFormat,
                       desc.Texture2D.MostDetailedMip, desc.Texture2D.MipLevels, 0, 1);
     }
+    view->SetDefaultLabel("ShaderResourceView mips " + std::to_string(desc.Texture2D.MostDetailedMip) + "+" +
+                          std::to_string(desc.Texture2D.MipLevels));
     *out = view;
     return S_OK;
 }
+
+// Only a view of its own (a narrower mip range) is a GL object; otherwise the texture's label shows.
+void ShaderResourceView::LabelGl(std::string_view label) { LabelGlObject(GL_TEXTURE, m_view, label); }
 
 ShaderResourceView::~ShaderResourceView() {
     if (m_view) {

@@ -22,6 +22,7 @@ private:
     ShaderResourceView(Device& device, Texture2D& texture, const D3D10_SHADER_RESOURCE_VIEW_DESC& desc)
         : DeviceChild(device), m_texture(&texture), m_desc(desc) {}
     ~ShaderResourceView() override;
+    void LabelGl(std::string_view label) override;
 
     com::Ptr<Texture2D> m_texture;
     D3D10_SHADER_RESOURCE_VIEW_DESC m_desc;

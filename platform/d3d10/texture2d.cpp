@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/staging_access.h"
 
 namespace d3d10 {
@@ -94,9 +95,13 @@ HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, co
             }
         }
     }
+    texture->SetDefaultLabel("Texture2D " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + " " +
+                             DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
     *out = texture;
     return S_OK;
 }
+
+void Texture2D::LabelGl(std::string_view label) { LabelGlObject(GL_TEXTURE, m_texture, label); }
 
 Texture2D::~Texture2D() {
     if (m_texture) {

@@ -39,6 +39,7 @@ private:
     Texture2D(Device& device, const D3D10_TEXTURE2D_DESC& desc, const TextureFormatInfo& format)
         : DeviceChild(device), m_desc(desc), m_format(&format) {}
     ~Texture2D() override;
+    void LabelGl(std::string_view label) override;
 
     D3D10_TEXTURE2D_DESC m_desc;
     const TextureFormatInfo* m_format;

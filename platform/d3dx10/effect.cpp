@@ -135,6 +135,7 @@ void EffectPass::Bind(ID3D10Device* device, d3d10::ShaderStage stage, const Stag
 HRESULT EffectPass::Apply(UINT) {
     if (m_effect == nullptr) return E_FAIL;
     ID3D10Device* device = m_effect->m_device.Get();
+    if (m_effect->m_markers) m_effect->m_markers->BeginPass(m_groupName.c_str());
     for (std::uint32_t slot : m_uploads) {
         EffectConstantBuffer& cb = m_effect->m_cbuffers[slot];
         if (!cb.dirty) continue;
@@ -188,6 +189,14 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
                       const std::string& fileName, Effect** ppEffect, std::string& errors) {
     com::Ptr<Effect> effect = com::Ptr<Effect>::Adopt(new Effect);
     effect->m_device = device;
+    if (FAILED(device->QueryInterface(ID3D10FrameMarkers::kIid, reinterpret_cast<void**>(effect->m_markers.ReleaseAndGetAddressOf())))) {
+        effect->m_markers.Reset();
+    }
+    // Capture tools show device objects by these names.
+    const auto name = [&](ID3D10DeviceChild* child, const std::string& what) {
+        const std::string text = fileName + " " + what;
+        SetDebugObjectName(child, text.data(), static_cast<UINT>(text.size()));
+    };
     effect->m_shaders = std::move(shaders);
     const std::vector<EffectShader>& compiled = effect->m_shaders;
     auto fail = [&](HRESULT hr, const std::string& what) {
@@ -216,6 +225,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
         D3D10_BUFFER_DESC desc{size, D3D10_USAGE_DEFAULT, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
         const HRESULT hr = device->CreateBuffer(&desc, nullptr, cb.buffer.ReleaseAndGetAddressOf());
         if (FAILED(hr)) return fail(hr, "CreateBuffer for " + cb.name);
+        name(cb.buffer.Get(), cb.name);
     }
 
     effect->m_textures.resize(parsed.textures.size());
@@ -223,6 +233,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
     for (std::size_t i = 0; i < parsed.samplers.size(); ++i) {
         const HRESULT hr = device->CreateSamplerState(&parsed.samplers[i].desc, effect->m_samplers[i].ReleaseAndGetAddressOf());
         if (FAILED(hr)) return fail(hr, "CreateSamplerState for " + parsed.samplers[i].name);
+        name(effect->m_samplers[i].Get(), parsed.samplers[i].name);
     }
 
     // Variables in declaration order.
@@ -288,6 +299,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
             }
         }
         if (FAILED(hr)) return fail(hr, "creating the shader of " + compiled[i].entry);
+        name(deviceShaders[i].Get(), compiled[i].entry + " " + compiled[i].profile);
     }
 
     for (fx::TechniqueDecl& t : parsed.techniques) {
@@ -298,6 +310,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
             auto pass = std::make_unique<EffectPass>();
             pass->m_effect = effect.Get();
             pass->m_name = p.name;
+            pass->m_groupName = t.name + "/" + p.name;
             // The parser resolved every shader a pass names and every state it assigns; a name
             // not found here is a broken invariant, caught in debug builds and failed cleanly in
             // release ones rather than indexing with -1.

@@ -118,6 +118,7 @@ private:
 
     Effect* m_effect = nullptr;
     std::string m_name;
+    std::string m_groupName;  // "Technique/Pass", the pass group capture tools and timings show
     bool m_setVS = false, m_setGS = false, m_setPS = false;
     com::Ptr<ID3D10VertexShader> m_vs;
     com::Ptr<ID3D10GeometryShader> m_gs;
@@ -187,6 +188,7 @@ private:
     ~Effect() override = default;
 
     com::Ptr<ID3D10Device> m_device;
+    com::Ptr<ID3D10FrameMarkers> m_markers;  // null on a device without them
     std::vector<EffectConstantBuffer> m_cbuffers;  // index = slot
     std::vector<com::Ptr<ID3D10ShaderResourceView>> m_textures;
     std::vector<com::Ptr<ID3D10SamplerState>> m_samplers;

@@ -33,6 +33,27 @@ struct IncludeData {
 
 using SourceFiles = std::map<std::filesystem::path, std::string>;
 
+std::string NestedTooDeeply() { return "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep"; }
+std::string TooManyIncludes() { return "more than " + std::to_string(kMaxIncludes) + " #include directives"; }
+
+// glslang goes on after a refused #include and reports every later one of the same tree, so a
+// header that includes itself gives hundreds of lines; the first of them says it all.
+std::string FirstIncludeLimitLineOnly(const std::string& messages) {
+    std::string out;
+    bool limitSeen = false;
+    for (std::size_t at = 0; at < messages.size();) {
+        std::size_t end = messages.find('\n', at);
+        end = end == std::string::npos ? messages.size() : end + 1;
+        const std::string_view line(messages.data() + at, end - at);
+        const bool limit = line.find(NestedTooDeeply()) != std::string_view::npos ||
+                           line.find(TooManyIncludes()) != std::string_view::npos;
+        if (!limit || !limitSeen) out += line;
+        limitSeen |= limit;
+        at = end;
+    }
+    return out;
+}
+
 // Every #include is served through here, so the whole effect's sources are bounded in number and
 // size however the files include each other (a header that includes itself twice doubles at each
 // of the 32 levels glslang allows).
@@ -75,8 +96,8 @@ public:
 
 private:
     std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
-        if (depth > kMaxIncludeDepth) return "includes nested too deeply";
-        if (++m_includes > kMaxIncludes) return "more than " + std::to_string(kMaxIncludes) + " #include directives";
+        if (depth > kMaxIncludeDepth) return NestedTooDeeply();
+        if (++m_includes > kMaxIncludes) return TooManyIncludes();
         const std::string tooLarge =
             "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
         if (const auto known = m_read->find(path); known != m_read->end()) {
@@ -329,7 +350,7 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         const std::uint32_t unit = d3d10::TextureUnit(stage, k++);
         g.set_decoration(cs.combined_id, spv::DecorationBinding, unit);
         g.set_name(cs.combined_id, image + "_" + (s == d3d10::kNoSamplerSlot ? std::string("load") : g.get_name(cs.sampler_id)));
-        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s});
+        out.bytecode.samplers.push_back({unit, static_cast<std::uint32_t>(t), s, image});
     }
 
     if (stage == d3d10::ShaderStage::Geometry && !ReflectGeometry(g, out, where, errors)) return false;
@@ -458,7 +479,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += WithColumns(r.GetErrorMessage());
+        errors += WithColumns(FirstIncludeLimitLineOnly(r.GetErrorMessage()));
         return false;
     }
     out.assign(r.begin(), r.end());

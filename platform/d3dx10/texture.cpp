@@ -131,6 +131,8 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
                      name.c_str(), desc.Width, desc.Height, static_cast<UINT>(desc.Format), static_cast<unsigned>(hr));
         return hr;
     }
+    // Capture tools show the texture by the file it came from.
+    SetDebugObjectName(texture.Get(), name.data(), static_cast<UINT>(name.size()));
     if (ppView == nullptr) return S_FALSE;  // validation only, as D3DX allows
     if (!(desc.BindFlags & D3D10_BIND_SHADER_RESOURCE)) {
         TextureError("%s: cannot load texture: a view needs D3D10_BIND_SHADER_RESOURCE\n", name.c_str());

@@ -3,12 +3,17 @@
 // present and its wait for the frame three presents back), the same quantity as a frame rate. The
 // timed window runs from an idle GPU to an idle GPU (an event query waited on after the last
 // untimed and the last timed frame), so it holds exactly the timed frames' GPU work, whatever the
-// driver still had queued. Left out: GPU timing per pass, and a cool-down between runs.
+// driver still had queued. The GPU time per pass comes from the device's pass timer: switched on
+// at the run's first frame, drained after every frame without waiting, and waited for only at the
+// end, for the last few frames. GLOWAPP_GPU_TIMING=0 leaves it off (to measure what the queries
+// cost). Left out: a cool-down between runs.
 #include "platform/framework/benchmark.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -18,6 +23,17 @@
 #include "platform/win/text.h"
 
 namespace framework {
+namespace {
+
+// By rank, as the summary's percentiles: sorted[min(n - 1, floor(p * n))]; 0 for no values.
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return values[std::min(n - 1, static_cast<std::size_t>(p * static_cast<double>(n)))];
+}
+
+}  // namespace
 
 void BenchmarkRecorder::Start(int frames, int warmUp) {
     m_frames = frames > 0 ? frames : 0;
@@ -46,18 +62,15 @@ BenchmarkSummary BenchmarkRecorder::Summarise() const {
     BenchmarkSummary s;
     s.frames = m_recorded;
     if (m_recorded == 0) return s;
-    std::vector<double> sorted(m_ms.begin(), m_ms.begin() + m_recorded);
+    const std::vector<double> times(m_ms.begin(), m_ms.begin() + m_recorded);
     double totalMs = 0.0;
-    for (double ms : sorted) totalMs += ms;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    const auto rank = [&](double p) { return sorted[std::min(n - 1, static_cast<std::size_t>(p * static_cast<double>(n)))]; };
+    for (double ms : times) totalMs += ms;
     s.seconds = totalMs / 1000.0;
     s.fps = s.seconds > 0.0 ? static_cast<double>(m_recorded) / s.seconds : 0.0;
-    s.p50Ms = rank(0.50);
-    s.p95Ms = rank(0.95);
-    s.p99Ms = rank(0.99);
-    s.maxMs = sorted.back();
+    s.p50Ms = Percentile(times, 0.50);
+    s.p95Ms = Percentile(times, 0.95);
+    s.p99Ms = Percentile(times, 0.99);
+    s.maxMs = *std::max_element(times.begin(), times.end());
     return s;
 }
 
@@ -68,17 +81,102 @@ std::string FormatBenchmarkSummary(const BenchmarkSummary& s) {
     return line;
 }
 
-std::string FormatBenchmarkCsv(const BenchmarkContext& c, const BenchmarkRecorder& recorder) {
+void GpuPassRecorder::Start(int frames, int warmUp) {
+    m_frames = frames > 0 ? frames : 0;
+    m_warmUp = warmUp > 1 ? warmUp : 1;
+    m_recorded = 0;
+    m_passes.clear();
+    m_passes.reserve(kMaxPasses);
+    m_frameMs.assign(static_cast<std::size_t>(m_frames), 0.0);
+    m_seen.assign(static_cast<std::size_t>(m_frames), false);
+}
+
+void GpuPassRecorder::Record(std::uint64_t frame, double frameMs, const D3D10_PASS_TIME* times, UINT count) {
+    if (frame < static_cast<std::uint64_t>(m_warmUp)) {
+        // Names seen in the warm-up get their room now, so timed frames allocate nothing.
+        for (UINT i = 0; i < count; ++i) {
+            const bool known = std::any_of(m_passes.begin(), m_passes.end(), [&](const Pass& p) { return p.name == times[i].Name; });
+            if (!known && m_passes.size() < kMaxPasses) m_passes.push_back({times[i].Name, 0, std::vector<double>(m_seen.size(), 0.0)});
+        }
+        return;
+    }
+    const std::uint64_t index = frame - static_cast<std::uint64_t>(m_warmUp);
+    if (index >= m_seen.size() || m_seen[index]) return;
+    m_seen[index] = true;
+    // Frames come oldest first; the draw counts are the first timed frame's.
+    const bool first = m_recorded++ == 0;
+    m_frameMs[index] = frameMs;
+    for (UINT i = 0; i < count; ++i) {
+        auto it = std::find_if(m_passes.begin(), m_passes.end(), [&](const Pass& p) { return p.name == times[i].Name; });
+        if (it == m_passes.end()) {
+            if (m_passes.size() == kMaxPasses) continue;
+            m_passes.push_back({times[i].Name, 0, std::vector<double>(m_seen.size(), 0.0)});
+            it = m_passes.end() - 1;
+        }
+        it->ms[index] += times[i].Milliseconds;
+        if (first) it->draws += times[i].Draws;
+    }
+}
+
+std::string GpuPassRecorder::FormatLines() const {
+    if (m_recorded == 0) return {};
+    const auto timed = [&](const std::vector<double>& perFrame) {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < m_seen.size(); ++i) {
+            if (m_seen[i]) values.push_back(perFrame[i]);
+        }
+        return values;
+    };
+    std::string text;
+    char line[256];
+    for (const Pass& p : m_passes) {
+        const std::vector<double> ms = timed(p.ms);
+        std::snprintf(line, sizeof line, "pass=%s draws=%u gpu_p50_ms=%.3f gpu_p95_ms=%.3f\n", p.name.c_str(), p.draws, Percentile(ms, 0.50),
+                      Percentile(ms, 0.95));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "gpu_frame_p50_ms=%.3f\n", Percentile(timed(m_frameMs), 0.50));
+    text += line;
+    return text;
+}
+
+std::string FormatBenchmarkCsv(const BenchmarkContext& c, const BenchmarkRecorder& recorder, const GpuPassRecorder& passes) {
     std::string text;
     text += "# renderer: " + c.renderer + "\n";
     text += "# back buffer: " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format + "\n";
     text += "# command line: " + c.commandLine + "\n";
     text += "# " + FormatBenchmarkSummary(recorder.Summarise()) + "\n";
-    text += "frame,ms\n";
-    char row[64];
+    const std::string passLines = passes.FormatLines();
+    for (std::size_t at = 0; at < passLines.size();) {
+        const std::size_t end = passLines.find('\n', at);
+        text += "# " + passLines.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    const bool gpu = passes.Recorded() > 0;
+    text += gpu ? "frame,ms,gpu_ms" : "frame,ms";
+    if (gpu) {
+        // A name with a comma or a quote is quoted, the CSV way.
+        for (const GpuPassRecorder::Pass& p : passes.Passes()) {
+            std::string quoted;
+            for (char ch : p.name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            text += p.name.find_first_of(",\"") == std::string::npos ? "," + p.name : ",\"" + quoted + "\"";
+        }
+    }
+    text += "\n";
+    char cell[64];
     for (int i = 0; i < recorder.Recorded(); ++i) {
-        std::snprintf(row, sizeof row, "%d,%.4f\n", i, recorder.FrameMs()[static_cast<std::size_t>(i)]);
-        text += row;
+        const auto f = static_cast<std::size_t>(i);
+        std::snprintf(cell, sizeof cell, "%d,%.4f", i, recorder.FrameMs()[f]);
+        text += cell;
+        if (gpu && f < passes.FrameMs().size()) {
+            std::snprintf(cell, sizeof cell, ",%.4f", passes.FrameMs()[f]);
+            text += cell;
+            for (const GpuPassRecorder::Pass& p : passes.Passes()) {
+                std::snprintf(cell, sizeof cell, ",%.4f", p.ms[f]);
+                text += cell;
+            }
+        }
+        text += "\n";
     }
     return text;
 }
@@ -86,6 +184,33 @@ std::string FormatBenchmarkCsv(const BenchmarkContext& c, const BenchmarkRecorde
 namespace {
 
 BenchmarkRecorder g_recorder;
+GpuPassRecorder g_passes;
+bool g_timing = false;  // the run's device times its passes
+
+bool GpuTimingWanted() {
+    const char* wanted = std::getenv("GLOWAPP_GPU_TIMING");
+    return wanted == nullptr || std::strcmp(wanted, "0") != 0;
+}
+
+// Takes every frame's times the device has ready (all of them with wait).
+void DrainPassTimes(bool wait) {
+    if (!g_timing) return;
+    const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    if (!inspection) return;
+    std::array<D3D10_PASS_TIME, GpuPassRecorder::kMaxPasses> times;
+    UINT64 frame = 0;
+    double frameMs = 0.0;
+    UINT count = 0;
+    while (inspection->GetPassTimes(wait ? TRUE : FALSE, &frame, &frameMs, times.data(), static_cast<UINT>(times.size()), &count) == S_OK) {
+        g_passes.Record(frame, frameMs, times.data(), count);
+    }
+}
+
+void StopPassTiming() {
+    if (!g_timing) return;
+    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
+    g_timing = false;
+}
 
 std::string RendererName() {
     com::Ptr<IDXGIDevice> dxgiDevice;
@@ -112,7 +237,9 @@ void WaitForGpu() {
 }
 
 void Finish() {
-    if (!WriteToStdout(FormatBenchmarkSummary(g_recorder.Summarise()) + "\n")) {
+    DrainPassTimes(true);
+    StopPassTiming();
+    if (!WriteToStdout(FormatBenchmarkSummary(g_recorder.Summarise()) + "\n" + g_passes.FormatLines())) {
         std::fprintf(stderr, "-benchmark: the summary could not be written: %s\n", std::strerror(errno));
         Fail(kExitOutputFailed, nullptr);
     }
@@ -127,7 +254,7 @@ void Finish() {
         const WCHAR* line = GetCommandLineW();
         c.commandLine = line ? win::ToUtf8(line) : std::string();
         const std::filesystem::path path = win::PathFromWindows(file);
-        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, g_recorder)); !r) {
+        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, g_recorder, g_passes)); !r) {
             std::fprintf(stderr, "-benchmarkfile: %s could not be written: %s\n", path.string().c_str(),
                          win::Describe(r).c_str());
             Fail(kExitOutputFailed, nullptr);
@@ -141,11 +268,20 @@ void Finish() {
 void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
     // The first frame of a framework run (the state record starts over at every shut-down).
     if (framesRunBefore != 0) return;
-    g_recorder.Start(g_state.options.benchmarkFrames.value_or(0));
+    const int frames = g_state.options.benchmarkFrames.value_or(0);
+    g_recorder.Start(frames);
+    g_passes.Start(frames);
+    StopPassTiming();
+    if (frames == 0 || !GpuTimingWanted()) return;
+    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) {
+        inspection->SetPassTiming(TRUE);
+        g_timing = true;
+    }
 }
 
 void BenchmarkFrameEnded() {
     if (!g_recorder.Active()) return;
+    DrainPassTimes(false);
     if (g_recorder.NextEndIsAWindowEdge()) WaitForGpu();
     if (g_recorder.FrameEnded(MonotonicSeconds())) Finish();
 }
@@ -155,6 +291,8 @@ void BenchmarkLoopEnded() {
     std::fprintf(stderr, "-benchmark: the loop ended after %d of %d timed frames; no figures\n", g_recorder.Recorded(),
                  g_recorder.Frames());
     g_recorder.Start(0);
+    g_passes.Start(0);
+    StopPassTiming();
 }
 
 }  // namespace framework

@@ -1,12 +1,16 @@
 // Benchmark mode (-benchmark:N, -benchmarkfile:FILE.csv): warm-up frames, then N timed frames of the
 // ordinary frame loop, a one-line summary and an optional CSV of every frame time. The recorder takes
 // the clock as an argument so it is exact to test; the storage for the frame times is made once, when
-// N is known, so timed frames allocate nothing. Left out: timing by duration instead of a frame count.
+// N is known, so timed frames allocate nothing. In a run the device also times every pass group on
+// the GPU (timer queries read back a few frames late); GpuPassRecorder keeps those times per pass
+// name. Left out: timing by duration instead of a frame count.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/d3d10/d3d10.h"
 
 namespace framework {
 
@@ -55,6 +59,37 @@ private:
 // "frames=N seconds=S fps=F p50_ms=A p95_ms=B p99_ms=C max_ms=D"
 std::string FormatBenchmarkSummary(const BenchmarkSummary& summary);
 
+// GPU times of the timed frames, per pass name in the order the names first ran. A name that runs
+// twice in a frame (one effect pass applied twice) counts as one pass with the sum of the times and
+// draws. Room for a frame's times is made when a name is first seen (in the warm-up, normally).
+class GpuPassRecorder {
+public:
+    struct Pass {
+        std::string name;
+        UINT draws = 0;          // in the first timed frame that ran it
+        std::vector<double> ms;  // per timed frame; 0 where the pass did not run
+    };
+    static constexpr std::size_t kMaxPasses = 32;
+
+    void Start(int frames, int warmUp = kBenchmarkWarmUpFrames);
+    // One frame's times; `frame` counts from 0 at the first frame of the run, warm-up included.
+    void Record(std::uint64_t frame, double frameMs, const D3D10_PASS_TIME* times, UINT count);
+    int Recorded() const { return m_recorded; }
+    const std::vector<Pass>& Passes() const { return m_passes; }
+    const std::vector<double>& FrameMs() const { return m_frameMs; }
+    // One "pass=NAME draws=N gpu_p50_ms=A gpu_p95_ms=B" line a pass, then "gpu_frame_p50_ms=F";
+    // empty when no frame was recorded.
+    std::string FormatLines() const;
+
+private:
+    std::vector<Pass> m_passes;
+    std::vector<double> m_frameMs;
+    std::vector<bool> m_seen;  // a timed frame's times arrived
+    int m_frames = 0;
+    int m_warmUp = 0;
+    int m_recorded = 0;
+};
+
 // What the CSV's header names besides the summary.
 struct BenchmarkContext {
     std::string renderer;      // the GL renderer, as the adapter describes it
@@ -64,9 +99,11 @@ struct BenchmarkContext {
     std::string commandLine;
 };
 
-// "# " header lines (renderer, back buffer, command line, summary), then "frame,ms" and one row a
-// timed frame, numbered from 0.
-std::string FormatBenchmarkCsv(const BenchmarkContext& context, const BenchmarkRecorder& recorder);
+// "# " header lines (renderer, back buffer, command line, summary and pass lines), then "frame,ms"
+// and one row a timed frame, numbered from 0. With GPU times the header goes on with ",gpu_ms" and
+// one column a pass name, and each row with the frame's GPU milliseconds and each pass's.
+std::string FormatBenchmarkCsv(const BenchmarkContext& context, const BenchmarkRecorder& recorder,
+                               const GpuPassRecorder& passes = GpuPassRecorder{});
 
 // The framework's side (frame_loop.cpp): starts a run from the command-line options at the first
 // frame, records every frame after it (reading the clock after Present, and at the window's two

@@ -27,7 +27,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, Benchmark, BenchmarkFile, Watch, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, Help,
 };
 
 struct Switch {
@@ -63,6 +63,8 @@ constexpr Switch kSwitches[] = {
     {L"relaunchmce", Id::RelaunchMce, Value::None, "-relaunchmce", "accepted, no effect"},
     {L"automation", Id::Automation, Value::None, "-automation", "unattended run: no boxes, errors to stderr"},
     {L"screenshot", Id::Screenshot, Value::Text, "-screenshot:FILE", "at exit, write the last frame as an RGB PNG"},
+    {L"view", Id::View, Value::Count, "-view:N",
+     "show stage view N: 0 the frame, then each image a pass read, then the stencil (V cycles)"},
     {L"benchmark", Id::Benchmark, Value::Positive, "-benchmark:N",
      "after 60 warm-up frames time N frames, print their figures and exit"},
     {L"benchmarkfile", Id::BenchmarkFile, Value::Text, "-benchmarkfile:FILE.csv",
@@ -188,6 +190,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::NoStats: o.noStats = true; break;
         case Id::Automation: o.automation = true; break;
         case Id::Screenshot: o.screenshot = std::wstring(value); break;
+        case Id::View: o.view = static_cast<UINT>(n); break;
         case Id::Benchmark: o.benchmarkFrames = n; break;
         case Id::BenchmarkFile: o.benchmarkFile = std::wstring(value); break;
         case Id::Watch: o.watch = true; break;
@@ -254,7 +257,8 @@ std::string HelpText() {
         "Keys:\n"
         "  Escape                     close the window\n"
         "  Pause                      stop and restart the animation time\n"
-        "  Alt+Enter                  switch between window and full screen\n";
+        "  Alt+Enter                  switch between window and full screen\n"
+        "  V                          next stage view: the frame, each image a pass read, the stencil\n";
     return text;
 }
 

@@ -107,6 +107,7 @@ void CallDeviceDestroyed() {
 // Releases the views, the swap chain and the device, and checks that nothing else holds it.
 void ReleaseDeviceObjects() {
     g_state.live.errors.ReleaseDeviceObjects();
+    ReleaseStageViewCaption();
     if (g_state.device) g_state.device->ClearState();
     ReleaseViews();
     g_state.swapChain.Reset();
@@ -120,7 +121,10 @@ HRESULT CallDeviceCreated() {
     if (g_state.live.enabled) BeginAssetLoad();
     const HRESULT hr = created.fn ? created.fn(g_state.device.Get(), &g_state.backBufferDesc, created.context) : S_OK;
     if (g_state.live.enabled) EndAssetLoad();
-    if (SUCCEEDED(hr)) g_state.deviceObjectsCreated = true;
+    if (SUCCEEDED(hr)) {
+        g_state.deviceObjectsCreated = true;
+        ApplyStageView();
+    }
     return hr;
 }
 

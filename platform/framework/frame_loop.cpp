@@ -1,9 +1,9 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
-// reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, Present
-// with the settings' sync interval, the device change a removed device asks for, and the
-// benchmark's clock reading after Present. Nothing here queries GL state (the benchmark makes an
-// event query at its window's two edges), and nothing allocates but a reload and the error
-// screen's wrap of a new text.
+// reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
+// chosen stage view over it, Present with the settings' sync interval, the device change a removed
+// device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
+// (the benchmark makes an event query at its window's two edges), and nothing allocates but a
+// reload and the error screen's wrap of a new text.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -31,6 +31,7 @@ void RunFrame() {
         g_state.live.errors.Draw(g_state.device.Get(), g_state.backBufferRTV.Get(), g_state.backBufferDesc);
     } else if (visible && draw.fn) {
         draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+        ShowStageView();
     }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.

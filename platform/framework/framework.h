@@ -119,6 +119,7 @@ private:
     ID3DX10Font* m_pFont10;
     ID3DX10Sprite* m_pSprite10;
     ID3D10BlendState* m_pFontBlendState10 = nullptr;
+    ID3D10FrameMarkers* m_pMarkers = nullptr;  // the sprite's device's; lives as long as the sprite
     D3DXCOLOR m_clr{1.0f, 1.0f, 1.0f, 1.0f};
     POINT m_pt{0, 0};
     int m_nLineHeight;

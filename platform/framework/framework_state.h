@@ -112,6 +112,7 @@ struct State {
     SuspendDetector suspend;
     StatisticsTexts stats;
     bool deviceChangeRequested = false;
+    UINT stageView = 0;  // what the window shows: 0 the frame, else a stage view of the device
 
     LiveEditing live;
 };
@@ -178,6 +179,13 @@ void LiveEditingPresented(double now);
 // device_lifecycle.cpp: OnSwapChainReleasing, OnDeviceDestroyed, OnDeviceCreated and
 // OnSwapChainResized on the current device, as a device change runs them.
 HRESULT RecreateDeviceObjects();
+
+// stage_views.cpp
+com::Ptr<ID3D10FrameInspection> DeviceInspection();  // null without a device
+void ApplyStageView();           // a new device starts in the chosen view
+void CycleStageView();           // the V key
+void ShowStageView();            // after OnFrameDraw, before Present
+void ReleaseStageViewCaption();  // before the device's last reference goes
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
 // On failure, *reason says why in a few words.

@@ -92,6 +92,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
     if (o.watch) framework::StartLiveEditing();
     g_state.stats.enabled = !o.noStats;
+    g_state.stageView = o.view;
 
     const double now = framework::MonotonicSeconds();
     g_state.timer.Start(now);

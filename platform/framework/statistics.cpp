@@ -5,25 +5,11 @@
 #include <cstdio>
 #include <cwchar>
 
-namespace framework {
-namespace {
-struct FormatName {
-    UINT value;
-    const char* name;
-};
-constexpr FormatName kFormatNames[] = {
-#define X(name, value) {value, #name},
-#include "platform/d3d10/dxgi_formats.inc"
-#undef X
-};
-}  // namespace
+#include "platform/d3d10/gl_formats.h"
 
-const char* DxgiFormatName(DXGI_FORMAT format) {
-    for (const FormatName& f : kFormatNames) {
-        if (f.value == static_cast<UINT>(format)) return f.name;
-    }
-    return "Unknown format";
-}
+namespace framework {
+
+const char* DxgiFormatName(DXGI_FORMAT format) { return d3d10::DxgiFormatName(format); }
 
 void FormatFrameStatsPattern(WCHAR* out, std::size_t capacity, bool vsyncOn, const DXGI_SURFACE_DESC& backBuffer) {
     char multisampling[48];

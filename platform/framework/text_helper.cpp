@@ -1,6 +1,7 @@
 // The framework's text helper: rows of text through a D3DX10 font and sprite, one sprite batch per
 // frame, positions in pixels of viewport 0 from its top-left corner, drawn under an alpha-blending
-// state of the helper's own that sets covered pixels' alpha to 0.
+// state of the helper's own that sets covered pixels' alpha to 0. A batch is one marker event,
+// "Statistics text", for capture tools and the pass timer.
 // Left out: the Direct3D 9 font and sprite (accepted and ignored) and formatted (printf) rows.
 #include "platform/framework/framework.h"
 #include "platform/d3dx10/text_blend.h"
@@ -14,6 +15,11 @@ TextHelper::TextHelper(void* pFont9, void* pSprite9, ID3DX10Font* pFont10, ID3DX
     if (FAILED(m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf())) || !device) return;
     const D3D10_BLEND_DESC desc = d3dx10::TextBlendDesc();
     if (FAILED(device->CreateBlendState(&desc, &m_pFontBlendState10))) m_pFontBlendState10 = nullptr;
+    if (SUCCEEDED(device->QueryInterface(ID3D10FrameMarkers::kIid, reinterpret_cast<void**>(&m_pMarkers)))) {
+        m_pMarkers->Release();  // the sprite holds the device, and the markers are the device
+    } else {
+        m_pMarkers = nullptr;
+    }
 }
 
 TextHelper::~TextHelper() { SAFE_RELEASE(m_pFontBlendState10); }
@@ -32,6 +38,7 @@ void TextHelper::BeginTextBatch() {
                                static_cast<FLOAT>(vp.TopLeftY),
                                static_cast<FLOAT>(vp.TopLeftY + static_cast<INT>(vp.Height)), 0.1f, 10.0f);
     m_pSprite10->SetProjectionTransform(&projection);
+    if (m_pMarkers) m_pMarkers->BeginEvent("Statistics text");
     m_pSprite10->Begin(D3DX10_SPRITE_SORT_TEXTURE);
 }
 
@@ -64,5 +71,6 @@ void TextHelper::EndTextBatch() {
     static const FLOAT kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     device->OMSetBlendState(m_pFontBlendState10, kZero, 0xFFFFFFFFu);
     m_pSprite10->End();
+    if (m_pMarkers) m_pMarkers->EndEvent();
     if (saved) device->OMSetBlendState(saved.Get(), savedFactor, savedMask);
 }

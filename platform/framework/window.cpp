@@ -92,6 +92,8 @@ void OnKey(const SDL_KeyboardEvent& e) {
         g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
     } else if (vk == VK_RETURN && alt) {
         SetFullScreen(!g_state.fullScreen);
+    } else if (vk == 'V' && !alt) {
+        CycleStageView();
     }
 }
 

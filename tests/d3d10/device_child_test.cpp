@@ -1,8 +1,10 @@
 // Reference counts: the values Release returns, views keeping textures alive, Get calls adding a
-// reference, bindings keeping released objects alive, and the device's count at teardown.
+// reference, bindings keeping released objects alive, and the device's count at teardown. Private
+// data, and the debug name it carries becoming the GL label.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/d3d10/texture2d.h"
 #include "tests/d3d10/d3d10_test_util.h"
 
 namespace d3d10_test {
@@ -178,6 +180,50 @@ TEST(DeviceTeardown, DeviceCountReachesZeroAfterClearStateAndReleases) {
     EXPECT_EQ(0u, chain->Release());
     EXPECT_EQ(0u, device->Release());
     SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
+}
+
+// Direct3D's rules for the size in and out, and a name that is the GL label while it is set.
+TEST_F(RefCountTest, PrivateDataRoundTripsAndTheDebugNameIsTheGlLabel) {
+    D3D10_TEXTURE2D_DESC d{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    com::Ptr<ID3D10Texture2D> texture;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&d, nullptr, texture.ReleaseAndGetAddressOf()));
+    const GLuint name = static_cast<d3d10::Texture2D*>(texture.Get())->GlName();
+    const auto label = [&] {
+        char text[256] = {};
+        glGetObjectLabel(GL_TEXTURE, name, sizeof text, nullptr, text);
+        return std::string(text);
+    };
+    const std::string initial = "Texture2D 4x4 R8G8B8A8_UNORM SHADER_RESOURCE|RENDER_TARGET";
+    EXPECT_EQ(label(), initial);
+
+    UINT size = 99;
+    EXPECT_EQ(DXGI_ERROR_NOT_FOUND, texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, nullptr));
+    EXPECT_EQ(0u, size);
+    ASSERT_EQ(S_OK, texture->SetPrivateData(WKPDID_D3DDebugObjectName, 11, "glow target"));
+    EXPECT_EQ(label(), "glow target");
+    EXPECT_EQ(S_OK, texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, nullptr));
+    EXPECT_EQ(11u, size);
+    char small[4];
+    size = sizeof small;
+    EXPECT_EQ(DXGI_ERROR_MORE_DATA, texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, small));
+    EXPECT_EQ(11u, size);
+    char whole[16] = {};
+    size = sizeof whole;
+    EXPECT_EQ(S_OK, texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, whole));
+    EXPECT_EQ(std::string(whole, size), "glow target");
+
+    // Other ids are kept apart and do not touch the label.
+    constexpr GUID kOther{0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    const std::uint32_t value = 42;
+    ASSERT_EQ(S_OK, texture->SetPrivateData(kOther, sizeof value, &value));
+    EXPECT_EQ(label(), "glow target");
+    ASSERT_EQ(S_OK, texture->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr));
+    EXPECT_EQ(label(), initial) << "removing the name gives the label back";
+    std::uint32_t back = 0;
+    size = sizeof back;
+    EXPECT_EQ(S_OK, texture->GetPrivateData(kOther, &size, &back));
+    EXPECT_EQ(42u, back);
+    EXPECT_EQ(E_INVALIDARG, texture->SetPrivateData(kOther, 4, nullptr));
 }
 
 }  // namespace

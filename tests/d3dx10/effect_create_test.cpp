@@ -204,8 +204,9 @@ VO VS(V v) {
     o.C = float4(0, 0, 1, 1);
     return o;
 }
-// Another struct: a subset, in another order, one array element by its own semantic index.
-struct PI { float4 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
+// Another struct: a subset, in another order, one array element by its own semantic index, and
+// fewer components of COLOR0 than written.
+struct PI { float3 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
 float4 PS(PI i) : SV_Target { return float4(i.D1.y, i.M[3].z, i.C.z * 0.25, 1); }
 technique10 T { pass P {
     SetVertexShader(CompileShader(vs_4_0, VS()));
@@ -238,7 +239,13 @@ struct D { float4 Pos : POSITION; float2 Tex : TEXCOORD0; uint Kind : KIND; };
 struct DO { float4 Pos : SV_POSITION; float4 Col : COLOR0; };
 DO DrawVS(D d) { DO o; o.Pos = d.Pos; o.Col = d.Kind == 3 ? float4(0.25, 0.75, 0, 1) : float4(1, 0, 0, 1); return o; }
 float4 DrawPS(DO i) : SV_Target { return i.Col; }
+float4 PlainVS(V v) : SV_POSITION { return float4(v.Pos, 1); }
 technique10 T {
+    pass Other {
+        SetVertexShader(CompileShader(vs_4_0, PlainVS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(NULL);
+    }
     pass Stream {
         SetVertexShader(CompileShader(vs_4_0, VS()));
         SetGeometryShader(gsStream);
@@ -263,7 +270,11 @@ technique10 T { pass P {
 } }
 )";
 
-ID3D10EffectPass* Pass(ID3D10Effect* fx, const char* name = "P") { return fx->GetTechniqueByIndex(0)->GetPassByName(name); }
+ID3D10EffectPass* Pass(ID3D10Effect* fx, const char* name = "P") {
+    ID3D10EffectPass* pass = fx->GetTechniqueByIndex(0)->GetPassByName(name);
+    EXPECT_TRUE(pass->IsValid()) << name;
+    return pass;
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -352,9 +363,12 @@ const std::vector<Case>& Cases() {
              const UINT zero = 0;
              f.t.device->SOSetTargets(1, &target, &zero);
              f.Clear();
-             // Two draws of one binding append.
+             // The draws of one binding append, with a draw that streams nothing between them.
              f.Bind(Pass(fx, "Stream"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
              f.t.device->Draw(3, 0);
+             f.Bind(Pass(fx, "Other"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
+             f.t.device->Draw(3, 0);
+             f.Bind(Pass(fx, "Stream"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
              f.t.device->Draw(3, 3);
              com::Ptr<ID3D10Buffer> bound;
              UINT boundOffset = 1;

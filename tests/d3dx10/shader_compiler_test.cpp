@@ -233,7 +233,7 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         {"function-like macro nested 30 deep", "#define D(x) x x\n" + nested + "\n", "the macros expand to more than"},
         {"macros from an include used after it", "#include \"defs.fxh\"\nA30\n", "the macros expand to more than"},
         {"the same call spread over lines", "#define D(x) x x\n" + nestedOverLines + "\n", "the macros expand to more than"},
-        {"header that includes itself twice", "#include \"self.fxh\"\n", "more than 256 #include directives"},
+        {"header that includes itself twice", "#include \"self.fxh\"\n", "includes nested more than 32 deep"},
         {"200 inclusions of a guarded header", manyIncludes, nullptr},
         {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
         {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},

@@ -23,9 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A normal run peaks near 300 MB of address space with llvmpipe's threads; reading a 1 GiB file
-// whole, or a preprocessor bomb, does not fit.
+// A normal run fits in well under 1 GiB of address space with llvmpipe's threads; reading a 1 GiB
+// file whole, or a preprocessor bomb, does not. A sanitizer build reserves terabytes of shadow
+// memory at start and cannot run under any such cap, so there the peak resident memory, measured
+// after the run, is the bound (a normal run under the sanitizers peaks near 500 MB).
 constexpr rlim_t kAddressSpace = rlim_t(1) << 30;
+constexpr long kPeakRssKb = 1l << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 // Every case is a start-up and a couple of frames; a loaded machine under the sanitizers still
 // needs well under this. A hang is killed at twice the bound.
 constexpr double kSeconds = 30;
@@ -79,7 +93,7 @@ std::vector<Case> Cases() {
              WriteText("Assets/self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
              Prepend("Assets/Blur.hlsl", "#include \"self.fxh\"\n");
          },
-         {}, kExitDeviceCreateFailed, "more than 256 #include directives"},
+         {}, kExitDeviceCreateFailed, "Assets/self.fxh:1: error: '#include' : includes nested more than 32 deep"},
         {"macro that doubles at each of 32 levels",
          [](const fs::path&) {
              std::string bomb = "#define A0 x\n";
@@ -141,7 +155,7 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
         std::vector<e2e::EnvChange> env{{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"},
                                         {"XDG_CACHE_HOME", cache.string()}, {"GLOWAPP_SHADER_CACHE", std::nullopt}};
         e2e::Limits limits;
-        limits.addressSpaceBytes = kAddressSpace;
+        if (!kSanitized) limits.addressSpaceBytes = kAddressSpace;
         if (c.asOtherUser && geteuid() == 0) {
             // Root reads a file whatever its mode: the run goes as nobody, in folders nobody may enter.
             limits.uid = 65534;
@@ -170,6 +184,7 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
         EXPECT_FALSE(r.timedOut);
         EXPECT_LT(seconds, kSeconds);
         EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_LT(r.peakRssKb, kPeakRssKb);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         if (c.message == nullptr) {
             EXPECT_EQ(r.err, "");

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ struct EnvChange {
 };
 
 // What the child runs under besides its environment: a cap on its address space (so a runaway
-// allocation fails the child, not the machine), another user, stdout sent elsewhere (/dev/full).
+// allocation fails the child, not the machine; not for sanitizer builds, whose shadow memory is a
+// reservation of terabytes), another user, stdout sent elsewhere (/dev/full).
 struct Limits {
     std::optional<rlim_t> addressSpaceBytes;
     std::optional<uid_t> uid;
@@ -46,6 +48,7 @@ struct Child {
 struct Result {
     int exitCode = -1;  // -1 when killed or not started
     int signal = 0;     // the signal that ended the child, if one did
+    long peakRssKb = 0; // the child's peak resident memory
     bool timedOut = false;
     std::string out;
     std::string err;
@@ -139,16 +142,19 @@ private:
     std::chrono::steady_clock::time_point m_lastChange;
 };
 
+// Still running; an ended child is left for Wait to collect.
+inline bool Running(const Child& c) {
+    siginfo_t info{};
+    return c.pid > 0 && waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // Waits until `done` holds (true), or the child has ended or been given up on (false).
 template <class Predicate>
 inline bool WaitFor(const Child& c, double seconds, Predicate done) {
     ProgressWatch watch(c.pid, seconds);
     for (;;) {
         if (done()) return true;
-        // Ended (left for Wait to collect, hence WNOWAIT)?
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == c.pid) return false;
-        if (watch.GivenUp()) return false;
+        if (!Running(c) || watch.GivenUp()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -159,8 +165,9 @@ inline Result Wait(Child& c, double seconds) {
     Result r;
     ProgressWatch watch(c.pid, seconds);
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = waitpid(c.pid, &status, WNOHANG);
+        const pid_t done = wait4(c.pid, &status, WNOHANG, &usage);
         if (done == c.pid) break;
         if (watch.GivenUp()) {
             kill(c.pid, SIGKILL);
@@ -172,6 +179,7 @@ inline Result Wait(Child& c, double seconds) {
     }
     if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     if (!r.timedOut && WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.peakRssKb = usage.ru_maxrss;
     r.out = ReadAll(c.out);
     r.err = ReadAll(c.err);
     std::filesystem::remove(c.out);

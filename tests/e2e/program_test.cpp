@@ -1,9 +1,11 @@
 // The program as a process on the offscreen driver: a run that writes its last frame, the
-// missing-assets failure, the help text, and the device-selection failures with their exit codes.
+// missing-assets failure, the benchmark's GPU lines, the help text, and the device-selection failures with their exit codes.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <regex>
+#include <sstream>
 
 #include "platform/framework/framework.h"
 #include "tests/e2e/process.h"
@@ -53,6 +55,35 @@ TEST(Program, HeadlessRunWritesTheLastFrameAsAn800x600Png) {
     EXPECT_GT(magentaTop, 50);
     EXPECT_EQ(magentaBelow, 0) << "text below the two lines: the image is upside down?";
     std::filesystem::remove(shot);
+}
+
+// The benchmark's GPU lines for this frame: the passes in the order they run, the blur most of
+// the GPU time on a software rasteriser, and the passes together within 15% of the GPU frame.
+TEST(Program, BenchmarkPrintsTheGpuTimeOfEachPass) {
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-benchmark:20"}, kOffscreen, testing_support::SourceDirectory(), 300);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+    const std::regex passLine(R"(pass=(.+) draws=(\d+) gpu_p50_ms=([0-9.]+) gpu_p95_ms=([0-9.]+))");
+    std::vector<std::string> names;
+    double blur = 0.0, passes = 0.0, frame = 0.0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, passLine)) {
+            names.push_back(m[1].str() + " " + m[2].str());
+            passes += std::stod(m[3]);
+            if (m[1] == "FullScreenBlur/P0") blur = std::stod(m[3]);
+            EXPECT_LE(std::stod(m[3]), std::stod(m[4])) << line;
+        } else if (line.rfind("gpu_frame_p50_ms=", 0) == 0) {
+            frame = std::stod(line.substr(17));
+        }
+    }
+    const std::vector<std::string> expected = {"Clear 0", "RenderOutlined/P0 1", "FullScreenBlur/P0 2", "RenderOutlined/P1 1", "Statistics text 1",
+                                               "Present 0"};
+    EXPECT_EQ(names, expected) << r.out;
+    ASSERT_GT(frame, 0.0) << r.out;
+    EXPECT_GT(blur, 0.5 * frame) << r.out;
+    EXPECT_NEAR(passes, frame, 0.15 * frame) << r.out;
 }
 
 TEST(Program, MissingAssetsExitWithCode8AndTheCreateBox) {

@@ -90,9 +90,9 @@ protected:
     // and the frame, else what was wrong at the last look.
     std::string WaitForTheWindow() {
         std::string wrong = "no 800 x 600 client area on the desktop";
-        e2e::WaitFor(120, [&] {
+        e2e::WaitFor(m_program, 60, [&] {
             m_capture = CaptureWindow(m_output);
-            if (!FindClientArea(m_capture, &m_client)) return !e2e::Running(m_program);
+            if (!FindClientArea(m_capture, &m_client)) return false;
             wrong = e2e::WhatIsNotTheFrame(m_client) + WhatIsNotATitleBar(m_client);
             return wrong.empty();
         });

@@ -1,11 +1,13 @@
 // Benchmark mode: its two switches (good and bad values, what they imply for the animation clock),
-// the recorder's warm-up, timing and percentiles on a hand-fed clock, and a short real run of the
-// framework's loop on the offscreen driver (summary line on stdout, CSV header and rows, exit 0).
+// the recorder's warm-up, timing and percentiles on a hand-fed clock, the GPU pass recorder on
+// hand-fed times, and a short real run of the framework's loop on the offscreen driver (summary and
+// pass lines on stdout, CSV header and rows, exit 0).
 #include "platform/framework/benchmark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -104,6 +106,44 @@ TEST(BenchmarkRecorder, WarmUpIsUntimedAndPercentilesAreByRank) {
 }
 
 // The framework's loop for real at 64x48: 60 warm-up frames and 5 timed ones of a draw that clears.
+// Hand-fed GPU times: a name applied twice in a frame is one pass with the summed time and draws,
+// names keep the order they first ran in, warm-up frames only make room, frames outside the run or
+// given twice are ignored, and the percentiles are by rank over the timed frames.
+TEST(GpuPassRecorder, SumsRepeatedNamesKeepsFrameOrderAndSkipsWarmUp) {
+    GpuPassRecorder r;
+    r.Start(3, 2);
+    const D3D10_PASS_TIME warm[] = {{"Scene", 1, 9.0}, {"Blur", 1, 9.0}};
+    r.Record(0, 99.0, warm, 2);
+    r.Record(1, 99.0, warm, 2);
+    EXPECT_EQ(r.Recorded(), 0);
+    ASSERT_EQ(r.Passes().size(), 2u);
+    const double* storage = r.Passes()[0].ms.data();
+
+    const D3D10_PASS_TIME frames[3][4] = {
+        {{"Scene", 1, 1.0}, {"Blur", 1, 4.0}, {"Blur", 1, 5.0}, {"Present", 0, 0.5}},
+        {{"Scene", 1, 2.0}, {"Blur", 1, 6.0}, {"Blur", 1, 6.0}, {"Present", 0, 0.5}},
+        {{"Scene", 1, 3.0}, {"Blur", 1, 2.0}, {"Blur", 1, 2.0}, {"Present", 0, 1.5}},
+    };
+    r.Record(2, 11.0, frames[0], 4);
+    r.Record(2, 50.0, frames[1], 4);  // the same frame again: ignored
+    r.Record(3, 15.0, frames[1], 4);
+    r.Record(4, 9.0, frames[2], 4);
+    r.Record(5, 70.0, frames[1], 4);  // after the run
+    EXPECT_EQ(r.Recorded(), 3);
+    EXPECT_EQ(r.Passes()[0].ms.data(), storage) << "a name seen in the warm-up was given its room there";
+    EXPECT_EQ(r.FormatLines(),
+              "pass=Scene draws=1 gpu_p50_ms=2.000 gpu_p95_ms=3.000\n"
+              "pass=Blur draws=2 gpu_p50_ms=9.000 gpu_p95_ms=12.000\n"
+              "pass=Present draws=0 gpu_p50_ms=0.500 gpu_p95_ms=1.500\n"
+              "gpu_frame_p50_ms=11.000\n");
+    BenchmarkRecorder frameTimes;
+    frameTimes.Start(3, 1);
+    for (double t : {0.0, 0.010, 0.020, 0.030}) frameTimes.FrameEnded(t);
+    const std::string csv = FormatBenchmarkCsv(BenchmarkContext{}, frameTimes, r);
+    EXPECT_NE(csv.find("frame,ms,gpu_ms,Scene,Blur,Present\n0,10.0000,11.0000,1.0000,9.0000,0.5000\n"), std::string::npos) << csv;
+    EXPECT_EQ(GpuPassRecorder{}.FormatLines(), "");
+}
+
 void ClearDraw(ID3D10Device* device, double, float, void*) {
     com::Ptr<ID3D10RenderTargetView> rtv;
     device->OMGetRenderTargets(1, rtv.ReleaseAndGetAddressOf(), nullptr);
@@ -146,10 +186,14 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
     const std::string out = Run({"glowapp", "-benchmark:5", csvArg.c_str(), "-nostats"});
     EXPECT_EQ(QueryExitCode(), kExitOk);
 
+    // The summary, then the GPU time of the two groups this loop has: its clear and Present.
     const std::regex summary(
-        R"(frames=5 seconds=[0-9]+\.[0-9]{3} fps=[0-9]+\.[0-9]{2} p50_ms=([0-9.]+) p95_ms=([0-9.]+) p99_ms=([0-9.]+) max_ms=([0-9.]+)\n)");
+        R"(frames=5 seconds=[0-9]+\.[0-9]{3} fps=[0-9]+\.[0-9]{2} p50_ms=([0-9.]+) p95_ms=([0-9.]+) p99_ms=([0-9.]+) max_ms=([0-9.]+)\n)"
+        R"(pass=Clear draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\n)"
+        R"(pass=Present draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\ngpu_frame_p50_ms=[0-9.]+\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(out, m, summary)) << out;
+    const std::string summaryLine = out.substr(0, out.find('\n'));
     EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
     EXPECT_LE(std::stod(m[2]), std::stod(m[3]));
     EXPECT_LE(std::stod(m[3]), std::stod(m[4]));
@@ -163,16 +207,20 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
     ASSERT_TRUE(f.good()) << m_csv;
     std::vector<std::string> lines;
     for (std::string line; std::getline(f, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 5u + 5u);
+    ASSERT_EQ(lines.size(), 8u + 5u);
     EXPECT_EQ(lines[0].rfind("# renderer: ", 0), 0u);
     EXPECT_GT(lines[0].size(), std::string("# renderer: ").size());
     EXPECT_EQ(lines[1], "# back buffer: 64x48 R8G8B8A8_UNORM_SRGB");
     EXPECT_EQ(lines[2], "# command line: glowapp -benchmark:5 " + csvArg + " -nostats");
-    EXPECT_EQ(lines[3], "# " + out.substr(0, out.size() - 1));
-    EXPECT_EQ(lines[4], "frame,ms");
+    EXPECT_EQ(lines[3], "# " + summaryLine);
+    EXPECT_EQ(lines[4].rfind("# pass=Clear draws=0 ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("# pass=Present draws=0 ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6].rfind("# gpu_frame_p50_ms=", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[7], "frame,ms,gpu_ms,Clear,Present");
     double total = 0.0;
     for (int i = 0; i < 5; ++i) {
-        const std::string& row = lines[static_cast<size_t>(5 + i)];
+        const std::string& row = lines[static_cast<size_t>(8 + i)];
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4) << row;
         ASSERT_EQ(row.rfind(std::to_string(i) + ",", 0), 0u) << row;
         const double ms = std::stod(row.substr(row.find(',') + 1));
         EXPECT_GT(ms, 0.0) << row;

@@ -1,5 +1,6 @@
 // Frames allocate nothing once the program is warm: the scene, the blur, the composite, the overlay
-// with its statistics texts and the once-a-second frame-rate update.
+// with its statistics texts and the once-a-second frame-rate update; and the same with a stage view
+// on (the copy of the first image a pass reads, of the last, and its caption).
 #include <gtest/gtest.h>
 
 #include <new>
@@ -11,8 +12,10 @@
 
 namespace {
 
-TEST(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
-    ASSERT_TRUE(testing_support::StartProgram({"glowapp"}, 96, 64));
+class FrameAllocations : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp", GetParam()}, 96, 64));
     ASSERT_EQ(framework::testing::RunFrames(60), 60);
 
     {
@@ -33,5 +36,7 @@ TEST(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
     EXPECT_TRUE(drawing) << "the counted frames must be drawn frames";
     EXPECT_EQ(allocations, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, FrameAllocations, ::testing::Values("-view:0", "-view:1", "-view:3"));
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Whole frames of the program, run in-process through the real framework on the offscreen
-// driver, read back and checked pixel by pixel against the stencil the torus left.
+// driver, read back and checked pixel by pixel against the stencil the torus left; the stage
+// views of the same frames against the targets they show.
 #include "render/frame.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "render/glow_blur.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
+#include "platform/d3d10/stage_view.h"
+#include "tests/support/program_harness.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -74,10 +77,7 @@ TEST_F(Frame, GlowLiesOutsideTheSilhouetteOnlyAndFadesToTheClearColour) {
     ASSERT_EQ(RunProgram({"-quitafterframe:30", "-constantframetime:0.0333", "-nostats"}), 0);
     ID3D10Device* device = CurrentDevice();
     ASSERT_NE(device, nullptr);
-
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    ASSERT_EQ(CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf())), S_OK);
-    const Image frame = ReadBack(device, backBuffer.Get());
+    const Image frame = ReadBackBuffer();
     const std::vector<std::uint8_t> stencil = ReadStencil(device);
     ASSERT_EQ(frame.width, 800u);
     ASSERT_EQ(frame.height, 600u);
@@ -118,6 +118,65 @@ TEST_F(Frame, GlowLiesOutsideTheSilhouetteOnlyAndFadesToTheClearColour) {
     EXPECT_EQ(glowing, edge) << "pixels just outside the silhouette must glow";
     EXPECT_GT(far, 1000);
     EXPECT_EQ(farClear, far) << "beyond the blur's reach the frame is the clear colour";
+}
+
+// Each stage view against what the frame left in the device: the glow source has no copy of its
+// own after the blur overwrote it, but it covers exactly the stencil-marked pixels; the
+// horizontal blur stays in the blur target, the blurred glow in the glow target.
+TEST_F(Frame, StageViewsShowWhatEachPassReadAndTheStencilAsGrey) {
+    constexpr UINT kCaptionRows = 18;  // the caption's band at the top is not compared
+    for (UINT view = 1; view <= 4; ++view) {
+        SCOPED_TRACE("view " + std::to_string(view));
+        ASSERT_EQ(RunProgram({"-quitafterframe:20", "-constantframetime:0.0333", "-nostats", "-view:" + std::to_string(view)}), 0);
+        {  // every reference below goes before the framework's teardown counts the device's
+            ID3D10Device* device = CurrentDevice();
+            ASSERT_NE(device, nullptr);
+            com::Ptr<ID3D10FrameInspection> inspection;
+            ASSERT_EQ(device->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
+            EXPECT_EQ(inspection->GetStageViewCount(), 5u) << "the frame, three images and the stencil";
+            const Image shown = ReadBackBuffer();
+            const std::vector<std::uint8_t> stencil = ReadStencil(device);
+            const Image blur = ReadBack(device, g_pBlurTexture);
+            const Image glow = ReadBack(device, g_pGlowTexture);
+
+            int wrong = 0, marked = 0;
+            for (UINT y = kCaptionRows; y < shown.height; ++y) {
+                for (UINT x = 0; x < shown.width; ++x) {
+                    const std::uint8_t* p = shown.At(x, y);
+                    const std::uint8_t s = stencil[static_cast<size_t>(y) * shown.width + x];
+                    marked += s > 0;
+                    bool right = false;
+                    switch (view) {
+                        case 1: right = (s == 0) == IsClearColour(p); break;
+                        case 2: right = std::memcmp(p, blur.At(x, y), 3) == 0; break;
+                        case 3: right = std::memcmp(p, glow.At(x, y), 3) == 0; break;
+                        default: {
+                            const std::uint8_t grey = d3d10::StencilGrey(s);
+                            right = p[0] == grey && p[1] == grey && p[2] == grey;
+                        }
+                    }
+                    wrong += !right;
+                }
+            }
+            EXPECT_GT(marked, 10000);
+            EXPECT_EQ(wrong, 0);
+        }
+        framework::testing::ResetFramework();
+    }
+}
+
+// V steps through the views and from the last one back to the frame.
+TEST_F(Frame, TheVKeyCyclesThroughTheViews) {
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp"}, 96, 64));
+    com::Ptr<ID3D10FrameInspection> inspection;
+    ASSERT_EQ(CurrentDevice()->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
+    std::vector<UINT> seen;
+    for (int press = 0; press < 6; ++press) {
+        framework::testing::SendKey('V');
+        ASSERT_EQ(framework::testing::RunFrames(2), 2);
+        seen.push_back(inspection->GetStageView());
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{1, 2, 3, 4, 0, 1}));
 }
 
 TEST_F(Frame, TheGlowLeavesEveryTorusPixelAsTheScenePassDrewIt) {
@@ -280,11 +339,8 @@ TEST_F(Frame, TheGlowIsTheKernelAppliedToTheSilhouette) {
 TEST_F(Frame, TheHoleOfTheTorusGlows) {
     // At the start the torus faces the camera and its hole is in the middle of the frame.
     ASSERT_EQ(RunProgram({"-quitafterframe:1", "-constantframetime:0.0333", "-nostats"}), 0);
-    ID3D10Device* device = CurrentDevice();
-    com::Ptr<ID3D10Texture2D> backBuffer;
-    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
-    const Image frame = ReadBack(device, backBuffer.Get());
-    const std::vector<std::uint8_t> stencil = ReadStencil(device);
+    const Image frame = ReadBackBuffer();
+    const std::vector<std::uint8_t> stencil = ReadStencil(CurrentDevice());
     const UINT cx = 400, cy = 300;
     ASSERT_EQ(stencil[cy * 800 + cx], 0) << "the centre should be the hole";
     // Walk out from the centre in four directions to the torus's inner edge: the hole's pixels

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -239,13 +240,21 @@ TEST_F(LifecycleStress, SoakOf50000FramesAt64x64KeepsResidentMemoryFlat) {
     ASSERT_EQ(ft::RunFrames(4999), 4999);
     ASSERT_TRUE(NextFrameIsDrawn());
     const ULONG references = DeviceReferences();
-    const std::int64_t residentAt5000 = ResidentBytes();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(ft::RunFrames(44999), 44999);
+    // Resident memory swings by most of a MiB from one thousand frames to the next (the allocator
+    // and the driver); a leak lifts the floor. So both ends are the lowest of ten samples a
+    // thousand frames apart: frames 5000 to 14000, and the last ten thousand.
+    std::int64_t residentAt5000 = ResidentBytes();
+    std::int64_t residentAtEnd = INT64_MAX;
+    for (int frame = 5000; frame < 50000; frame += 1000) {
+        const int frames = frame == 49000 ? 999 : 1000;  // NextFrameIsDrawn draws frame 50000
+        ASSERT_EQ(ft::RunFrames(frames), frames);
+        if (frame < 14000) residentAt5000 = std::min(residentAt5000, ResidentBytes());
+        if (frame >= 40000) residentAtEnd = std::min(residentAtEnd, ResidentBytes());
+    }
     ASSERT_TRUE(NextFrameIsDrawn());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::int64_t residentAtEnd = ResidentBytes();
-    std::printf("soak: frames 5000 to 50000 in %.1f s (%.0f frames/s); resident memory %.2f MiB after frame 5000, %.2f MiB after 50000\n",
+    std::printf("soak: frames 5000 to 50000 in %.1f s (%.0f frames/s); resident memory at least %.2f MiB in frames 5000 to 14000, at least %.2f MiB in the last 10000\n",
                 seconds, 45000 / seconds, static_cast<double>(residentAt5000) / kMiB, static_cast<double>(residentAtEnd) / kMiB);
     EXPECT_EQ(DeviceReferences(), references);
     if (!kUnderAsan) {

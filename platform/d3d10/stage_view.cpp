@@ -1,0 +1,211 @@
+// Stage views: the bookkeeping of what a frame's passes read, the copy of the chosen image, and
+// the device's ShowStageView, which draws it (or the stencil) with a program of its own through
+// the GL shadow and leaves every Direct3D binding as it was.
+#include "platform/d3d10/stage_view.h"
+
+#include <cstdio>
+
+#include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_debug.h"
+
+namespace d3d10 {
+namespace {
+
+// One triangle over the whole target; each pixel fetches the texel under it, scaled when the image
+// and the target differ in size.
+constexpr char kVertexSource[] = R"(#version 450
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr char kImageSource[] = R"(#version 450
+layout(binding = 0) uniform sampler2D image;
+layout(location = 0) uniform vec2 scale;
+layout(location = 0) out vec4 colour;
+void main() { colour = texelFetch(image, ivec2(gl_FragCoord.xy * scale), 0); }
+)";
+
+constexpr char kStencilSource[] = R"(#version 450
+layout(binding = 0) uniform usampler2D stencil;
+layout(location = 0) uniform vec2 scale;
+layout(location = 0) out vec4 colour;
+void main() {
+    uint s = texelFetch(stencil, ivec2(gl_FragCoord.xy * scale), 0).r;
+    float grey = float(min(s * 64u, 255u)) / 255.0;
+    colour = vec4(grey, grey, grey, 1.0);
+}
+)";
+
+GLuint MakeProgram(const char* fragment, const char* label) {
+    const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* vertex = kVertexSource;
+    glShaderSource(vs, 1, &vertex, nullptr);
+    glShaderSource(fs, 1, &fragment, nullptr);
+    glCompileShader(vs);
+    glCompileShader(fs);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        std::fprintf(stderr, "d3d10: the %s program does not link\n", label);
+        glDeleteProgram(program);
+        return 0;
+    }
+    LabelGlObject(GL_PROGRAM, program, label);
+    return program;
+}
+
+}  // namespace
+
+void StageViews::NoteRead(const Texture2D& texture, const std::string& variable, const char* pass, std::uint32_t serial) {
+    const GLuint name = texture.GlName();
+    for (std::uint32_t i = 0; i < m_seenCount; ++i) {
+        if (m_seen[i].serial == serial && m_seen[i].texture == name) return;
+    }
+    if (m_seenCount < kSeen) m_seen[m_seenCount++] = {serial, name};
+    if (++m_reads != m_selected) return;
+
+    const TextureFormatInfo& format = texture.Format();
+    const std::uint32_t w = texture.Desc().Width;
+    const std::uint32_t h = texture.Desc().Height;
+    if (m_capture == 0 || m_captureFormat != format.internalFormat || m_captureWidth != w || m_captureHeight != h) {
+        glDeleteTextures(1, &m_capture);
+        glCreateTextures(GL_TEXTURE_2D, 1, &m_capture);
+        glTextureStorage2D(m_capture, 1, format.internalFormat, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+        glTextureParameteri(m_capture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(m_capture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        LabelGlObject(GL_TEXTURE, m_capture, "Stage view copy");
+        m_captureFormat = format.internalFormat;
+        m_captureWidth = w;
+        m_captureHeight = h;
+    }
+    glCopyImageSubData(name, GL_TEXTURE_2D, 0, 0, 0, 0, m_capture, GL_TEXTURE_2D, 0, 0, 0, 0, static_cast<GLsizei>(w),
+                       static_cast<GLsizei>(h), 1);
+    m_captured = true;
+    // "·" in UTF-8.
+    std::snprintf(m_caption.data(), m_caption.size(), "%s \xc2\xb7 %s", pass ? pass : "(no pass)", variable.c_str());
+}
+
+void StageViews::NoteStencil(const Texture2D& depthStencil) {
+    m_stencilSource = depthStencil.GlName();
+    m_stencilWidth = depthStencil.Desc().Width;
+    m_stencilHeight = depthStencil.Desc().Height;
+}
+
+bool StageViews::Find(Source* out) {
+    if (m_selected == 0) return false;
+    if (m_selected <= m_reads) {
+        if (!m_captured) return false;
+        *out = {m_capture, false, m_captureWidth, m_captureHeight};
+        return true;
+    }
+    if (m_selected != m_reads + 1 || m_stencilSource == 0) return false;
+    if (m_stencilViewOf != m_stencilSource) {
+        glDeleteTextures(1, &m_stencilView);
+        glGenTextures(1, &m_stencilView);
+        glTextureView(m_stencilView, GL_TEXTURE_2D, m_stencilSource, GL_DEPTH24_STENCIL8, 0, 1, 0, 1);
+        glTextureParameteri(m_stencilView, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_STENCIL_INDEX);
+        glTextureParameteri(m_stencilView, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(m_stencilView, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        LabelGlObject(GL_TEXTURE, m_stencilView, "Stage view stencil");
+        m_stencilViewOf = m_stencilSource;
+    }
+    std::snprintf(m_caption.data(), m_caption.size(), "Stencil");
+    *out = {m_stencilView, true, m_stencilWidth, m_stencilHeight};
+    return true;
+}
+
+void StageViews::EndFrame() {
+    m_lastCount = m_reads + (m_stencilSource ? 1 : 0) + 1;
+    m_reads = 0;
+    m_seenCount = 0;
+    m_captured = false;
+    m_stencilSource = 0;
+}
+
+GLuint StageViews::Program(bool stencil) {
+    GLuint& program = stencil ? m_stencilProgram : m_imageProgram;
+    if (program == 0) program = MakeProgram(stencil ? kStencilSource : kImageSource, stencil ? "Stage view stencil program" : "Stage view program");
+    return program;
+}
+
+void StageViews::Forget(GLuint texture) {
+    if (texture == 0) return;
+    if (m_stencilSource == texture) m_stencilSource = 0;
+    if (m_stencilViewOf == texture) {
+        glDeleteTextures(1, &m_stencilView);
+        m_stencilView = 0;
+        m_stencilViewOf = 0;
+    }
+}
+
+void StageViews::Release() {
+    glDeleteTextures(1, &m_capture);
+    glDeleteTextures(1, &m_stencilView);
+    glDeleteProgram(m_imageProgram);
+    glDeleteProgram(m_stencilProgram);
+    *this = StageViews{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device's side
+
+void Device::SetStageView(UINT View) {
+    m_stageViews.Select(View);
+    UpdateMarkersOn();
+}
+
+UINT Device::GetStageView() { return m_stageViews.Selected(); }
+
+UINT Device::GetStageViewCount() { return m_stageViews.LastCount(); }
+
+HRESULT Device::ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, UINT CaptionSize) {
+    if (pCaption != nullptr && CaptionSize > 0) pCaption[0] = '\0';
+    if (pTarget == nullptr) return E_INVALIDARG;
+    StageViews::Source source{};
+    if (!m_stageViews.Find(&source)) return S_FALSE;
+    const GLuint program = m_stageViews.Program(source.stencil);
+    if (program == 0) return E_FAIL;
+
+    const auto* target = static_cast<const RenderTargetView*>(pTarget);
+    const UINT width = target->Texture().MipWidth(static_cast<UINT>(target->Level()));
+    const UINT height = target->Texture().MipHeight(static_cast<UINT>(target->Level()));
+    const RenderTargetView* colors[1] = {target};
+    m_gl.BindDrawFramebuffer(FramebufferFor(colors, 1, nullptr));
+    GlDepthStencil noTests;
+    noTests.depthTest = false;
+    m_gl.ApplyDepthStencil(noTests, 0);
+    static constexpr float kNoFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_gl.ApplyBlend(GlBlend{}, kNoFactor, 0xffffffffu);
+    GlRasterizer noCulling;
+    noCulling.cull = false;
+    m_gl.ApplyRasterizer(noCulling);
+    const GlViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
+    m_gl.ApplyViewports(&viewport, 1);
+    // Stencil grey levels are exact bytes; an image goes back through the encoding its target
+    // applies, so an sRGB image in an sRGB target keeps its bytes.
+    m_gl.SetFramebufferSrgb(!source.stencil);
+    m_gl.BindVertexArray(m_emptyVao);
+    m_gl.BindTexture(0, source.texture);
+    m_gl.BindSampler(0, 0);
+    glUseProgram(program);
+    glProgramUniform2f(program, 0, static_cast<float>(source.width) / static_cast<float>(width),
+                       static_cast<float>(source.height) / static_cast<float>(height));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    // Zero hands the stages back to the program pipeline the shadow knows is bound.
+    glUseProgram(0);
+    m_gl.SetFramebufferSrgb(true);
+    m_dirty = kDirtyAll;
+    if (pCaption != nullptr && CaptionSize > 0) std::snprintf(pCaption, CaptionSize, "%s", m_stageViews.Caption());
+    return S_OK;
+}
+
+}  // namespace d3d10
