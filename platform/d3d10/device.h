@@ -20,6 +20,7 @@
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/pass_timer.h"
+#include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
 
@@ -142,6 +143,7 @@ public:
     D3D10_DRIVER_TYPE DriverType() const { return m_driverType; }
     SDL_Window* Window() const { return m_window; }
     GlStateCache& Gl() { return m_gl; }
+    ProgramCache& Programs() { return m_programs; }
     const std::wstring& Renderer() const { return m_renderer; }
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
     // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
@@ -154,7 +156,6 @@ public:
     GLuint FramebufferFor(Texture2D& colorTexture);
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
-    void ForgetProgram(GLuint program) { m_gl.ForgetProgram(program); }
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
     void ForgetSampler(GLuint sampler);
     void ForgetState(DepthStencilState* state) { m_depthStencilStates.Remove(state); }
@@ -243,6 +244,7 @@ private:
     HRESULT m_removedReason = S_OK;
 
     GlStateCache m_gl;
+    ProgramCache m_programs{m_gl};
     PipelineState m_state;
     std::uint32_t m_dirty = kDirtyAll;
     // GL_POINTS is 0, so "no topology" needs a value of its own.
