@@ -234,20 +234,30 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
     for (const Variant& v : m_variants) {
         if (v.producer == producer->m_serial) return v.program;
     }
-    // Inputs the producer writes with the same registers and scalar type take its locations; a
-    // vector it writes wider is read in part, as a Direct3D register mask reads it (llvmpipe and
-    // zink read the leading components of the location). The others get locations it does not
-    // write, where GL reads undefined values without a link error.
+    // An input takes the producer's locations where the producer writes each of its registers (its
+    // semantic indices) at consecutive locations with the same scalar type: a matrix written whole
+    // may be read row by row and the other way round, and a vector written wider is read in part,
+    // as Direct3D links registers and masks (llvmpipe and zink read the location's leading
+    // components). The others get locations the producer does not write, where GL reads undefined
+    // values without a link error.
     std::array<std::uint8_t, kMaxVaryingRegisters> locations{};
     std::uint32_t used = producer->m_writtenLocations;
     std::array<bool, kMaxVaryingRegisters> placed{};
     for (std::size_t i = 0; i < m_inputs.size(); ++i) {
         const SignatureElement& in = m_inputs[i];
-        std::uint32_t reg = 0;
-        const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex, &reg);
-        if (out != nullptr && reg == 0 && out->semanticIndex == in.semanticIndex && out->registers == in.registers &&
-            out->componentCount >= in.componentCount && out->type == in.type) {
-            locations[i] = static_cast<std::uint8_t>(out->location);
+        std::uint32_t first = 0;
+        bool fits = true;
+        for (std::uint32_t r = 0; r < in.registers && fits; ++r) {
+            std::uint32_t reg = 0;
+            const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex + r, &reg);
+            fits = out != nullptr && out->componentCount >= in.componentCount && out->type == in.type;
+            if (!fits) break;
+            const std::uint32_t location = out->location + reg;
+            if (r == 0) first = location;
+            fits = location == first + r;
+        }
+        if (fits) {
+            locations[i] = static_cast<std::uint8_t>(first);
             placed[i] = true;
         }
     }

@@ -5,9 +5,10 @@
 // first draw that needs it and kept. A geometry shader can stream out (transform feedback through
 // GLSL xfb qualifiers); one made from a vertex shader blob streams that vertex shader's outputs and
 // runs in place of the bound vertex shader, as no geometry stage is needed for it. An input may
-// read fewer components than its producer writes. Left out: an input whose producer writes its
-// semantic with other registers or another scalar type (it gets a location nothing writes, so it
-// reads undefined values), appending to a stream-output buffer across bindings.
+// read fewer components than its producer writes, and registers the producer writes as one matrix
+// or several vectors in either form. Left out: an input whose producer writes its semantic with
+// another scalar type (it gets a location nothing writes, so it reads undefined values),
+// appending to a stream-output buffer across bindings.
 #pragma once
 
 #include <epoxy/gl.h>

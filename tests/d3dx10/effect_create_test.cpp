@@ -204,15 +204,24 @@ VO VS(V v) {
     o.C = float4(0, 0, 1, 1);
     return o;
 }
-// Another struct: a subset, in another order, one array element by its own semantic index, and
-// fewer components of COLOR0 than written.
+// Other structs: a subset, in another order, one array element by its own semantic index, fewer
+// components of COLOR0 than written; then the array as a matrix and the matrix's last row alone.
 struct PI { float3 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
 float4 PS(PI i) : SV_Target { return float4(i.D1.y, i.M[3].z, i.C.z * 0.25, 1); }
-technique10 T { pass P {
-    SetVertexShader(CompileShader(vs_4_0, VS()));
-    SetGeometryShader(NULL);
-    SetPixelShader(CompileShader(ps_4_0, PS()));
-} }
+struct RI { float2x3 D : TEXCOORD0; float4 M3 : TEXCOORD5; float4 C : COLOR0; };
+float4 RowsPS(RI i) : SV_Target { return float4(i.D[1].y, i.M3.z, i.C.z * 0.25, 1); }
+technique10 T {
+    pass P {
+        SetVertexShader(CompileShader(vs_4_0, VS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(CompileShader(ps_4_0, PS()));
+    }
+    pass Rows {
+        SetVertexShader(CompileShader(vs_4_0, VS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(CompileShader(ps_4_0, RowsPS()));
+    }
+}
 )";
 
 constexpr const char* kMatrixVertexInput = R"(
@@ -310,10 +319,12 @@ const std::vector<Case>& Cases() {
          }},
         {"array and matrix varyings", kArrayAndMatrixVaryings,
          [](EffectStages& f, ID3D10Effect* fx) {
-             f.Clear();
-             f.Bind(Pass(fx), FullScreenStrip(), D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-             f.t.device->Draw(4, 0);
-             f.ExpectPixel(ReadBack(f.t.device.Get(), f.t.backBuffer.Get()), 0, 0, 0x80bf40ff, "Dirs[1].y, M[3].z, C.z / 4");
+             for (const char* name : {"P", "Rows"}) {
+                 f.Clear();
+                 f.Bind(Pass(fx, name), FullScreenStrip(), D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+                 f.t.device->Draw(4, 0);
+                 f.ExpectPixel(ReadBack(f.t.device.Get(), f.t.backBuffer.Get()), 0, 0, 0x80bf40ff, name);
+             }
          }},
         {"matrix vertex input", kMatrixVertexInput,
          [](EffectStages& f, ID3D10Effect* fx) {
