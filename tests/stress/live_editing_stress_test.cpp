@@ -8,6 +8,14 @@
 
 namespace {
 
+// Under AddressSanitizer the program's resident memory moves by megabytes with its quarantine;
+// LeakSanitizer checks the leaks there instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
 const std::vector<e2e::EnvChange> kOffscreen{{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}};
 
 TEST(LiveEditingStress, TwoHundredSavesLeaveMemoryFlatAndNoReference) {
@@ -52,7 +60,9 @@ TEST(LiveEditingStress, TwoHundredSavesLeaveMemoryFlatAndNoReference) {
                 resident[1] / 1024.0, resident[2] / 1024.0);
     const std::int64_t first = resident[1] - resident[0];
     const std::int64_t second = resident[2] - resident[1];
-    EXPECT_TRUE(second < 4 * 1024 || 2 * second < first) << "memory grows with the saves";
+    if (!kUnderAsan) {
+        EXPECT_TRUE(second < 4 * 1024 || 2 * second < first) << "memory grows with the saves";
+    }
 
     const e2e::Result r = p.Stop();
     EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
