@@ -3,6 +3,7 @@
 // checked for GL errors, references left on the device, the framework's leak box and growth of
 // resident memory. Heap misuse and leaks inside the heap are scripts/sanitize's to find; there the
 // resident-memory bounds are not checked, since ASan's quarantine holds freed memory on purpose.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -49,6 +50,13 @@ std::int64_t ResidentBytes() {
     std::int64_t size = 0, resident = 0;
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the C heap holds for its callers, over every arena and including chunks it mapped on
+// their own: what a leak of ours or the driver's raises, without the noise of pages first touched.
+std::int64_t HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
 // The device's count without changing it.
@@ -233,32 +241,43 @@ TEST_F(LifecycleStress, FiftyDeviceChangesLeaveNoReferencesAndNoGrowth) {
 
 // The first 5,000 frames are the warm-up: zink over lavapipe touches 1.6 MiB of pages of its own
 // for the first few thousand frames at 64x64 (none after frame 4,000, measured to frame 26,000),
-// where llvmpipe is settled by frame 1,000. A leak of a byte a frame still shows over the 45,000
-// measured frames.
+// where llvmpipe is settled by frame 1,000. A leak of 32 bytes a frame lifts the heap's floor by
+// more than the 1 MiB allowed.
 TEST_F(LifecycleStress, SoakOf50000FramesAt64x64KeepsResidentMemoryFlat) {
     ASSERT_TRUE(StartProgram(64, 64));
     ASSERT_EQ(ft::RunFrames(4999), 4999);
     ASSERT_TRUE(NextFrameIsDrawn());
     const ULONG references = DeviceReferences();
     const auto start = std::chrono::steady_clock::now();
-    // Resident memory swings by most of a MiB from one thousand frames to the next (the allocator
-    // and the driver); a leak lifts the floor. So both ends are the lowest of ten samples a
-    // thousand frames apart: frames 5000 to 14000, and the last ten thousand.
-    std::int64_t residentAt5000 = ResidentBytes();
-    std::int64_t residentAtEnd = INT64_MAX;
+    // Both measures are the lowest of ten samples a thousand frames apart, since each swings from
+    // one thousand frames to the next (in-flight frames of the driver, the allocator's bins).
+    // The heap in use is the leak check proper: a frame that keeps an allocation lifts its floor.
+    // Resident memory also counts pages first touched, and on a busy machine the driver reaches its
+    // deepest queue of frames late and touches more then, once (seen up to about frame 10,000), so
+    // its floor is taken from frame 25,000 on: growth after that is not settling.
+    std::int64_t heapEarly = INT64_MAX, heapLate = INT64_MAX;
+    std::int64_t residentMiddle = INT64_MAX, residentLate = INT64_MAX;
     for (int frame = 5000; frame < 50000; frame += 1000) {
         const int frames = frame == 49000 ? 999 : 1000;  // NextFrameIsDrawn draws frame 50000
         ASSERT_EQ(ft::RunFrames(frames), frames);
-        if (frame < 14000) residentAt5000 = std::min(residentAt5000, ResidentBytes());
-        if (frame >= 40000) residentAtEnd = std::min(residentAtEnd, ResidentBytes());
+        const std::int64_t heap = HeapBytesInUse(), resident = ResidentBytes();
+        if (frame < 15000) heapEarly = std::min(heapEarly, heap);
+        if (frame >= 25000 && frame < 35000) residentMiddle = std::min(residentMiddle, resident);
+        if (frame >= 40000) {
+            heapLate = std::min(heapLate, heap);
+            residentLate = std::min(residentLate, resident);
+        }
     }
     ASSERT_TRUE(NextFrameIsDrawn());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("soak: frames 5000 to 50000 in %.1f s (%.0f frames/s); resident memory at least %.2f MiB in frames 5000 to 14000, at least %.2f MiB in the last 10000\n",
-                seconds, 45000 / seconds, static_cast<double>(residentAt5000) / kMiB, static_cast<double>(residentAtEnd) / kMiB);
+    std::printf("soak: frames 5000 to 50000 in %.1f s (%.0f frames/s); heap in use at least %.2f MiB in frames 5000 to 15000, "
+                "%.2f MiB in the last 10000; resident at least %.2f MiB in frames 25000 to 35000, %.2f MiB in the last 10000\n",
+                seconds, 45000 / seconds, static_cast<double>(heapEarly) / kMiB, static_cast<double>(heapLate) / kMiB,
+                static_cast<double>(residentMiddle) / kMiB, static_cast<double>(residentLate) / kMiB);
     EXPECT_EQ(DeviceReferences(), references);
     if (!kUnderAsan) {
-        EXPECT_LT(std::abs(residentAtEnd - residentAt5000), kMiB);
+        EXPECT_LT(std::abs(heapLate - heapEarly), kMiB) << "the heap grows with the frames";
+        EXPECT_LT(std::abs(residentLate - residentMiddle), kMiB) << "resident memory grows with the frames";
     }
 }
 
