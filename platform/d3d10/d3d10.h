@@ -837,6 +837,15 @@ struct ID3D10FrameInspection : IUnknown {
 // fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 
+// Names a device object under WKPDID_D3DDebugObjectName (null objects are skipped).
+inline void SetDebugObjectName(ID3D10DeviceChild* pChild, const char* pName, UINT Length) {
+    if (pChild != nullptr && pName != nullptr) pChild->SetPrivateData(WKPDID_D3DDebugObjectName, Length, pName);
+}
+template <UINT N>
+inline void SetDebugObjectName(ID3D10DeviceChild* pChild, const char (&name)[N]) {
+    SetDebugObjectName(pChild, name, N - 1);
+}
+
 inline UINT D3D10CalcSubresource(UINT MipSlice, UINT ArraySlice, UINT MipLevels) {
     return MipSlice + ArraySlice * MipLevels;
 }

@@ -117,6 +117,7 @@ void Device::InitializeGl() {
 Device::~Device() {
     EndStreamOutput();
     m_state = PipelineState{};
+    m_programs.Clear();
     m_passTimer.Enable(false);
     m_stageViews.Release();
     if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);

@@ -4,11 +4,11 @@
 // changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
 // current one for everything it and its objects do. Stream output is GL transform feedback: a
 // capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append; DrawAuto draws what the last capture into its buffer wrote. The device also
-// carries this layer's frame markers (frame_markers.cpp) and frame inspection: stage views
-// (stage_view.cpp) and per-pass GPU times (pass_timer.h). Left out: queries other than events,
-// predication, multisampling, appending across SOSetTargets calls (an offset of -1 starts at 0),
-// several live devices.
+// one binding append (another stream-output shader in between begins a new capture); DrawAuto
+// draws what the last capture into its buffer wrote. The device also carries this layer's frame
+// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
+// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
+// appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -20,6 +20,7 @@
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/pass_timer.h"
+#include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
 
@@ -142,6 +143,7 @@ public:
     D3D10_DRIVER_TYPE DriverType() const { return m_driverType; }
     SDL_Window* Window() const { return m_window; }
     GlStateCache& Gl() { return m_gl; }
+    ProgramCache& Programs() { return m_programs; }
     const std::wstring& Renderer() const { return m_renderer; }
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
     // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
@@ -154,7 +156,6 @@ public:
     GLuint FramebufferFor(Texture2D& colorTexture);
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
-    void ForgetProgram(GLuint program) { m_gl.ForgetProgram(program); }
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
     void ForgetSampler(GLuint sampler);
     void ForgetState(DepthStencilState* state) { m_depthStencilStates.Remove(state); }
@@ -243,6 +244,7 @@ private:
     HRESULT m_removedReason = S_OK;
 
     GlStateCache m_gl;
+    ProgramCache m_programs{m_gl};
     PipelineState m_state;
     std::uint32_t m_dirty = kDirtyAll;
     // GL_POINTS is 0, so "no topology" needs a value of its own.
@@ -275,6 +277,7 @@ private:
     bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
     bool m_markersOn = false;    // debug output, timing or a stage view wants markers
     bool m_passOpen = false;
+    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
     OpenGroup m_pass;
     std::array<OpenGroup, kMaxEventDepth> m_events{};
     std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded

@@ -455,8 +455,9 @@ bool Device::LinkStages() {
         m_streamProgram = gs->Gl().RunsAsVertexShader() ? vertexProgram : geometryProgram;
     }
     const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
-    // GL resumes a capture only with the program it began with; another one begins anew.
-    if (m_capturing && m_captureProgram != m_streamProgram) EndStreamOutput();
+    // GL resumes a capture only with the program it began with: another streaming program begins
+    // anew. Draws that stream nothing leave it paused, so the binding's later draws still append.
+    if (m_capturing && m_streamProgram != 0 && m_captureProgram != m_streamProgram) EndStreamOutput();
     m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
     return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
            (!m_state.pixelShader || pixelProgram != 0);

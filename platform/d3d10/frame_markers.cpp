@@ -1,5 +1,6 @@
 // The device's frame markers: pass groups and events as KHR_debug groups (only while GL debug
-// output is on), the outermost of them timed while pass timing is on, and the draw-time notes for
+// output is on), the outermost of them timed while pass timing is on, clears outside any pass
+// grouped as "Clear", and the draw-time notes for
 // the timer and the stage views. With all three off, BeginPass, BeginEvent and the draw path only
 // test one flag; events still keep their depth, so an EndEvent always matches its BeginEvent.
 #include <cstring>
@@ -53,6 +54,7 @@ void Device::BeginPass(LPCSTR Name) {
     m_pass = OpenMarker(Name);
     ++m_passSerial;
     m_passOpen = true;
+    m_passIsClears = false;
 }
 
 void Device::BeginEvent(LPCSTR Name) {
@@ -70,11 +72,20 @@ void Device::EndEvent() {
 
 void Device::NoteClear(const ID3D10Resource* resource) {
     m_passTimer.FrameStart();
-    if (m_passOpen && !IsBoundForOutput(resource)) ClosePass();
+    if (m_passOpen && !m_passIsClears && !IsBoundForOutput(resource)) ClosePass();
+    // Clears outside any pass are a group of their own, so the groups cover the frame: on a
+    // tiling rasteriser they are nearly free, elsewhere they are real work.
+    if (!m_passOpen) {
+        m_pass = OpenMarker("Clear");
+        ++m_passSerial;
+        m_passOpen = true;
+        m_passIsClears = true;
+    }
 }
 
 void Device::NoteDraw() {
     m_passTimer.FrameStart();
+    if (m_passIsClears) ClosePass();  // a draw is not a clear: it belongs to no group
     ++m_groupDraws;
     if (!m_stageViews.On()) return;
     const char* pass = nullptr;

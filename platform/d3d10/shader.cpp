@@ -1,5 +1,6 @@
-// Shader creation: blob parsing, separable-program compilation with the driver's log on failure,
-// the input placements of signature linking, and the stream-output capture written into the GLSL.
+// Shader creation: blob parsing, separable programs from the device's program cache with the
+// driver's log on failure, the input placements of signature linking, and the stream-output
+// capture written into the GLSL.
 #include "platform/d3d10/shader.h"
 
 #include <strings.h>
@@ -61,6 +62,7 @@ GlShaderProgram::GlShaderProgram(GlShaderProgram&& other) noexcept { *this = std
 GlShaderProgram& GlShaderProgram::operator=(GlShaderProgram&& other) noexcept {
     if (this != &other) {
         Release();
+        m_programs = other.m_programs;
         m_program = other.m_program;
         m_serial = other.m_serial;
         m_stage = other.m_stage;
@@ -90,7 +92,7 @@ GlShaderProgram& GlShaderProgram::operator=(GlShaderProgram&& other) noexcept {
 GlShaderProgram::~GlShaderProgram() { Release(); }
 
 void GlShaderProgram::Release() {
-    ForEachProgram([](GLuint p) { glDeleteProgram(p); });
+    if (m_programs != nullptr) ForEachProgram([this](GLuint p) { m_programs->Release(p); });
     m_program = 0;
     m_variants.clear();
     m_placements.clear();
@@ -103,26 +105,19 @@ GLuint GlShaderProgram::Compile(const std::array<std::uint8_t, kMaxVaryingRegist
             defines += "#define " + InputLocationMacro(i) + " " + std::to_string(locations[i]) + "\n";
         }
     }
-    const char* sources[3] = {m_header.c_str(), defines.c_str(), m_body.c_str()};
-    const GLuint program = glCreateShaderProgramv(GlStage(m_vertexStage ? ShaderStage::Vertex : m_stage), 3, sources);
-    GLint linked = GL_FALSE;
-    if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked) return program;
     std::string log;
-    if (program) {
-        GLint size = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &size);
-        log.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-        if (size > 0) glGetProgramInfoLog(program, size, nullptr, log.data());
-        glDeleteProgram(program);
+    const GLuint program =
+        m_programs->Acquire(GlStage(m_vertexStage ? ShaderStage::Vertex : m_stage), m_header + defines + m_body, &log);
+    if (program == 0) {
+        std::fprintf(stderr, "d3d10: %s: the %s shader does not compile:\n%s\n", entry, StageName(m_stage), log.c_str());
     }
-    std::fprintf(stderr, "d3d10: %s: the %s shader does not compile:\n%s\n", entry, StageName(m_stage), log.c_str());
-    return 0;
+    return program;
 }
 
-HRESULT GlShaderProgram::Create(const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry,
-                                const D3D10_SO_DECLARATION_ENTRY* so, UINT soEntries, UINT soStride) {
+HRESULT GlShaderProgram::Create(ProgramCache& programs, const void* bytecode, SIZE_T length, ShaderStage stage,
+                                const char* entry, const D3D10_SO_DECLARATION_ENTRY* so, UINT soEntries, UINT soStride) {
     if (bytecode == nullptr || length == 0) return E_INVALIDARG;
+    m_programs = &programs;
     std::optional<ShaderBytecode> parsed = ParseShaderBytecode(bytecode, length);
     if (!parsed) {
         std::fprintf(stderr, "d3d10: %s: the shader blob is malformed\n", entry);
@@ -239,18 +234,30 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
     for (const Variant& v : m_variants) {
         if (v.producer == producer->m_serial) return v.program;
     }
-    // Inputs the producer writes with the same shape take its locations; the others get
-    // locations it does not write, where GL reads undefined values without a link error.
+    // An input takes the producer's locations where the producer writes each of its registers (its
+    // semantic indices) at consecutive locations with the same scalar type: a matrix written whole
+    // may be read row by row and the other way round, and a vector written wider is read in part,
+    // as Direct3D links registers and masks (llvmpipe and zink read the location's leading
+    // components). The others get locations the producer does not write, where GL reads undefined
+    // values without a link error.
     std::array<std::uint8_t, kMaxVaryingRegisters> locations{};
     std::uint32_t used = producer->m_writtenLocations;
     std::array<bool, kMaxVaryingRegisters> placed{};
     for (std::size_t i = 0; i < m_inputs.size(); ++i) {
         const SignatureElement& in = m_inputs[i];
-        std::uint32_t reg = 0;
-        const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex, &reg);
-        if (out != nullptr && reg == 0 && out->semanticIndex == in.semanticIndex && out->registers == in.registers &&
-            out->componentCount == in.componentCount && out->type == in.type) {
-            locations[i] = static_cast<std::uint8_t>(out->location);
+        std::uint32_t first = 0;
+        bool fits = true;
+        for (std::uint32_t r = 0; r < in.registers && fits; ++r) {
+            std::uint32_t reg = 0;
+            const SignatureElement* out = FindSignatureElement(producer->m_outputs, in.semanticName, in.semanticIndex + r, &reg);
+            fits = out != nullptr && out->componentCount >= in.componentCount && out->type == in.type;
+            if (!fits) break;
+            const std::uint32_t location = out->location + reg;
+            if (r == 0) first = location;
+            fits = location == first + r;
+        }
+        if (fits) {
+            locations[i] = static_cast<std::uint8_t>(first);
             placed[i] = true;
         }
     }
@@ -283,8 +290,13 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
 }
 
 template <class Iface, ShaderStage kStage>
-Shader<Iface, kStage>::~Shader() {
-    m_program.ForEachProgram([this](GLuint p) { this->Owner().ForgetProgram(p); });
+HRESULT Shader<Iface, kStage>::Create(Device& device, const void* bytecode, SIZE_T length, const char* entry, Shader** out,
+                                      const D3D10_SO_DECLARATION_ENTRY* so, UINT soEntries, UINT soStride) {
+    GlShaderProgram program;
+    const HRESULT hr = program.Create(device.Programs(), bytecode, length, kStage, entry, so, soEntries, soStride);
+    if (FAILED(hr)) return hr;
+    *out = new Shader(device, std::move(program));
+    return S_OK;
 }
 
 void GlShaderProgram::SetLabel(std::string_view label) {

@@ -1,12 +1,14 @@
-// Vertex, pixel and geometry shaders from shader blobs (shader_bytecode.h): each compiles its GLSL
-// into a separable GL program at creation and keeps the reflection the device binds by. Geometry
-// and pixel shaders link to the stage before them by signature: their inputs are placed where the
+// Vertex, pixel and geometry shaders from shader blobs (shader_bytecode.h): each takes a separable
+// GL program for its GLSL from the device's program cache (program_cache.h) at creation and keeps
+// the reflection the device binds by. Geometry and pixel shaders link to the stage before them by signature: their inputs are placed where the
 // producer writes the same semantic name and index, with one program per placement, made at the
 // first draw that needs it and kept. A geometry shader can stream out (transform feedback through
 // GLSL xfb qualifiers); one made from a vertex shader blob streams that vertex shader's outputs and
-// runs in place of the bound vertex shader, as no geometry stage is needed for it. Left out: an
-// input whose producer writes its semantic with another shape or type (it gets a location nothing
-// writes, so it reads undefined values), appending to a stream-output buffer across bindings.
+// runs in place of the bound vertex shader, as no geometry stage is needed for it. An input may
+// read fewer components than its producer writes, and registers the producer writes as one matrix
+// or several vectors in either form. Left out: an input whose producer writes its semantic with
+// another scalar type (it gets a location nothing writes, so it reads undefined values),
+// appending to a stream-output buffer across bindings.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/d3d10/device_child.h"
+#include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/shader_bytecode.h"
 
 namespace d3d10 {
@@ -32,16 +35,18 @@ public:
     // Parses the blob, checks its stage and compiles it; E_INVALIDARG (and the GL log on stderr)
     // when any of that fails. `entry` names the Direct3D call for the message. With stream output
     // the blob may hold a vertex shader (`stage` is then still Geometry).
-    HRESULT Create(const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry,
+    // Programs come from `programs` and go back to it.
+    HRESULT Create(ProgramCache& programs, const void* bytecode, SIZE_T length, ShaderStage stage, const char* entry,
                    const D3D10_SO_DECLARATION_ENTRY* so = nullptr, UINT soEntries = 0, UINT soStride = 0);
 
     // The program for inputs fed by `producer` (null: the inputs' own registers). Compiles a new
     // placement once and keeps it; 0 when that compile fails.
     GLuint ProgramFor(const GlShaderProgram* producer);
     GLuint Program() const { return m_program; }
-    // The debug label of every program this object made and makes.
+    // The debug label of every program this object made and makes (a program shared with another
+    // shader of the same GLSL carries the label given last).
     void SetLabel(std::string_view label);
-    // Every program this object made, for the device to forget when it goes away.
+    // Every program this object holds.
     template <class F>
     void ForEachProgram(F&& f) const {
         if (m_program) f(m_program);
@@ -70,6 +75,7 @@ private:
     GLuint Compile(const std::array<std::uint8_t, kMaxVaryingRegisters>& locations, const char* entry) const;
     void Release();
 
+    ProgramCache* m_programs = nullptr;
     GLuint m_program = 0;
     std::uint64_t m_serial = 0;  // tells producers apart without comparing signatures at each draw
     ShaderStage m_stage = ShaderStage::Vertex;
@@ -95,13 +101,7 @@ template <class Iface, ShaderStage kStage>
 class Shader final : public DeviceChild<Iface> {
 public:
     static HRESULT Create(Device& device, const void* bytecode, SIZE_T length, const char* entry, Shader** out,
-                          const D3D10_SO_DECLARATION_ENTRY* so = nullptr, UINT soEntries = 0, UINT soStride = 0) {
-        GlShaderProgram program;
-        const HRESULT hr = program.Create(bytecode, length, kStage, entry, so, soEntries, soStride);
-        if (FAILED(hr)) return hr;
-        *out = new Shader(device, std::move(program));
-        return S_OK;
-    }
+                          const D3D10_SO_DECLARATION_ENTRY* so = nullptr, UINT soEntries = 0, UINT soStride = 0);
 
     GlShaderProgram& Gl() { return m_program; }
     const GlShaderProgram& Gl() const { return m_program; }
@@ -110,7 +110,7 @@ private:
     Shader(Device& device, GlShaderProgram program) : DeviceChild<Iface>(device), m_program(std::move(program)) {
         this->SetDefaultLabel(kStage == ShaderStage::Vertex ? "VertexShader" : kStage == ShaderStage::Pixel ? "PixelShader" : "GeometryShader");
     }
-    ~Shader() override;
+    ~Shader() override = default;
     void LabelGl(std::string_view label) override;
 
     GlShaderProgram m_program;

@@ -68,6 +68,7 @@ HRESULT SwapChain::MakeBackBuffer() {
     const HRESULT hr = Texture2D::Create(m_owner, td, nullptr, &texture);
     if (FAILED(hr)) return hr;
     m_backBuffer.Attach(texture);
+    SetDebugObjectName(m_backBuffer.Get(), "Swap chain back buffer");
     return S_OK;
 }
 
@@ -98,19 +99,23 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     m_owner.EndEvent();
     m_owner.EndFrame();
 
+    const GLsync oldest = FenceFrame();
+
     const int interval = SyncInterval > 0 ? 1 : 0;
     if (interval != m_swapInterval) {
         SDL_GL_SetSwapInterval(interval);
         m_swapInterval = interval;
     }
     SDL_GL_SwapWindow(m_owner.Window());
-    return Throttle();
+    return WaitForFrame(oldest);
 }
 
-HRESULT SwapChain::Throttle() {
+GLsync SwapChain::FenceFrame() {
     // Nothing in GL limits how far the CPU runs ahead: an asynchronous driver queues frames as fast
     // as they are recorded (thousands, and hundreds of MiB), and frame times measure recording, not
-    // drawing. DXGI lets a swap chain hold three frames in flight before Present blocks.
+    // drawing. DXGI lets a swap chain hold three frames in flight before Present blocks. The fence
+    // goes in before the swap, with the frame's own commands: zink presents to an X window on a
+    // thread of its own, and a fence after that swap lands in an empty batch that signals at once.
     GLsync oldest = m_frameFences[static_cast<std::size_t>(m_nextFence)];
     m_frameFences[static_cast<std::size_t>(m_nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     m_nextFence = (m_nextFence + 1) % kMaxFrameLatency;
@@ -118,19 +123,23 @@ HRESULT SwapChain::Throttle() {
     // zink then keeps frames in one batch until a wait flushes it, so the fence of the oldest
     // frame would only signal with the newest, and every fourth present would wait for four.
     glFlush();
-    if (oldest == nullptr) return S_OK;
+    return oldest;
+}
+
+HRESULT SwapChain::WaitForFrame(GLsync fence) {
+    if (fence == nullptr) return S_OK;
     HRESULT hr = S_OK;
     // A wait of a second or more is a GPU that may be gone: ask before waiting again.
     constexpr GLuint64 kSecond = 1000000000;
     for (;;) {
-        const GLenum status = glClientWaitSync(oldest, 0, kSecond);
+        const GLenum status = glClientWaitSync(fence, 0, kSecond);
         if (status != GL_TIMEOUT_EXPIRED) break;
         if (ContextWasReset()) {
             hr = DXGI_ERROR_DEVICE_REMOVED;
             break;
         }
     }
-    glDeleteSync(oldest);
+    glDeleteSync(fence);
     return hr;
 }
 

@@ -29,8 +29,10 @@ private:
     SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
     HRESULT MakeBackBuffer();
     bool ContextWasReset();  // marks the device removed when it was
-    // Fences the frame just presented and waits for the one kMaxFrameLatency presents back.
-    HRESULT Throttle();
+    // Fences the frame being presented and hands back the fence of kMaxFrameLatency presents
+    // back (null until there is one), which WaitForFrame waits for and deletes.
+    GLsync FenceFrame();
+    HRESULT WaitForFrame(GLsync fence);
     void FinalRelease() override;
     void ReadClientSize();
 

@@ -195,7 +195,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
     // Capture tools show device objects by these names.
     const auto name = [&](ID3D10DeviceChild* child, const std::string& what) {
         const std::string text = fileName + " " + what;
-        if (child) child->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(text.size()), text.data());
+        SetDebugObjectName(child, text.data(), static_cast<UINT>(text.size()));
     };
     effect->m_shaders = std::move(shaders);
     const std::vector<EffectShader>& compiled = effect->m_shaders;

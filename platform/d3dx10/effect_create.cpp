@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/effect.h"
 #include "platform/d3dx10/fx_entry_source.h"
 #include "platform/d3dx10/fx_parser.h"
@@ -28,11 +29,7 @@ private:
 };
 
 HRESULT Finish(HRESULT hr, const std::string& errors, ID3D10Blob** ppErrors, HRESULT* pHResult) {
-    if (!errors.empty()) {
-        std::fputs(errors.c_str(), stderr);
-        if (errors.back() != '\n') std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
+    ReportAssetError(errors);
     if (ppErrors != nullptr) *ppErrors = errors.empty() ? nullptr : new Blob(errors);
     if (pHResult != nullptr) *pHResult = hr;
     return hr;
@@ -238,6 +235,7 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
     if (pFileName == nullptr) return d3dx10::Finish(E_INVALIDARG, errors, ppErrors, pHResult);
     const std::filesystem::path path = win::PathFromWindows(pFileName);
     const std::string name = path.string();
+    d3dx10::RecordAssetFile(path);
     std::string text;
     const win::FileResult read = win::ReadRegularFile(path, d3dx10::kMaxEffectSourceBytes, text);
     if (!read) {

@@ -285,6 +285,7 @@ private:
         const D3D10_SUBRESOURCE_DATA init{clear.data(), kAtlasSize * 4, kAtlasSize * kAtlasSize * 4};
         Page p;
         HRESULT hr = m_device->CreateTexture2D(&desc, &init, p.texture.ReleaseAndGetAddressOf());
+        SetDebugObjectName(p.texture.Get(), "Font glyph atlas");
         if (SUCCEEDED(hr)) hr = m_device->CreateShaderResourceView(p.texture.Get(), nullptr, p.view.ReleaseAndGetAddressOf());
         if (FAILED(hr)) {
             std::fprintf(stderr, "ID3DX10Font: cannot create a glyph atlas page (0x%08x)\n", static_cast<unsigned>(hr));

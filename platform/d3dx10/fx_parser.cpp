@@ -149,7 +149,6 @@ private:
         if (m_pos == first) return;
         d.begin = m_tokens[first].begin;
         d.end = m_tokens[m_pos - 1].end;
-        d.position = Position(m_tokens[first]);
         for (std::size_t i = first; i < m_pos; ++i) {
             if (m_tokens[i].kind == Tok::Ident) d.uses.emplace_back(m_tokens[i].text);
         }

@@ -129,7 +129,6 @@ struct TopLevelDecl {
     bool function = false;
     std::size_t paramsOpen = 0, paramsClose = 0, bodyOpen = 0;
     std::vector<FunctionParam> params;
-    SourcePosition position;
 };
 
 // A text change the HLSL compiler needs (a legacy spelling it does not take), applied when an entry

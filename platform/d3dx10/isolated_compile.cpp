@@ -105,7 +105,7 @@ public:
         }
         out.ok = a.ok != 0;
         out.words.resize(a.words);
-        std::memcpy(out.words.data(), answer.data() + sizeof(a), std::size_t{a.words} * 4);
+        if (a.words > 0) std::memcpy(out.words.data(), answer.data() + sizeof(a), std::size_t{a.words} * 4);
         out.messages.assign(answer, sizeof(a) + std::size_t{a.words} * 4, a.messageBytes);
         return out;
     }

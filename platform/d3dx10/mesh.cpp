@@ -171,6 +171,7 @@ public:
             const D3D10_SUBRESOURCE_DATA data{m_vertices[s]->Data(), 0, 0};
             const HRESULT hr = m_device->CreateBuffer(&desc, &data, vertexBuffers[s].ReleaseAndGetAddressOf());
             if (FAILED(hr)) return hr;
+            SetDebugObjectName(vertexBuffers[s].Get(), "Mesh vertices");
         }
         com::Ptr<ID3D10Buffer> indexBuffer;
         if (m_faceCount != 0) {
@@ -179,6 +180,7 @@ public:
             const D3D10_SUBRESOURCE_DATA data{m_indices->Data(), 0, 0};
             const HRESULT hr = m_device->CreateBuffer(&desc, &data, indexBuffer.ReleaseAndGetAddressOf());
             if (FAILED(hr)) return hr;
+            SetDebugObjectName(indexBuffer.Get(), "Mesh indices");
         }
         for (UINT s = 0; s < kMaxSlots; ++s) {
             m_deviceVertices[s] = std::move(vertexBuffers[s]);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3dx10/asset_record.h"
 #include "platform/win/file.h"
 
 namespace d3dx10 {
@@ -356,6 +357,7 @@ bool LoadCachedPreprocess(const std::filesystem::path& directory, const std::str
         std::string path;
         std::uint64_t size = 0, hash = 0;
         if (!r->Str(path) || !r->U64(size) || !r->U64(hash)) return false;
+        RecordAssetFile(path);
         std::vector<std::uint8_t> content;
         // An include that is gone or empty now would have to fail or change the text: recompute.
         if (!ReadWholeFile(path, content) || content.size() != size || Fnv1a(content.data(), content.size()) != hash) {

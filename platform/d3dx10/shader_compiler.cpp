@@ -13,7 +13,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <regex>
 
+#include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/macro_expansion.h"
 #include "platform/win/file.h"
 
@@ -71,6 +73,7 @@ public:
         std::filesystem::path base =
             m_mainFile == requester ? m_directory : std::filesystem::path(requester).parent_path();
         std::filesystem::path path = (base / requested).lexically_normal();
+        RecordAssetFile(path);
         std::string content;
         const std::string error = Load(path, requested, depth, content);
         if (!error.empty()) {
@@ -369,7 +372,76 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
     return true;
 }
 
+// Line `number` (from 1) of a regular file; empty when there is no such line or no such file.
+std::string SourceLine(const std::string& path, int number) {
+    std::string text;
+    if (number < 1 || !win::ReadRegularFile(path, kMaxEffectSourceBytes, text)) return {};
+    std::size_t start = 0;
+    for (int i = 1; i < number; ++i) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// 1-based column of the first occurrence of `token` in `line` that is not part of a longer name.
+int TokenColumn(const std::string& line, const std::string& token) {
+    if (token.empty()) return 0;
+    const bool word = IsIdentifierChar(token.front()) && IsIdentifierChar(token.back());
+    for (std::size_t at = line.find(token); at != std::string::npos; at = line.find(token, at + 1)) {
+        const std::size_t end = at + token.size();
+        if (!word || ((at == 0 || !IsIdentifierChar(line[at - 1])) && (end == line.size() || !IsIdentifierChar(line[end])))) {
+            return static_cast<int>(at) + 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string WithColumns(std::string_view messages) {
+    static const std::regex kMessage(R"(^(.+?):(\d+): (error|warning): (.*)$)");
+    static const std::regex kQuoted(R"(^'([^']+)' : (.*)$)");
+    static const std::regex kParseFailed(R"(^(.+?): (.+?)\((\d+)\): error at column (\d+), .*$)");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < messages.size();) {
+        std::size_t end = messages.find('\n', start);
+        if (end == std::string_view::npos) end = messages.size();
+        lines.emplace_back(messages.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<std::pair<std::string, int>> parseColumns;  // "file:line" -> column
+    std::smatch m;
+    for (const std::string& line : lines) {
+        if (std::regex_match(line, m, kParseFailed)) parseColumns.emplace_back(m[2].str() + ":" + m[3].str(), std::stoi(m[4]));
+    }
+    std::string out;
+    for (const std::string& line : lines) {
+        int column = 0;
+        if (std::regex_match(line, m, kMessage)) {
+            const std::string where = m[1].str() + ":" + m[2].str();
+            for (const auto& [at, c] : parseColumns) {
+                if (at == where) column = c;
+            }
+            std::smatch q;
+            const std::string text = m[4].str();
+            if (column == 0 && std::regex_match(text, q, kQuoted) && q[2].str().rfind("Expected", 0) != 0) {
+                column = TokenColumn(SourceLine(m[1].str(), std::stoi(m[2])), q[1].str());
+            }
+            if (column > 0) {
+                out += where + ":" + std::to_string(column) + ": " + m[3].str() + ": " + text + "\n";
+                continue;
+            }
+        }
+        out += line + "\n";
+    }
+    if (!messages.empty() && messages.back() != '\n' && !out.empty()) out.pop_back();
+    return out;
+}
 
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
                             const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
@@ -407,7 +479,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     const shaderc::PreprocessedSourceCompilationResult r =
         compiler.PreprocessGlsl(source.data(), source.size(), shaderc_vertex_shader, fileName.c_str(), options);
     if (r.GetCompilationStatus() != shaderc_compilation_status_success) {
-        errors += FirstIncludeLimitLineOnly(r.GetErrorMessage());
+        errors += WithColumns(FirstIncludeLimitLineOnly(r.GetErrorMessage()));
         return false;
     }
     out.assign(r.begin(), r.end());
@@ -445,7 +517,7 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
     const Clock::time_point compiled = Clock::now();
     if (timings != nullptr) timings->shadercMs += std::chrono::duration<double, std::milli>(compiled - start).count();
     if (!r.ok) {
-        errors += r.messages;
+        errors += WithColumns(r.messages);
         if (r.messages.empty()) errors += where + ": error: compilation failed\n";
         return false;
     }

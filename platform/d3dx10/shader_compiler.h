@@ -85,6 +85,13 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
                             const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
                             std::vector<IncludedFile>* includes = nullptr);
 
+// glslang gives the line of a message and, apart from its closing "error at column N, HLSL parsing
+// failed", not the column. "file:line: kind:" becomes "file:line:column: kind:" where the column can
+// be known: the closing message's column for the messages of its line, else the first whole-word
+// occurrence, on that line of the file, of the token the message quotes (not for "Expected", which
+// quotes what is missing). Other lines pass unchanged.
+std::string WithColumns(std::string_view messages);
+
 // Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms).
 // Errors are the compiler's "file:line: error: text" lines.
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,

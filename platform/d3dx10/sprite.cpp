@@ -171,6 +171,7 @@ public:
             if (FAILED(hr = device->CreateBuffer(&vb, nullptr, m_vertexBuffers[m_bufferCount].ReleaseAndGetAddressOf()))) {
                 return Fail("cannot create the vertex buffer", hr);
             }
+            SetDebugObjectName(m_vertexBuffers[m_bufferCount].Get(), "Sprite vertices");
             m_bufferSprites[m_bufferCount++] = sprites;
             if (sprites == capacity) break;
         }
@@ -184,6 +185,7 @@ public:
         if (FAILED(hr = device->CreateTexture2D(&td, &init, whiteTexture.ReleaseAndGetAddressOf()))) {
             return Fail("cannot create the white texture", hr);
         }
+        SetDebugObjectName(whiteTexture.Get(), "Sprite white texel");
         if (FAILED(hr = device->CreateShaderResourceView(whiteTexture.Get(), nullptr, m_white.ReleaseAndGetAddressOf()))) {
             return Fail("cannot create the white texture's view", hr);
         }

@@ -2,11 +2,13 @@
 // the device's CreateTexture2D / CreateShaderResourceView. Load info may pick usage, binding, CPU
 // access, the first mip and the number of mips, and the sRGB twin of the file's format.
 // Left out: resizing, filtering, format conversion beyond sRGB relabelling, and other file types.
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/dds.h"
 #include "platform/win/file.h"
@@ -36,6 +38,16 @@ DXGI_FORMAT SrgbTwin(DXGI_FORMAT format) {
 // asset this loader is for; 256 MiB still holds 8192 x 8192 RGBA8 with its mip chain.
 constexpr std::uint64_t kMaxTextureFileBytes = 256ull << 20;
 
+// The loader's messages go through the asset record, so a reloading caller can show them.
+[[gnu::format(printf, 1, 2)]] void TextureError(const char* format, ...) {
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    d3dx10::ReportAssetError(text);
+}
+
 HRESULT Finish(HRESULT hr, HRESULT* pHResult) {
     if (pHResult) *pHResult = hr;
     return hr;
@@ -46,7 +58,7 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
     d3dx10::DdsImage image;
     std::string reason;
     if (!d3dx10::ParseDds(pSrcData, SrcDataSize, &image, &reason)) {
-        std::fprintf(stderr, "%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
         return D3DX10_ERR_INVALID_DATA;
     }
     if (pLoadInfo && pLoadInfo->pSrcInfo) {
@@ -76,7 +88,7 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         const UINT firstMip = pLoadInfo->FirstMipLevel;
         if (firstMip != D3DX10_DEFAULT && firstMip != D3DX10_FROM_FILE) {
             if (firstMip >= image.mipLevels) {
-                std::fprintf(stderr, "%s: cannot load texture: first mip %u beyond the file's %u levels\n",
+                TextureError("%s: cannot load texture: first mip %u beyond the file's %u levels\n",
                              name.c_str(), firstMip, image.mipLevels);
                 return E_INVALIDARG;
             }
@@ -88,14 +100,14 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         desc.MipLevels = Given(pLoadInfo->MipLevels) && pLoadInfo->MipLevels < available ? pLoadInfo->MipLevels : available;
         if ((Given(pLoadInfo->Width) && pLoadInfo->Width != desc.Width) ||
             (Given(pLoadInfo->Height) && pLoadInfo->Height != desc.Height)) {
-            std::fprintf(stderr, "%s: cannot load texture: resizing on load is not supported\n", name.c_str());
+            TextureError("%s: cannot load texture: resizing on load is not supported\n", name.c_str());
             return E_NOTIMPL;
         }
         const DXGI_FORMAT wanted = pLoadInfo->Format;
         if (wanted != DXGI_FORMAT_UNKNOWN && wanted != static_cast<DXGI_FORMAT>(D3DX10_DEFAULT) &&
             wanted != static_cast<DXGI_FORMAT>(D3DX10_FROM_FILE) && wanted != image.format) {
             if (wanted != SrgbTwin(image.format)) {
-                std::fprintf(stderr, "%s: cannot load texture: conversion to format %u is not supported\n",
+                TextureError("%s: cannot load texture: conversion to format %u is not supported\n",
                              name.c_str(), static_cast<UINT>(wanted));
                 return E_NOTIMPL;
             }
@@ -115,15 +127,15 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
     com::Ptr<ID3D10Texture2D> texture;
     HRESULT hr = pDevice->CreateTexture2D(&desc, initial, texture.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        std::fprintf(stderr, "%s: cannot load texture: the device refused a %ux%u texture of format %u (0x%08x)\n",
+        TextureError("%s: cannot load texture: the device refused a %ux%u texture of format %u (0x%08x)\n",
                      name.c_str(), desc.Width, desc.Height, static_cast<UINT>(desc.Format), static_cast<unsigned>(hr));
         return hr;
     }
     // Capture tools show the texture by the file it came from.
-    texture->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(name.size()), name.data());
+    SetDebugObjectName(texture.Get(), name.data(), static_cast<UINT>(name.size()));
     if (ppView == nullptr) return S_FALSE;  // validation only, as D3DX allows
     if (!(desc.BindFlags & D3D10_BIND_SHADER_RESOURCE)) {
-        std::fprintf(stderr, "%s: cannot load texture: a view needs D3D10_BIND_SHADER_RESOURCE\n", name.c_str());
+        TextureError("%s: cannot load texture: a view needs D3D10_BIND_SHADER_RESOURCE\n", name.c_str());
         return E_INVALIDARG;
     }
     return pDevice->CreateShaderResourceView(texture.Get(), nullptr, ppView);
@@ -136,17 +148,17 @@ HRESULT ReadDdsFile(const std::filesystem::path& path, const std::string& name, 
     win::FileResult r = file.Open(path);
     if (r) r = file.Read(d3dx10::kDdsMaxHeaderBytes, bytes);
     if (!r) {
-        std::fprintf(stderr, "%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
         return r.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL;
     }
     std::uint64_t declared = 0;
     std::string reason;
     if (!d3dx10::DdsDeclaredBytes(bytes.data(), bytes.size(), &declared, &reason)) {
-        std::fprintf(stderr, "%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), reason.c_str());
         return D3DX10_ERR_INVALID_DATA;
     }
     if (declared > kMaxTextureFileBytes) {
-        std::fprintf(stderr, "%s: cannot load texture: its header declares %llu bytes, more than the %llu MiB a texture may have\n",
+        TextureError("%s: cannot load texture: its header declares %llu bytes, more than the %llu MiB a texture may have\n",
                      name.c_str(), static_cast<unsigned long long>(declared),
                      static_cast<unsigned long long>(kMaxTextureFileBytes >> 20));
         return D3DX10_ERR_INVALID_DATA;
@@ -157,7 +169,7 @@ HRESULT ReadDdsFile(const std::filesystem::path& path, const std::string& name, 
     }
     r = file.Read(static_cast<std::size_t>(declared) - bytes.size(), bytes);
     if (!r) {
-        std::fprintf(stderr, "%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
+        TextureError("%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
         return E_FAIL;
     }
     return S_OK;
@@ -181,6 +193,7 @@ HRESULT D3DX10CreateShaderResourceViewFromFileW(ID3D10Device* pDevice, LPCWSTR p
     if (pDevice == nullptr || pSrcFile == nullptr || pPump != nullptr) return Finish(E_INVALIDARG, pHResult);
     const std::filesystem::path path = win::PathFromWindows(pSrcFile);
     const std::string name = path.string();
+    d3dx10::RecordAssetFile(path);
     std::string bytes;
     const HRESULT read = ReadDdsFile(path, name, bytes);
     if (FAILED(read)) return Finish(read, pHResult);

@@ -27,7 +27,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, Help,
 };
 
 struct Switch {
@@ -69,6 +69,8 @@ constexpr Switch kSwitches[] = {
      "after 60 warm-up frames time N frames, print their figures and exit"},
     {L"benchmarkfile", Id::BenchmarkFile, Value::Text, "-benchmarkfile:FILE.csv",
      "benchmark (600 frames unless -benchmark:N) and write every frame time to FILE.csv"},
+    {L"watch", Id::Watch, Value::None, "-watch",
+     "reload the assets when they are saved; errors are shown in the window, not in boxes"},
     {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
 };
 
@@ -191,6 +193,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::View: o.view = static_cast<UINT>(n); break;
         case Id::Benchmark: o.benchmarkFrames = n; break;
         case Id::BenchmarkFile: o.benchmarkFile = std::wstring(value); break;
+        case Id::Watch: o.watch = true; break;
         case Id::Help: o.help = true; break;
     }
 }

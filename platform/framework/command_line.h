@@ -29,6 +29,7 @@ struct CommandLineOptions {
     bool noErrorMsgBoxes = false;
     bool noStats = false;
     bool automation = false;
+    bool watch = false;                  // reload the assets when they are saved
     std::wstring screenshot;             // empty: none
     UINT view = 0;                       // the stage view to start in (0: the frame)
     std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone

@@ -1,6 +1,7 @@
 // The device's life in the framework: the creation sequence and its failures, the back buffer's
 // render-target view with the framework's own D24S8 depth buffer and a full viewport, resizes,
-// device changes, release with the reference-count check, and the device getters.
+// device changes, the re-creation of the program's objects on the same device (live editing),
+// release with the reference-count check, and the device getters.
 #include "platform/framework/device_lifecycle.h"
 
 #include <cstdio>
@@ -43,6 +44,15 @@ void BuildDeviceLine() {
         DeviceStatsFor(g_state.settings.d3d10.DriverType, descriptions, g_state.settings.d3d10.AdapterOrdinal));
 }
 
+// The back buffer's view with the framework's depth buffer and a full viewport, as the program
+// finds them in OnSwapChainResized.
+void BindViews() {
+    ID3D10RenderTargetView* rtv = g_state.backBufferRTV.Get();
+    g_state.device->OMSetRenderTargets(1, &rtv, g_state.depthStencilView.Get());
+    const D3D10_VIEWPORT viewport{0, 0, g_state.backBufferDesc.Width, g_state.backBufferDesc.Height, 0.0f, 1.0f};
+    g_state.device->RSSetViewports(1, &viewport);
+}
+
 // The back buffer's view, the depth buffer and the viewport, bound for the program.
 HRESULT CreateViews() {
     com::Ptr<ID3D10Texture2D> backBuffer;
@@ -70,11 +80,7 @@ HRESULT CreateViews() {
     hr = g_state.device->CreateDepthStencilView(g_state.depthStencil.Get(), &dsvDesc,
                                                 g_state.depthStencilView.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
-
-    ID3D10RenderTargetView* rtv = g_state.backBufferRTV.Get();
-    g_state.device->OMSetRenderTargets(1, &rtv, g_state.depthStencilView.Get());
-    const D3D10_VIEWPORT viewport{0, 0, bb.Width, bb.Height, 0.0f, 1.0f};
-    g_state.device->RSSetViewports(1, &viewport);
+    BindViews();
     return S_OK;
 }
 
@@ -100,6 +106,7 @@ void CallDeviceDestroyed() {
 
 // Releases the views, the swap chain and the device, and checks that nothing else holds it.
 void ReleaseDeviceObjects() {
+    g_state.live.errors.ReleaseDeviceObjects();
     ReleaseStageViewCaption();
     if (g_state.device) g_state.device->ClearState();
     ReleaseViews();
@@ -109,11 +116,45 @@ void ReleaseDeviceObjects() {
     }
 }
 
+HRESULT CallDeviceCreated() {
+    const auto& created = g_state.callbacks.deviceCreated;
+    if (g_state.live.enabled) BeginAssetLoad();
+    const HRESULT hr = created.fn ? created.fn(g_state.device.Get(), &g_state.backBufferDesc, created.context) : S_OK;
+    if (g_state.live.enabled) EndAssetLoad();
+    if (SUCCEEDED(hr)) {
+        g_state.deviceObjectsCreated = true;
+        ApplyStageView();
+    }
+    return hr;
+}
+
 HRESULT CallSwapChainResized() {
     const auto& cb = g_state.callbacks.swapChainResized;
     const HRESULT hr = cb.fn ? cb.fn(g_state.device.Get(), g_state.swapChain.Get(), &g_state.backBufferDesc, cb.context) : S_OK;
     if (SUCCEEDED(hr)) g_state.swapChainObjectsCreated = true;
     return hr;
+}
+
+// The views are bound and OnDeviceCreated gave `created`: OnSwapChainResized, and the failure of
+// either callback, which live editing shows on screen and an ordinary run ends with.
+HRESULT FinishCreation(HRESULT created) {
+    if (FAILED(created)) {
+        ShowLoadFailure(kCreateCallbackFailed);
+        return created;
+    }
+    const HRESULT hr = CallSwapChainResized();
+    if (FAILED(hr)) {
+        CallDeviceDestroyed();
+        if (g_state.live.enabled) {
+            ShowLoadFailure(kResetCallbackFailed);
+        } else {
+            Fail(kExitDeviceResetFailed, kResetCallbackFailed);
+            ReleaseDeviceObjects();
+        }
+        return hr;
+    }
+    if (g_state.live.enabled) HideLoadFailure();
+    return S_OK;
 }
 
 }  // namespace
@@ -140,26 +181,36 @@ HRESULT AdoptDevice(const DeviceConfig& settings, com::Ptr<ID3D10Device> device,
     BuildDeviceLine();
     RebuildFramePattern();
 
-    const auto& created = g_state.callbacks.deviceCreated;
-    HRESULT hr = created.fn ? created.fn(g_state.device.Get(), &g_state.backBufferDesc, created.context) : S_OK;
-    if (FAILED(hr)) {
+    HRESULT hr = CallDeviceCreated();
+    if (FAILED(hr) && !g_state.live.enabled) {
         // The program's device objects were never made, so OnDeviceDestroyed is not owed.
         Fail(kExitDeviceCreateFailed, kCreateCallbackFailed);
         ReleaseDeviceObjects();
         return hr;
     }
-    g_state.deviceObjectsCreated = true;
-    ApplyStageView();
-
-    hr = CreateViews();
-    if (SUCCEEDED(hr)) hr = CallSwapChainResized();
-    if (FAILED(hr)) {
+    const HRESULT views = CreateViews();
+    if (FAILED(views)) {
         CallDeviceDestroyed();
         Fail(kExitDeviceResetFailed, kResetCallbackFailed);
         ReleaseDeviceObjects();
-        return hr;
+        return views;
     }
-    return S_OK;
+    hr = FinishCreation(hr);
+    // While live editing, assets that fail leave the device running with the error on screen;
+    // the next save tries again.
+    return g_state.live.enabled ? S_OK : hr;
+}
+
+HRESULT RecreateDeviceObjects() {
+    if (!g_state.device || !g_state.swapChain) return E_FAIL;
+    CallSwapChainReleasing();
+    CallDeviceDestroyed();
+    // The program finds the device as a new one would be: default state, then the framework's
+    // views bound, as at creation.
+    g_state.device->ClearState();
+    const HRESULT hr = CallDeviceCreated();
+    BindViews();
+    return FinishCreation(hr);
 }
 
 HRESULT ResizeSwapChain(UINT width, UINT height) {
@@ -177,7 +228,8 @@ HRESULT ResizeSwapChain(UINT width, UINT height) {
     g_state.settings.d3d10.sd.BufferDesc.Height = g_state.backBufferDesc.Height;
     RebuildFramePattern();
     if (SUCCEEDED(hr)) hr = CreateViews();
-    if (SUCCEEDED(hr)) hr = CallSwapChainResized();
+    // Without the program's device objects (live editing, assets failing) there is nothing to size.
+    if (SUCCEEDED(hr) && g_state.deviceObjectsCreated) hr = CallSwapChainResized();
     if (FAILED(hr)) {
         // A failed resize of a running program ends the run without a box: the program's
         // size-dependent objects are released again (they may be partly made) and the loop quits.

@@ -1,8 +1,9 @@
-// RunFrameLoop and one frame: events, the suspend check, the frame-rate text, OnFrameAdvance,
-// OnFrameDraw unless minimised or occluded, the chosen stage view over it, Present with the
-// settings' sync interval, the device change a removed device asks for, and the benchmark's clock
-// reading after Present. Nothing here allocates or queries GL state (the benchmark makes an event
-// query at its window's two edges).
+// RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
+// reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
+// chosen stage view over it, Present with the settings' sync interval, the device change a removed
+// device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
+// (the benchmark makes an event query at its window's two edges), and nothing allocates but a
+// reload and the error screen's wrap of a new text.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@ void RunFrame() {
     const double now = MonotonicSeconds();
     if (g_state.suspend.Resumed(now, BootSeconds())) g_state.timer.Restart(now);
     if (g_state.frameRate.CountFrame(now)) g_state.stats.SetFrameRate(g_state.frameRate.FramesPerSecond());
+    if (g_state.live.enabled) PollLiveEditing(now);
 
     const FrameTimer::Tick tick = g_state.timer.Advance(now);
     const auto& advance = g_state.callbacks.frameAdvance;
@@ -25,7 +27,9 @@ void RunFrame() {
 
     const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
     const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && draw.fn) {
+    if (visible && g_state.live.errors.Showing()) {
+        g_state.live.errors.Draw(g_state.device.Get(), g_state.backBufferRTV.Get(), g_state.backBufferDesc);
+    } else if (visible && draw.fn) {
         draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
         ShowStageView();
     }
@@ -38,8 +42,11 @@ void RunFrame() {
         g_state.occluded = true;
     } else if (SUCCEEDED(hr)) {
         g_state.occluded = false;
-        if ((flags & DXGI_PRESENT_TEST) == 0 && ++g_state.framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
-            std::fputs("startup: first frame presented\n", stderr);
+        if ((flags & DXGI_PRESENT_TEST) == 0) {
+            if (++g_state.framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
+                std::fputs("startup: first frame presented\n", stderr);
+            }
+            if (g_state.live.enabled && visible) LiveEditingPresented(MonotonicSeconds());
         }
     } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || g_state.deviceChangeRequested) {
         g_state.deviceChangeRequested = true;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/d3d10/driver_info.h"
+#include "platform/framework/asset_watch.h"
 #include "platform/framework/command_line.h"
+#include "platform/framework/error_screen.h"
 #include "platform/framework/frame_timer.h"
 #include "platform/framework/framework.h"
 #include "platform/framework/statistics.h"
@@ -42,6 +44,20 @@ struct Configuration {
     D3D10_DRIVER_TYPE driverType;
     DXGI_FORMAT format;
     bool windowed;
+};
+
+// -watch: the watched asset files, the error screen while the assets fail, and the report of each
+// reload's first presented frame.
+struct LiveEditing {
+    bool enabled = false;
+    AssetWatch files;
+    ErrorScreen errors;
+    std::string messages;          // the message boxes of the load in progress, as shown on stderr
+    std::string assetErrors;       // the loaders' errors of the last load
+    std::uint64_t reloads = 0;
+    bool announced = false;        // the first load's "watching" line is out
+    bool reportPending = false;    // reload `reloads` has not reached the screen yet
+    double changeStarted = 0.0;    // the first event of the change being reloaded
 };
 
 struct State {
@@ -97,6 +113,8 @@ struct State {
     StatisticsTexts stats;
     bool deviceChangeRequested = false;
     UINT stageView = 0;  // what the window shows: 0 the frame, else a stage view of the device
+
+    LiveEditing live;
 };
 
 extern State g_state;
@@ -144,6 +162,23 @@ void DetachX11Window();
 
 // frame_loop.cpp
 void RunFrame();
+
+// live_editing.cpp
+void StartLiveEditing();
+// Around every OnDeviceCreated while live editing: records the files read, then watches them.
+void BeginAssetLoad();
+void EndAssetLoad();
+// The error screen with the load's messages and the framework's own `headline`, which also goes
+// to stderr once; or back to the scene.
+void ShowLoadFailure(const WCHAR* headline);
+void HideLoadFailure();
+// Once a frame, before OnFrameAdvance: a settled change re-creates the program's device objects.
+void PollLiveEditing(double now);
+// After a Present that reached the screen: the first one after a reload is reported on stdout.
+void LiveEditingPresented(double now);
+// device_lifecycle.cpp: OnSwapChainReleasing, OnDeviceDestroyed, OnDeviceCreated and
+// OnSwapChainResized on the current device, as a device change runs them.
+HRESULT RecreateDeviceObjects();
 
 // stage_views.cpp
 com::Ptr<ID3D10FrameInspection> DeviceInspection();  // null without a device

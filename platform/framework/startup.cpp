@@ -90,6 +90,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
 
     const framework::CommandLineOptions& o = g_state.options;
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
+    if (o.watch) framework::StartLiveEditing();
     g_state.stats.enabled = !o.noStats;
     g_state.stageView = o.view;
 

@@ -4,6 +4,7 @@
 // afterwards the framework is as it was before StartFramework, registrations included.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/framework/framework_state.h"
 #include "platform/win/message_box.h"
@@ -34,8 +35,12 @@ int ShutdownFramework() {
     framework::ReleaseDevice();
     framework::DestroyMainWindow();
 
-    g_state = framework::State{};
+    // Swapped with a fresh record rather than assigned from a temporary, which GCC 12 at -O3
+    // falsely warns about (a string of the temporary "may be used uninitialized").
+    framework::State fresh;
+    std::swap(g_state, fresh);
     win::SetMessageBoxesToStderr(false);
+    win::SetMessageSink(nullptr);
     framework::RestoreSignalHandlers();
     return exitCode;
 }

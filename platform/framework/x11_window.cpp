@@ -1,11 +1,11 @@
 // What only the X server tells about the main window, for the window code: its destruction from
 // outside (a DestroyNotify, or the errors that requests on the dead window raise, which Xlib's
 // default handler would answer by ending the process with exit code 1), every real change of its
-// size (ConfigureNotify; SDL drops the one that follows a full-screen switch it already counted),
-// placement by the window manager when the program leaves the position to the system, and keys
-// held since before the window had the focus (SDL takes the server's repeats of such a key for a
-// fresh press, so a held Escape would close a program just started). Every
-// call is a no-op on the other video drivers. Left out: other windows, multiple displays.
+// size (ConfigureNotify: SDL's own size events can carry the size it asked for, not the one the
+// window got), placement by the window manager when the program leaves the position to the
+// system, and keys held since before the window had the focus (SDL takes the server's repeats of
+// such a key for a fresh press, so a held Escape would close a program just started). Every call
+// is a no-op on the other video drivers. Left out: other windows, multiple displays.
 #include "platform/framework/framework_state.h"
 
 #include <SDL2/SDL.h>

@@ -1,5 +1,5 @@
 // MessageBoxW on SDL2: a modal box with an OK button, or a line "Caption: text" on stderr when
-// there is no screen to show it on.
+// there is no screen to show it on or a sink takes the messages.
 #include "platform/win/message_box.h"
 
 #include <SDL2/SDL.h>
@@ -14,6 +14,7 @@
 namespace win {
 namespace {
 bool g_toStderr = false;
+MessageSink g_sink = nullptr;
 
 bool HaveScreen() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -26,15 +27,17 @@ bool HaveScreen() {
 
 void SetMessageBoxesToStderr(bool toStderr) { g_toStderr = toStderr; }
 bool MessageBoxesToStderr() { return g_toStderr; }
+void SetMessageSink(MessageSink sink) { g_sink = sink; }
 
 }  // namespace win
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     const std::string text = win::ToUtf8(lpText ? lpText : L"");
     const std::string caption = win::ToUtf8(lpCaption ? lpCaption : L"Error");
-    if (win::g_toStderr || !win::HaveScreen()) {
+    if (win::g_sink != nullptr || win::g_toStderr || !win::HaveScreen()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
+        if (win::g_sink != nullptr) win::g_sink(caption.c_str(), text.c_str());
         return IDOK;
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;

@@ -1,4 +1,5 @@
-// Where message boxes go: a real SDL box when a display is there, else one line on stderr.
+// Where message boxes go: a real SDL box when a display is there, else one line on stderr, or
+// a sink of the framework's that shows them in the window instead.
 #pragma once
 
 namespace win {
@@ -7,5 +8,10 @@ namespace win {
 // "-noerrormsgboxes"). Set by the framework at start-up.
 void SetMessageBoxesToStderr(bool toStderr);
 bool MessageBoxesToStderr();
+
+// While a sink is set, no box opens: every message goes to stderr as above and then to the sink
+// (the framework's live-editing mode shows it in the window). Null removes the sink.
+using MessageSink = void (*)(const char* caption, const char* text);
+void SetMessageSink(MessageSink sink);
 
 }  // namespace win

@@ -1,5 +1,5 @@
 // Frame markers as the pass timer sees them: where a pass group ends (the next pass, a clear of a
-// target it does not draw to, Present), events holding the passes inside them, the draws counted
+// target it does not draw to, Present), clears outside a pass as a group of their own, events holding the passes inside them, the draws counted
 // in each group, GL's debug-group stack back at its floor after every frame, and results that
 // come only once a frame is a few frames old unless the caller waits.
 #include <gtest/gtest.h>
@@ -69,8 +69,9 @@ TEST_F(FrameMarkersTest, PassGroupsEndAtTheNextPassAClearOfAnotherTargetAndPrese
 
     markers->BeginPass("A");
     DrawOnce();
-    device->ClearRenderTargetView(b.rtv.Get(), kColour);  // not A's target: A ends here
-    DrawOnce();                                          // in no group
+    device->ClearRenderTargetView(b.rtv.Get(), kColour);  // not A's target: A ends, "Clear" begins
+    device->ClearRenderTargetView(a.rtv.Get(), kColour);  // clears stay in "Clear"
+    DrawOnce();                                          // ends "Clear" and is in no group
     markers->BeginPass("B");
     DrawOnce();
     device->ClearRenderTargetView(a.rtv.Get(), kColour);  // B's own target: B goes on
@@ -89,7 +90,7 @@ TEST_F(FrameMarkersTest, PassGroupsEndAtTheNextPassAClearOfAnotherTargetAndPrese
         EXPECT_EQ(DebugGroupDepth(), 1) << "a group was left open";
     }
 
-    EXPECT_EQ(Groups(TRUE), (std::vector<std::string>{"A 1", "B 2", "Event 1", "C 1", "Present 0"}));
+    EXPECT_EQ(Groups(TRUE), (std::vector<std::string>{"A 1", "Clear 0", "B 2", "Event 1", "C 1", "Present 0"}));
     Groups(TRUE, S_FALSE);  // handed out once
 }
 

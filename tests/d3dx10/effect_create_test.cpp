@@ -204,14 +204,24 @@ VO VS(V v) {
     o.C = float4(0, 0, 1, 1);
     return o;
 }
-// Another struct: a subset, in another order, one array element by its own semantic index.
-struct PI { float4 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
+// Other structs: a subset, in another order, one array element by its own semantic index, fewer
+// components of COLOR0 than written; then the array as a matrix and the matrix's last row alone.
+struct PI { float3 C : COLOR0; float4x4 M : TEXCOORD2; float3 D1 : TEXCOORD1; };
 float4 PS(PI i) : SV_Target { return float4(i.D1.y, i.M[3].z, i.C.z * 0.25, 1); }
-technique10 T { pass P {
-    SetVertexShader(CompileShader(vs_4_0, VS()));
-    SetGeometryShader(NULL);
-    SetPixelShader(CompileShader(ps_4_0, PS()));
-} }
+struct RI { float2x3 D : TEXCOORD0; float4 M3 : TEXCOORD5; float4 C : COLOR0; };
+float4 RowsPS(RI i) : SV_Target { return float4(i.D[1].y, i.M3.z, i.C.z * 0.25, 1); }
+technique10 T {
+    pass P {
+        SetVertexShader(CompileShader(vs_4_0, VS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(CompileShader(ps_4_0, PS()));
+    }
+    pass Rows {
+        SetVertexShader(CompileShader(vs_4_0, VS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(CompileShader(ps_4_0, RowsPS()));
+    }
+}
 )";
 
 constexpr const char* kMatrixVertexInput = R"(
@@ -238,7 +248,13 @@ struct D { float4 Pos : POSITION; float2 Tex : TEXCOORD0; uint Kind : KIND; };
 struct DO { float4 Pos : SV_POSITION; float4 Col : COLOR0; };
 DO DrawVS(D d) { DO o; o.Pos = d.Pos; o.Col = d.Kind == 3 ? float4(0.25, 0.75, 0, 1) : float4(1, 0, 0, 1); return o; }
 float4 DrawPS(DO i) : SV_Target { return i.Col; }
+float4 PlainVS(V v) : SV_POSITION { return float4(v.Pos, 1); }
 technique10 T {
+    pass Other {
+        SetVertexShader(CompileShader(vs_4_0, PlainVS()));
+        SetGeometryShader(NULL);
+        SetPixelShader(NULL);
+    }
     pass Stream {
         SetVertexShader(CompileShader(vs_4_0, VS()));
         SetGeometryShader(gsStream);
@@ -263,7 +279,11 @@ technique10 T { pass P {
 } }
 )";
 
-ID3D10EffectPass* Pass(ID3D10Effect* fx, const char* name = "P") { return fx->GetTechniqueByIndex(0)->GetPassByName(name); }
+ID3D10EffectPass* Pass(ID3D10Effect* fx, const char* name = "P") {
+    ID3D10EffectPass* pass = fx->GetTechniqueByIndex(0)->GetPassByName(name);
+    EXPECT_TRUE(pass->IsValid()) << name;
+    return pass;
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -299,10 +319,12 @@ const std::vector<Case>& Cases() {
          }},
         {"array and matrix varyings", kArrayAndMatrixVaryings,
          [](EffectStages& f, ID3D10Effect* fx) {
-             f.Clear();
-             f.Bind(Pass(fx), FullScreenStrip(), D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-             f.t.device->Draw(4, 0);
-             f.ExpectPixel(ReadBack(f.t.device.Get(), f.t.backBuffer.Get()), 0, 0, 0x80bf40ff, "Dirs[1].y, M[3].z, C.z / 4");
+             for (const char* name : {"P", "Rows"}) {
+                 f.Clear();
+                 f.Bind(Pass(fx, name), FullScreenStrip(), D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+                 f.t.device->Draw(4, 0);
+                 f.ExpectPixel(ReadBack(f.t.device.Get(), f.t.backBuffer.Get()), 0, 0, 0x80bf40ff, name);
+             }
          }},
         {"matrix vertex input", kMatrixVertexInput,
          [](EffectStages& f, ID3D10Effect* fx) {
@@ -352,9 +374,12 @@ const std::vector<Case>& Cases() {
              const UINT zero = 0;
              f.t.device->SOSetTargets(1, &target, &zero);
              f.Clear();
-             // Two draws of one binding append.
+             // The draws of one binding append, with a draw that streams nothing between them.
              f.Bind(Pass(fx, "Stream"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
              f.t.device->Draw(3, 0);
+             f.Bind(Pass(fx, "Other"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
+             f.t.device->Draw(3, 0);
+             f.Bind(Pass(fx, "Stream"), points, D3D10_PRIMITIVE_TOPOLOGY_POINTLIST);
              f.t.device->Draw(3, 3);
              com::Ptr<ID3D10Buffer> bound;
              UINT boundOffset = 1;

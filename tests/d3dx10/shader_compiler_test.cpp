@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/d3dx10/shader_compiler.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -160,6 +161,31 @@ TEST(ShaderCompiler, FailuresReportFileAndLine) {
     errors.clear();
     EXPECT_FALSE(CompileShader(kSource, "c.fx", "VS", "cs_5_0", Slots(), out, errors));
     EXPECT_NE(errors.find("unsupported profile"), std::string::npos) << errors;
+}
+
+TEST(ShaderCompiler, MessagesGainTheColumnWhereItCanBeKnown) {
+    testing_support::ScratchDirectory dir;
+    dir.WriteAsset("s.fx", "float4 PS() : SV_Target\n{\n    float xsaturat = 1; return saturat(xsaturat);\n}\n");
+    const std::string file = (dir.Path() / "Assets" / "s.fx").string();
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        // The quoted name, as a whole word: not inside "xsaturat".
+        {file + ":3: error: 'saturat' : no matching overloaded function found\n",
+         file + ":3:32: error: 'saturat' : no matching overloaded function found\n"},
+        // "Expected" quotes what is missing; the parser's closing column is the one to give.
+        {file + ":3: error: ';' : Expected\n" + file + ": " + file + "(3): error at column 7, HLSL parsing failed.\n",
+         file + ":3:7: error: ';' : Expected\n" + file + ": " + file + "(3): error at column 7, HLSL parsing failed.\n"},
+        {file + ":3: error: ';' : Expected\n", file + ":3: error: ';' : Expected\n"},
+        // A token that is not on the line, a line past the end, a file that is not there: unchanged.
+        {file + ":3: error: 'absent' : undeclared identifier\n", file + ":3: error: 'absent' : undeclared identifier\n"},
+        {file + ":99: error: 'saturat' : x\n", file + ":99: error: 'saturat' : x\n"},
+        {"nowhere.fx:3: error: 'saturat' : x", "nowhere.fx:3: error: 'saturat' : x"},
+        {"not a message\n", "not a message\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(d3dx10::WithColumns(c.in), c.out);
 }
 
 TEST(ShaderCompiler, PreprocessorAppliesMacrosAndKeepsLines) {

@@ -25,7 +25,8 @@ namespace e2e {
 // frames never reach the server), so what is checked there is llvmpipe's presentation.
 inline const std::vector<EnvChange> kWindowPixelDriver{{"GALLIUM_DRIVER", "llvmpipe"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
 
-// Polls `done` every 50 ms until it holds or `seconds` have passed; true when it held.
+// Polls `done` every 50 ms until it holds or `seconds` have passed; true when it held. For the
+// servers around the program; waits on the program itself follow its progress (process.h).
 inline bool WaitFor(double seconds, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -33,12 +34,6 @@ inline bool WaitFor(double seconds, const std::function<bool()>& done) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-}
-
-// Still running; an ended child is left for Wait to collect.
-inline bool Running(const Child& c) {
-    siginfo_t info{};
-    return c.pid > 0 && waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 // An Xvfb server for one test; stopped (with its window manager) when the fixture ends.
@@ -99,12 +94,13 @@ protected:
         m_program = Spawn(args, all, testing_support::SourceDirectory());
     }
 
-    // The id of the visible window named Halvenmere, empty when there is none within `seconds`.
-    std::string WaitForWindow(double seconds = 120) {
+    // The id of the visible window named Halvenmere, empty when there is none before the program
+    // ends or is given up on (see ProgressWatch: `seconds` of its CPU time, or none for as long).
+    std::string WaitForWindow(double seconds = 60) {
         std::string window;
-        WaitFor(seconds, [&] {
+        WaitFor(m_program, seconds, [&] {
             window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
-            return !window.empty() || !Running(m_program);
+            return !window.empty();
         });
         return window.substr(0, window.find('\n'));
     }

@@ -83,7 +83,7 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
     EXPECT_EQ(seafloorLabel, "TEXTURE Assets/seafloor.dds");
     ASSERT_FALSE(used.empty());
     for (const auto& [kind, name] : used) EXPECT_TRUE(labelled[kind].contains(name)) << "GL_" << kind << " " << name << " has no label";
-    const std::vector<std::string> expected = {"RenderOutlined/P0", "FullScreenBlur/P0", "FullScreenBlur/P0", "RenderOutlined/P1",
+    const std::vector<std::string> expected = {"Clear", "RenderOutlined/P0", "FullScreenBlur/P0", "FullScreenBlur/P0", "RenderOutlined/P1",
                                                "Statistics text", "Sprite/P0", "Present"};
     EXPECT_EQ(groups, expected);
 }

@@ -142,16 +142,19 @@ private:
     std::chrono::steady_clock::time_point m_lastChange;
 };
 
+// Still running; an ended child is left for Wait to collect.
+inline bool Running(const Child& c) {
+    siginfo_t info{};
+    return c.pid > 0 && waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // Waits until `done` holds (true), or the child has ended or been given up on (false).
 template <class Predicate>
 inline bool WaitFor(const Child& c, double seconds, Predicate done) {
     ProgressWatch watch(c.pid, seconds);
     for (;;) {
         if (done()) return true;
-        // Ended (left for Wait to collect, hence WNOWAIT)?
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == c.pid) return false;
-        if (watch.GivenUp()) return false;
+        if (!Running(c) || watch.GivenUp()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

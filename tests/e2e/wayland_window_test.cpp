@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "platform/framework/framework.h"
 #include "tests/e2e/desktop.h"
 
@@ -63,10 +65,14 @@ protected:
         std::filesystem::create_directory(m_runtimeDir);
         chmod(m_runtimeDir.c_str(), 0700);
         m_socket = "glowapp-" + std::to_string(getpid());
+        // No screen blanking, and no on-screen keyboard: as the input method it would see the keys
+        // before the window does.
+        const std::filesystem::path config = m_runtimeDir / "weston.ini";
+        std::ofstream(config) << "[core]\nidle-time=0\n\n[input-method]\npath=\n";
         std::vector<e2e::EnvChange> env = Env();
         env.push_back({"XDG_RUNTIME_DIR", m_runtimeDir.string()});
         m_windowManager = e2e::Spawn({"weston", "--backend=x11-backend.so", "--socket=" + m_socket, "--width=1200",
-                                      "--height=960", "--idle-time=0", "--no-config"},
+                                      "--height=960", "--config=" + config.string()},
                                      env);
         ASSERT_TRUE(e2e::WaitFor(60, [&] {
             m_output = X({"xdotool", "search", "--class", "^Weston Compositor$"});
@@ -90,13 +96,21 @@ protected:
     // and the frame, else what was wrong at the last look.
     std::string WaitForTheWindow() {
         std::string wrong = "no 800 x 600 client area on the desktop";
-        e2e::WaitFor(120, [&] {
+        e2e::WaitFor(m_program, 60, [&] {
             m_capture = CaptureWindow(m_output);
-            if (!FindClientArea(m_capture, &m_client)) return !e2e::Running(m_program);
+            if (!FindClientArea(m_capture, &m_client)) return false;
             wrong = e2e::WhatIsNotTheFrame(m_client) + WhatIsNotATitleBar(m_client);
             return wrong.empty();
         });
         return wrong;
+    }
+
+    // A click at a point of weston's picture. Its X11 back end moves its pointer by the X
+    // pointer's motion, so the pointer goes to the corner first, where both meet.
+    void ClickAt(std::uint32_t x, std::uint32_t y) {
+        X({"xdotool", "mousemove", "--window", m_output, "0", "0"});
+        X({"xdotool", "mousemove", "--window", m_output, std::to_string(x), std::to_string(y)});
+        X({"xdotool", "click", "1"});
     }
 
     std::filesystem::path m_runtimeDir;
@@ -112,14 +126,9 @@ TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
     ASSERT_EQ(wrong, "");
     ASSERT_TRUE(e2e::Running(m_program));
 
-    // weston passes the keys its X window gets to the focused surface, the new window. It may
-    // give that surface the focus only after the first frames are on screen, so Escape is pressed
-    // again until the program has gone (or a minute has passed).
-    for (int press = 0; press < 20 && e2e::Running(m_program); ++press) {
-        X({"xdotool", "windowfocus", "--sync", m_output});
-        X({"xdotool", "key", "Escape"});
-        e2e::WaitFor(3, [&] { return !e2e::Running(m_program); });
-    }
+    // weston passes the keys its X window gets to the surface with the keyboard focus.
+    X({"xdotool", "windowfocus", "--sync", m_output});
+    X({"xdotool", "key", "Escape"});
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
@@ -128,13 +137,10 @@ TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
 TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZero) {
     StartWaylandProgram();
     ASSERT_EQ(WaitForTheWindow(), "");
-    // The close button is the title bar's last, at its right end. weston's X11 back end moves its
-    // pointer by the X pointer's motion, so the pointer goes to the corner first, where both meet.
-    const std::string x = std::to_string(m_client.left + 800 - 17);
-    const std::string y = std::to_string(m_client.top - 12);
-    X({"xdotool", "mousemove", "--window", m_output, "0", "0"});
-    X({"xdotool", "mousemove", "--window", m_output, x, y});
-    X({"xdotool", "click", "1"});
+    // The close button is the title bar's last, at its right end.
+    const std::uint32_t x = m_client.left + 800 - 17;
+    const std::uint32_t y = m_client.top - 12;
+    ClickAt(x, y);
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "the close button at " << x << "," << y << " did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;

@@ -49,7 +49,7 @@ protected:
     // else what the last capture showed instead.
     std::string WaitForTheFrame(const std::string& window, double seconds = 60) {
         std::string wrong;
-        e2e::WaitFor(seconds, [&] {
+        e2e::WaitFor(m_program, seconds, [&] {
             const PngFile png = CaptureWindow(window);
             wrong = png.width == 800 && png.height == 600 ? e2e::WhatIsNotTheFrame({&png, 0, 0})
                                                            : "a capture of " + std::to_string(png.width) + " x " + std::to_string(png.height);
@@ -84,7 +84,7 @@ TEST_F(XWindow, ShowsTheFrameTheBackBufferHoldsCentredOnTheScreen) {
     // back buffer holds at exit; the frame-rate text alone may still change.
     Key(window, "Pause");
     PngFile still;
-    const bool steady = e2e::WaitFor(60, [&] {
+    const bool steady = e2e::WaitFor(m_program, 60, [&] {
         PngFile next = CaptureWindow(window);
         const bool same = next.width == 800 && next.rgb.size() == still.rgb.size() &&
                           std::equal(next.rgb.begin() + 800 * 3 * 40, next.rgb.end(), still.rgb.begin() + 800 * 3 * 40);

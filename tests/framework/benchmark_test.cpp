@@ -186,9 +186,10 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
     const std::string out = Run({"glowapp", "-benchmark:5", csvArg.c_str(), "-nostats"});
     EXPECT_EQ(QueryExitCode(), kExitOk);
 
-    // The summary, then the GPU time of the one group this loop has, the framework's Present.
+    // The summary, then the GPU time of the two groups this loop has: its clear and Present.
     const std::regex summary(
         R"(frames=5 seconds=[0-9]+\.[0-9]{3} fps=[0-9]+\.[0-9]{2} p50_ms=([0-9.]+) p95_ms=([0-9.]+) p99_ms=([0-9.]+) max_ms=([0-9.]+)\n)"
+        R"(pass=Clear draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\n)"
         R"(pass=Present draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\ngpu_frame_p50_ms=[0-9.]+\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(out, m, summary)) << out;
@@ -206,19 +207,20 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
     ASSERT_TRUE(f.good()) << m_csv;
     std::vector<std::string> lines;
     for (std::string line; std::getline(f, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 7u + 5u);
+    ASSERT_EQ(lines.size(), 8u + 5u);
     EXPECT_EQ(lines[0].rfind("# renderer: ", 0), 0u);
     EXPECT_GT(lines[0].size(), std::string("# renderer: ").size());
     EXPECT_EQ(lines[1], "# back buffer: 64x48 R8G8B8A8_UNORM_SRGB");
     EXPECT_EQ(lines[2], "# command line: glowapp -benchmark:5 " + csvArg + " -nostats");
     EXPECT_EQ(lines[3], "# " + summaryLine);
-    EXPECT_EQ(lines[4].rfind("# pass=Present draws=0 ", 0), 0u) << lines[4];
-    EXPECT_EQ(lines[5].rfind("# gpu_frame_p50_ms=", 0), 0u) << lines[5];
-    EXPECT_EQ(lines[6], "frame,ms,gpu_ms,Present");
+    EXPECT_EQ(lines[4].rfind("# pass=Clear draws=0 ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("# pass=Present draws=0 ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6].rfind("# gpu_frame_p50_ms=", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[7], "frame,ms,gpu_ms,Clear,Present");
     double total = 0.0;
     for (int i = 0; i < 5; ++i) {
-        const std::string& row = lines[static_cast<size_t>(7 + i)];
-        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 3) << row;
+        const std::string& row = lines[static_cast<size_t>(8 + i)];
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4) << row;
         ASSERT_EQ(row.rfind(std::to_string(i) + ",", 0), 0u) << row;
         const double ms = std::stod(row.substr(row.find(',') + 1));
         EXPECT_GT(ms, 0.0) << row;

@@ -1,0 +1,49 @@
+// The device's linked GL programs, by stage and GLSL text: shaders (and their input placements)
+// that compile to the same text share one program, and the last few that nothing uses any more are
+// kept, so creating the same shaders again (effects released and built anew, as a reload of the
+// assets does) links nothing and the driver compiles nothing at the next draw.
+// Left out: programs of other contexts.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d3d10 {
+
+class GlStateCache;
+
+class ProgramCache {
+public:
+    explicit ProgramCache(GlStateCache& gl) : m_gl(gl) {}
+    ProgramCache(const ProgramCache&) = delete;
+    ProgramCache& operator=(const ProgramCache&) = delete;
+
+    // Programs kept for reuse after their last shader went; the oldest goes first.
+    static constexpr std::size_t kKeptIdle = 32;
+
+    // A separable program for `glsl`, shared; 0 and the driver's log in *log when it does not link.
+    GLuint Acquire(GLenum stage, const std::string& glsl, std::string* log);
+    // One user fewer; an idle program beyond kKeptIdle is deleted (and forgotten by the state cache).
+    void Release(GLuint program);
+    // Deletes every program; before the context goes.
+    void Clear();
+
+    std::size_t Size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        GLenum stage = 0;
+        std::string glsl;
+        GLuint program = 0;
+        int users = 0;
+        std::uint64_t idleSince = 0;  // the release count when users fell to 0
+    };
+    GlStateCache& m_gl;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_releases = 0;
+};
+
+}  // namespace d3d10

@@ -1,0 +1,114 @@
+// inotify on the folders of the watched files, read without blocking once a frame; events for
+// other names in those folders (editor swap and backup files) are dropped by name.
+#include "platform/framework/asset_watch.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace framework {
+namespace {
+// Every way a file's contents can change under its name, including arriving by rename.
+constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB;
+}  // namespace
+
+AssetWatch::~AssetWatch() { Close(); }
+
+AssetWatch::AssetWatch(AssetWatch&& other) noexcept { *this = std::move(other); }
+
+AssetWatch& AssetWatch::operator=(AssetWatch&& other) noexcept {
+    if (this == &other) return *this;
+    Close();
+    m_fd = std::exchange(other.m_fd, -1);
+    m_folders = std::move(other.m_folders);
+    m_pending = std::exchange(other.m_pending, false);
+    m_first = other.m_first;
+    m_last = other.m_last;
+    return *this;
+}
+
+void AssetWatch::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_folders.clear();
+    m_pending = false;
+}
+
+bool AssetWatch::Watch(const std::vector<std::filesystem::path>& files) {
+    if (m_fd < 0) {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) {
+            std::fprintf(stderr, "-watch: inotify is not available: %s\n", std::strerror(errno));
+            return false;
+        }
+    }
+    bool ok = true;
+    for (const std::filesystem::path& file : files) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(file, ec).lexically_normal();
+        if (ec || !absolute.has_filename()) continue;
+        const std::filesystem::path folder = absolute.parent_path();
+        const std::string name = absolute.filename().string();
+        Folder* entry = nullptr;
+        for (Folder& f : m_folders) {
+            if (f.path == folder) entry = &f;
+        }
+        if (entry == nullptr) {
+            const int wd = inotify_add_watch(m_fd, folder.c_str(), kMask);
+            if (wd < 0) {
+                std::fprintf(stderr, "-watch: cannot watch %s: %s\n", folder.c_str(), std::strerror(errno));
+                ok = false;
+                continue;
+            }
+            m_folders.push_back(Folder{wd, folder, {}});
+            entry = &m_folders.back();
+        }
+        bool known = false;
+        for (const std::string& n : entry->names) known |= n == name;
+        if (!known) entry->names.push_back(name);
+    }
+    return ok;
+}
+
+bool AssetWatch::IsWatched(int wd, const char* name) const {
+    for (const Folder& f : m_folders) {
+        if (f.wd != wd) continue;
+        for (const std::string& n : f.names) {
+            if (n == name) return true;
+        }
+    }
+    return false;
+}
+
+bool AssetWatch::Settled(double now) {
+    if (m_fd < 0) return false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) break;  // EAGAIN: nothing more for now
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            // An overflowed queue may have lost a watched file's event: count it as one.
+            const bool relevant = (e->mask & IN_Q_OVERFLOW) != 0 || (e->len > 0 && IsWatched(e->wd, e->name));
+            if (!relevant) continue;
+            if (!m_pending) m_first = now;
+            m_pending = true;
+            m_last = now;
+        }
+    }
+    if (!m_pending || now - m_last < kQuietSeconds) return false;
+    m_pending = false;
+    return true;
+}
+
+std::size_t AssetWatch::WatchedFiles() const {
+    std::size_t count = 0;
+    for (const Folder& f : m_folders) count += f.names.size();
+    return count;
+}
+
+}  // namespace framework

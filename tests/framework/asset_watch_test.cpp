@@ -1,0 +1,106 @@
+// The live-editing file watch on a real folder: every way editors save settles into exactly one
+// change after the quiet period, other files in the folder are ignored, and a file that keeps
+// changing is not taken as final. Time is passed in, so the quiet period is tested exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "platform/framework/asset_watch.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using framework::AssetWatch;
+
+void Write(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+struct SaveStyle {
+    const char* name;
+    std::function<void(const fs::path& file)> save;
+};
+
+const SaveStyle kSaveStyles[] = {
+    {"in place", [](const fs::path& f) {
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(0);
+         io << "Z";
+     }},
+    {"truncate and rewrite", [](const fs::path& f) { Write(f, "rewritten"); }},
+    {"temporary renamed over", [](const fs::path& f) {
+         const fs::path temporary = f.parent_path() / ".Corvane.hlsl.swp";
+         Write(temporary, "renamed");
+         fs::rename(temporary, f);
+     }},
+    {"deleted and re-created", [](const fs::path& f) {
+         fs::remove(f);
+         Write(f, "re-created");
+     }},
+    {"touched", [](const fs::path& f) { fs::last_write_time(f, fs::file_time_type::clock::now()); }},
+};
+
+TEST(AssetWatch, EverySaveStyleSettlesIntoOneChangeAfterTheQuietPeriod) {
+    for (const SaveStyle& style : kSaveStyles) {
+        SCOPED_TRACE(style.name);
+        testing_support::ScratchDirectory dir;
+        const fs::path file = fs::path("Assets") / "Corvane.hlsl";
+        Write(file, "original");
+        AssetWatch watch;
+        ASSERT_TRUE(watch.Watch({file, file}));
+        EXPECT_EQ(watch.WatchedFiles(), 1u);
+        EXPECT_FALSE(watch.Settled(10.0)) << "a change before any save";
+
+        style.save(dir.Path() / file);
+        EXPECT_FALSE(watch.Settled(10.0)) << "taken as final before the quiet period";
+        EXPECT_FALSE(watch.Settled(10.0 + AssetWatch::kQuietSeconds * 0.9));
+        EXPECT_TRUE(watch.Settled(10.0 + AssetWatch::kQuietSeconds * 1.1));
+        EXPECT_DOUBLE_EQ(watch.ChangeStarted(), 10.0);
+        EXPECT_FALSE(watch.Settled(20.0)) << "one save reported twice";
+    }
+}
+
+TEST(AssetWatch, OtherFilesInTheFolderAndUnwatchedFoldersAreIgnored) {
+    testing_support::ScratchDirectory dir;
+    fs::create_directories("Other");
+    Write("Assets/Corvane.hlsl", "x");
+    Write("Other/Corvane.hlsl", "x");
+    AssetWatch watch;
+    ASSERT_TRUE(watch.Watch({"Assets/Corvane.hlsl"}));
+    Write("Assets/4913", "editor probe");
+    Write("Assets/Corvane.hlsl~", "backup");
+    fs::remove("Assets/4913");
+    Write("Other/Corvane.hlsl", "same name, other folder");
+    EXPECT_FALSE(watch.Settled(1.0));
+    EXPECT_FALSE(watch.Settled(5.0));
+}
+
+TEST(AssetWatch, AFileStillChangingIsNotFinalAndAMissingFileIsSeenWhenCreated) {
+    testing_support::ScratchDirectory dir;
+    AssetWatch watch;
+    // Not there yet: its folder is watched all the same, so its creation is the change.
+    ASSERT_TRUE(watch.Watch({"Assets/Blur.hlsl"}));
+    double now = 1.0;
+    for (int i = 0; i < 8; ++i, now += AssetWatch::kQuietSeconds * 0.5) {
+        std::ofstream out("Assets/Blur.hlsl", std::ios::binary | std::ios::app);
+        out << "line " << i << "\n";
+        out.close();
+        EXPECT_FALSE(watch.Settled(now)) << "write " << i;
+    }
+    const double last = now - AssetWatch::kQuietSeconds * 0.5;
+    EXPECT_FALSE(watch.Settled(last + AssetWatch::kQuietSeconds * 0.9));
+    EXPECT_TRUE(watch.Settled(last + AssetWatch::kQuietSeconds * 1.1));
+    EXPECT_DOUBLE_EQ(watch.ChangeStarted(), 1.0);
+}
+
+TEST(AssetWatch, AFolderThatCannotBeWatchedIsReported) {
+    AssetWatch watch;
+    EXPECT_FALSE(watch.Watch({"/nonexistent-glowapp-folder/Corvane.hlsl"}));
+    EXPECT_FALSE(watch.Settled(100.0));
+}
+
+}  // namespace
