@@ -84,7 +84,7 @@ std::vector<Case> Cases() {
              WriteText("Assets/self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
              Prepend("Assets/Blur.hlsl", "#include \"self.fxh\"\n");
          },
-         {}, kExitDeviceCreateFailed, "Assets/self.fxh:1: error: '#include' : includes nested more than 32 deep"},
+         {}, kExitDeviceCreateFailed, "error: '#include' : includes nested more than 32 deep for header name: self.fxh"},
         {"macro that doubles at each of 32 levels",
          [](const fs::path&) {
              std::string bomb = "#define A0 x\n";
