@@ -17,6 +17,7 @@
 
 #include "platform/framework/framework.h"
 #include "tests/e2e/process.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -29,17 +30,7 @@ namespace fs = std::filesystem;
 // after the run, is the bound (a normal run under the sanitizers peaks near 500 MB).
 constexpr rlim_t kAddressSpace = rlim_t(1) << 30;
 constexpr long kPeakRssKb = 1l << 20;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+
 // Every case is a start-up and a couple of frames; a loaded machine under the sanitizers still
 // needs well under this. A hang is killed at twice the bound.
 constexpr double kSeconds = 30;
@@ -93,7 +84,7 @@ std::vector<Case> Cases() {
              WriteText("Assets/self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
              Prepend("Assets/Blur.hlsl", "#include \"self.fxh\"\n");
          },
-         {}, kExitDeviceCreateFailed, "Assets/self.fxh:1:1: error: '#include' : includes nested more than 32 deep"},
+         {}, kExitDeviceCreateFailed, "error: '#include' : includes nested more than 32 deep for header name: self.fxh"},
         {"macro that doubles at each of 32 levels",
          [](const fs::path&) {
              std::string bomb = "#define A0 x\n";
@@ -155,7 +146,7 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
         std::vector<e2e::EnvChange> env{{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"},
                                         {"XDG_CACHE_HOME", cache.string()}, {"GLOWAPP_SHADER_CACHE", std::nullopt}};
         e2e::Limits limits;
-        if (!kSanitized) limits.addressSpaceBytes = kAddressSpace;
+        if (!testing_support::kUnderAsan) limits.addressSpaceBytes = kAddressSpace;
         if (c.asOtherUser && geteuid() == 0) {
             // Root reads a file whatever its mode: the run goes as nobody, in folders nobody may enter.
             limits.uid = 65534;

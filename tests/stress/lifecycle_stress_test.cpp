@@ -21,6 +21,7 @@
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_device.h"
 
@@ -28,17 +29,7 @@ namespace {
 
 namespace ft = framework::testing;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
-#else
-constexpr bool kUnderAsan = false;
-#endif
+using testing_support::kUnderAsan;
 
 constexpr const char* kLeakBox =
     "The Direct3D device has a non-zero reference count, meaning some objects were not released.";
