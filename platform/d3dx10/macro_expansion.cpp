@@ -103,6 +103,8 @@ struct Span {
 
 struct MacroExpansionBound::State {
     std::uint64_t maxTokens;
+    std::size_t maxIncludes;
+    std::size_t includes = 0;
     Loader loader;
     std::unordered_map<std::string, Macro> macros;
     // Sizes depend on every macro they mention; any definition makes them stale.
@@ -227,6 +229,9 @@ struct MacroExpansionBound::State {
         } else if (word == "include" && rest.size() >= 2 && (rest.front() == '"' || rest.front() == '<')) {
             const std::size_t close = rest.find(rest.front() == '"' ? '"' : '>', 1);
             if (close == std::string_view::npos || depth >= kMaxIncludeDepth) return;
+            // Distinct paths can grow with every level (a/x.h, a/b/x.h, ...), so the cache of
+            // sizes alone does not keep the walk small.
+            if (includes++ >= maxIncludes) return;
             const std::filesystem::path path = (directory / rest.substr(1, close - 1)).lexically_normal();
             if (auto known = fileSizes.find(path); known != fileSizes.end()) {
                 total = Add(total, known->second);
@@ -275,9 +280,10 @@ struct MacroExpansionBound::State {
     }
 };
 
-MacroExpansionBound::MacroExpansionBound(std::uint64_t maxTokens, Loader loader)
+MacroExpansionBound::MacroExpansionBound(std::uint64_t maxTokens, std::size_t maxIncludes, Loader loader)
     : m_state(std::make_unique<State>()) {
     m_state->maxTokens = maxTokens;
+    m_state->maxIncludes = maxIncludes;
     m_state->loader = std::move(loader);
 }
 

@@ -24,7 +24,9 @@ public:
     // Gives the text of an #include as the preprocessor would open it, or false.
     using Loader = std::function<bool(const std::filesystem::path& path, const std::string*& text)>;
 
-    MacroExpansionBound(std::uint64_t maxTokens, Loader loader);
+    // Past `maxIncludes` #include directives the walk takes no more: the preprocessor refuses them
+    // (it counts at least as many, since it also walks a file again at each inclusion).
+    MacroExpansionBound(std::uint64_t maxTokens, std::size_t maxIncludes, Loader loader);
     ~MacroExpansionBound();
 
     // A define from the caller, as "-D name=value" would give it.

@@ -460,7 +460,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     // is what glslang sees.
     SourceFiles read;
     std::size_t readBytes = source.size();
-    MacroExpansionBound bound(kMaxExpandedTokens, [&](const std::filesystem::path& path, const std::string*& text) {
+    MacroExpansionBound bound(kMaxExpandedTokens, kMaxIncludes, [&](const std::filesystem::path& path, const std::string*& text) {
         std::string content;
         if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
         readBytes += content.size();

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    d3dx10::MacroExpansionBound bound(1u << 20, [&](const std::filesystem::path&, const std::string*& included) {
+    d3dx10::MacroExpansionBound bound(1u << 20, 256, [&](const std::filesystem::path&, const std::string*& included) {
         included = &text;
         return true;
     });
