@@ -428,7 +428,24 @@ private:
     // The parameter list at '(': each parameter's text, and for uniform ones the declaration that
     // binds an entry point's argument in its place.
     bool Parameters() {
+        return CommaList(/*angleBrackets=*/true, [&](std::size_t first, std::size_t end, const Token&) {
+            if (end > first) Parameter(first, end);
+            return true;
+        });
+    }
+
+    // The list at '(' up to its matching ')': `item` gets the tokens [first, end) of each entry
+    // between commas outside any nested bracket, and the ',' or ')' that ends it. Angle brackets
+    // nest only where they are template brackets (declarations), not comparisons (arguments).
+    template <class Item>
+    bool CommaList(bool angleBrackets, Item&& item) {
         const Token& open = Next();
+        const auto opens = [&](const Token& t) {
+            return IsPunct(t, '(') || IsPunct(t, '[') || IsPunct(t, '{') || (angleBrackets && IsPunct(t, '<'));
+        };
+        const auto closes = [&](const Token& t) {
+            return IsPunct(t, ')') || IsPunct(t, ']') || IsPunct(t, '}') || (angleBrackets && IsPunct(t, '>'));
+        };
         int depth = 0;
         std::size_t first = m_pos;
         for (;;) {
@@ -437,15 +454,15 @@ private:
                 Error(open, "no matching ')'");
                 return false;
             }
-            if (IsPunct(t, '(') || IsPunct(t, '[') || IsPunct(t, '{') || IsPunct(t, '<')) ++depth;
             if (depth == 0 && (IsPunct(t, ',') || IsPunct(t, ')'))) {
-                if (m_pos > first) Parameter(first, m_pos);
+                if (!item(first, m_pos, t)) return false;
                 Next();
                 if (IsPunct(t, ')')) return true;
                 first = m_pos;
                 continue;
             }
-            if ((IsPunct(t, ')') || IsPunct(t, ']') || IsPunct(t, '}') || IsPunct(t, '>')) && depth > 0) --depth;
+            if (opens(t)) ++depth;
+            if (closes(t) && depth > 0) --depth;
             Next();
         }
     }
@@ -595,33 +612,17 @@ private:
     // uniform parameters in order.
     bool Arguments(std::vector<std::string>& out) {
         if (!IsPunct(Peek(), '(')) return Expect('(');
-        const Token& open = Next();
-        int depth = 0;
-        std::size_t first = m_pos;
-        for (;;) {
-            const Token& t = Peek();
-            if (t.kind == Tok::End) {
-                Error(open, "no matching ')'");
+        return CommaList(/*angleBrackets=*/false, [&](std::size_t first, std::size_t end, const Token& t) {
+            if (end == first && !(IsPunct(t, ')') && out.empty())) {
+                Error(t, "expected an argument before " + Describe(t));
                 return false;
             }
-            if (depth == 0 && (IsPunct(t, ',') || IsPunct(t, ')'))) {
-                if (m_pos == first && !(IsPunct(t, ')') && out.empty())) {
-                    Error(t, "expected an argument before " + Describe(t));
-                    return false;
-                }
-                if (m_pos > first) {
-                    const std::size_t b = m_tokens[first].begin;
-                    out.emplace_back(m_src.substr(b, m_tokens[m_pos - 1].end - b));
-                }
-                Next();
-                if (IsPunct(t, ')')) return true;
-                first = m_pos;
-                continue;
+            if (end > first) {
+                const std::size_t b = m_tokens[first].begin;
+                out.emplace_back(m_src.substr(b, m_tokens[end - 1].end - b));
             }
-            if (IsPunct(t, '(')) ++depth;
-            if (IsPunct(t, ')')) --depth;
-            Next();
-        }
+            return true;
+        });
     }
 
     // "POSITION.xyzw; 1:TEXCOORD0.xy; $SKIP.xy": semantic with index, an optional contiguous
