@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,17 @@ std::vector<Case> Cases() {
     };
 }
 
+// Whether a user with no rights of its own can execute `program`: every folder above it open to
+// others, and the file executable by them.
+bool OthersMayRun(const fs::path& program) {
+    struct stat st {};
+    if (stat(program.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    for (fs::path dir = fs::absolute(program).parent_path(); ; dir = dir.parent_path()) {
+        if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+        if (dir == dir.parent_path()) return true;
+    }
+}
+
 TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.label);
@@ -147,6 +159,11 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
                                         {"XDG_CACHE_HOME", cache.string()}, {"GLOWAPP_SHADER_CACHE", std::nullopt}};
         e2e::Limits limits;
         if (!testing_support::kUnderAsan) limits.addressSpaceBytes = kAddressSpace;
+        if (c.asOtherUser && geteuid() == 0 && !OthersMayRun(e2e::ProgramPath())) {
+            std::printf("%s: skipped: nobody may not run %s (a folder above it is closed to others)\n", c.label,
+                        e2e::ProgramPath().c_str());
+            continue;
+        }
         if (c.asOtherUser && geteuid() == 0) {
             // Root reads a file whatever its mode: the run goes as nobody, in folders nobody may enter.
             limits.uid = 65534;

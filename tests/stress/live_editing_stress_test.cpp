@@ -3,6 +3,10 @@
 // broken, leave resident memory flat and no reference on the device at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/framework/framework.h"
 #include "tests/e2e/live_program.h"
 
@@ -46,15 +50,16 @@ TEST(LiveEditingStress, TwoHundredSavesLeaveMemoryFlatAndNoReference) {
     EXPECT_FALSE(e2e::IsRed(shot.At(80, 30))) << "the burst did not end on its last save";
     EXPECT_FALSE(e2e::IsClearBlue(shot.At(80, 30))) << "no torus";
 
-    // Resident memory after saves 20, 110 and 200: a leak grows in every stretch of ninety saves,
-    // while the allocator and the driver (zink's caches more than llvmpipe's) settle early.
-    std::int64_t resident[3] = {};
+    // Resident memory at saves 20, 110 and 200, each the lowest over the ten saves before it (it
+    // swings with the reload in flight): a leak grows in every stretch of ninety saves, while the
+    // allocator and the driver (zink's caches more than llvmpipe's) settle early.
+    std::int64_t resident[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
     for (int save = 1; save <= 200 && !HasFatalFailure(); ++save) {
         const bool bad = save % 10 == 0;
         p.Write("Corvane.hlsl", bad ? broken : (save % 2 ? red : original));
         last = p.WaitForReload(last.number, !bad);
         ASSERT_GT(last.number, 0) << "save " << save << "\n" << p.Out() << p.Err();
-        if (save == 20 || save == 110 || save == 200) resident[save / 90] = p.ResidentKiB();
+        if (save % 90 > 10 && save % 90 <= 20) resident[save / 90] = std::min(resident[save / 90], p.ResidentKiB());
     }
     std::printf("resident memory after save 20: %.1f MiB, 110: %.1f MiB, 200: %.1f MiB\n", resident[0] / 1024.0,
                 resident[1] / 1024.0, resident[2] / 1024.0);
