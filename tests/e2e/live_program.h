@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -24,6 +28,14 @@ struct Reload {
     int number = 0;  // 0: none came in time
     bool ok = false;
     double latencyMs = 0.0;
+};
+
+// How LiveProgram::Start runs the program besides its environment and switches.
+struct StartOptions {
+    // -screenshot, rewritten at each reload's first presented frame (see LiveProgram::Screenshot).
+    bool screenshot = true;
+    // The test build's heap probe preloaded into it, for LiveProgram::HeapInUseBytes.
+    bool heapProbe = false;
 };
 
 class LiveProgram {
@@ -45,9 +57,17 @@ public:
     std::string Original(const std::string& name) const { return ReadAll(testing_support::SourceDirectory() / "Assets" / name); }
 
     // Starts the program and waits until it watches its files.
-    void Start(const std::vector<EnvChange>& env, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{ProgramPath().string(), "-watch", "-screenshot:" + Shot().string()};
+    void Start(std::vector<EnvChange> env, std::vector<std::string> extra = {}, StartOptions options = {}) {
+        std::vector<std::string> args{ProgramPath().string(), "-watch"};
+        if (options.screenshot) args.push_back("-screenshot:" + Shot().string());
         args.insert(args.end(), extra.begin(), extra.end());
+        if (options.heapProbe) {
+            const char* probe = std::getenv("GLOWAPP_HEAP_PROBE");
+            ASSERT_NE(probe, nullptr) << "GLOWAPP_HEAP_PROBE names the heap probe library";
+            ASSERT_EQ(mkfifo(ProbeFile("request").c_str(), 0600), 0) << std::strerror(errno);
+            env.push_back({"LD_PRELOAD", probe});
+            env.push_back({"GLOWAPP_HEAP_PROBE_DIR", m_dir.Path().string()});
+        }
         m_child = Spawn(args, env, m_dir.Path());
         ASSERT_TRUE(WaitFor([&] { return Out().find("watch: watching ") != std::string::npos; }, 120))
             << "the program never watched its files\n" << Err();
@@ -112,6 +132,26 @@ public:
         return -1;
     }
 
+    // The program's C heap in use, as its preloaded probe reads it (Start with heapProbe); -1 when
+    // no answer comes.
+    std::int64_t HeapInUseBytes() {
+        int fd = -1;
+        // The probe reopens the FIFO after each request; until it does, opening it fails.
+        WaitFor([&] { return (fd = ::open(ProbeFile("request").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0 || !Running(); }, 10);
+        if (fd < 0) return -1;
+        const bool sent = ::write(fd, "?", 1) == 1;
+        ::close(fd);
+        std::uint64_t answers = 0;
+        std::int64_t bytes = -1;
+        const bool answered = sent && WaitFor([&] {
+            std::ifstream in(ProbeFile("answer"));
+            return in >> answers >> bytes && answers > m_probeAnswers;
+        }, 10);
+        if (!answered) return -1;
+        m_probeAnswers = answers;
+        return bytes;
+    }
+
     // Asks the program to close and waits: SDL turns SIGTERM into a quit, the way Escape ends a run
     // (exit code 0), and a framework that reports signals ends with 128 + SIGTERM after the same
     // teardown; either way the reference-count check has run.
@@ -132,8 +172,11 @@ private:
         return true;
     }
 
+    std::string ProbeFile(const char* name) const { return (m_dir.Path() / name).string(); }
+
     testing_support::ScratchDirectory m_dir;
     Child m_child;
+    std::uint64_t m_probeAnswers = 0;
 };
 
 // The scene effect with the torus shaded in flat red: unmistakable in a screenshot.
