@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 namespace framework {
 namespace {
-// Every way a file's contents can change under its name, including arriving by rename.
-constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB;
+// Every way a file's contents can change under its name, including arriving by rename, and the
+// folder itself going (IN_IGNORED, the end of a watch, comes unasked).
+constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB |
+                           IN_DELETE_SELF | IN_MOVE_SELF;
 }  // namespace
 
 AssetWatch::~AssetWatch() { Close(); }
@@ -27,6 +30,7 @@ AssetWatch& AssetWatch::operator=(AssetWatch&& other) noexcept {
     m_pending = std::exchange(other.m_pending, false);
     m_first = other.m_first;
     m_last = other.m_last;
+    m_retried = other.m_retried;
     return *this;
 }
 
@@ -83,6 +87,33 @@ bool AssetWatch::IsWatched(int wd, const char* name) const {
     return false;
 }
 
+void AssetWatch::FolderGone(int wd, bool movedAway) {
+    for (Folder& f : m_folders) {
+        if (f.wd != wd) continue;
+        // A moved folder's watch would follow it to its new name; the files are looked for here.
+        if (movedAway) inotify_rm_watch(m_fd, wd);
+        f.wd = -1;
+    }
+}
+
+bool AssetWatch::WatchReturnedFolders(double now) {
+    if (now - m_retried < kQuietSeconds) return false;
+    m_retried = now;
+    bool returned = false;
+    for (Folder& f : m_folders) {
+        if (f.wd >= 0) continue;
+        f.wd = inotify_add_watch(m_fd, f.path.c_str(), kMask);
+        returned |= f.wd >= 0;
+    }
+    return returned;
+}
+
+void AssetWatch::Changed(double now) {
+    if (!m_pending) m_first = now;
+    m_pending = true;
+    m_last = now;
+}
+
 bool AssetWatch::Settled(double now) {
     if (m_fd < 0) return false;
     alignas(inotify_event) char buffer[4096];
@@ -92,14 +123,21 @@ bool AssetWatch::Settled(double now) {
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if ((e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 && e->len == 0) {
+                const bool known = std::any_of(m_folders.begin(), m_folders.end(), [&](const Folder& f) { return f.wd == e->wd; });
+                if (known) {
+                    FolderGone(e->wd, (e->mask & IN_MOVE_SELF) != 0);
+                    Changed(now);
+                }
+                continue;
+            }
             // An overflowed queue may have lost a watched file's event: count it as one.
             const bool relevant = (e->mask & IN_Q_OVERFLOW) != 0 || (e->len > 0 && IsWatched(e->wd, e->name));
-            if (!relevant) continue;
-            if (!m_pending) m_first = now;
-            m_pending = true;
-            m_last = now;
+            if (relevant) Changed(now);
         }
     }
+    // The files of a folder that came back may have arrived before its watch did.
+    if (WatchReturnedFolders(now)) Changed(now);
     if (!m_pending || now - m_last < kQuietSeconds) return false;
     m_pending = false;
     return true;

@@ -1,8 +1,8 @@
 // Live editing's file watch: the folders of the asset files under inotify, so every way an editor
 // saves is seen (writing in place, truncating and rewriting, a temporary file renamed over the
-// original, delete and re-create), and a quiet period before a change counts as a save. Left out:
-// a watched folder that is itself deleted or renamed (its watch ends; the files in it are no longer
-// seen until the program restarts) and files reached through memory.
+// original, delete and re-create), and a quiet period before a change counts as a save. A watched
+// folder that is itself deleted or renamed away is a change (its files are gone) and is watched
+// again, under its path, once something is there again. Left out: files reached through memory.
 #pragma once
 
 #include <sys/inotify.h>
@@ -40,19 +40,25 @@ public:
 
 private:
     struct Folder {
-        int wd = -1;
+        int wd = -1;  // -1: gone, tried again every kQuietSeconds
         std::filesystem::path path;
         std::vector<std::string> names;
     };
 
     void Close();
     bool IsWatched(int wd, const char* name) const;
+    // The folder's watch ended (deleted, or moved away and so no longer at its path).
+    void FolderGone(int wd, bool movedAway);
+    // Watches gone folders that are back; true when one is.
+    bool WatchReturnedFolders(double now);
+    void Changed(double now);
 
     int m_fd = -1;
     std::vector<Folder> m_folders;
     bool m_pending = false;
     double m_first = 0.0;
     double m_last = 0.0;
+    double m_retried = 0.0;
 };
 
 }  // namespace framework

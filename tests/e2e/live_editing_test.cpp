@@ -144,6 +144,32 @@ TEST(LiveEditing, AnIncludedFileInAFolderOfItsOwnIsWatched) {
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
 }
 
+TEST(LiveEditing, TheAssetsFolderTakenAwayAndRestoredIsWatchedAgain) {
+    e2e::LiveProgram p;
+    const std::string original = p.Original("Corvane.hlsl");
+    p.Start(kOffscreen);
+    const std::filesystem::path assets = p.Dir() / "Assets";
+    const std::filesystem::path away = p.Dir() / "Assets.away";
+
+    std::filesystem::rename(assets, away);
+    const e2e::Reload gone = p.WaitForReload(0, false);
+    ASSERT_GT(gone.number, 0) << p.Out() << p.Err();
+    EXPECT_TRUE(p.Running());
+    std::filesystem::rename(away, assets);
+    const e2e::Reload back = p.WaitForReload(gone.number, true);
+    ASSERT_GT(back.number, 0) << "the restored folder was not seen\n" << p.Out() << p.Err();
+
+    p.Write("Corvane.hlsl", e2e::RedTorus(original));
+    ASSERT_GT(p.WaitForReload(back.number, true).number, 0) << "a save in the restored folder was not seen\n" << p.Err();
+    const testing_support::PngFile shot = p.Screenshot();
+    ASSERT_EQ(shot.width, 800u);
+    EXPECT_TRUE(e2e::IsRed(shot.At(kRingX, kRingY)));
+
+    const e2e::Result r = p.Stop();
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
+    EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
+}
+
 TEST(LiveEditing, AFailingStartKeepsRunningUntilTheFixIsSaved) {
     e2e::LiveProgram p;
     std::filesystem::remove(p.Asset("seafloor.dds"));

@@ -1,6 +1,6 @@
 // The live-editing file watch on a real folder: every way editors save settles into exactly one
-// change after the quiet period, other files in the folder are ignored, and a file that keeps
-// changing is not taken as final. Time is passed in, so the quiet period is tested exactly.
+// change after the quiet period, other files in the folder are ignored, a file that keeps
+// changing is not taken as final, and a folder taken away is watched again when it returns. Time is passed in, so the quiet period is tested exactly.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -95,6 +95,49 @@ TEST(AssetWatch, AFileStillChangingIsNotFinalAndAMissingFileIsSeenWhenCreated) {
     EXPECT_FALSE(watch.Settled(last + AssetWatch::kQuietSeconds * 0.9));
     EXPECT_TRUE(watch.Settled(last + AssetWatch::kQuietSeconds * 1.1));
     EXPECT_DOUBLE_EQ(watch.ChangeStarted(), 1.0);
+}
+
+// The folder itself taken away and brought back, as a restore from a backup or a switch of
+// checkouts does: its going is a change, and once it is back (with its files, or given them later)
+// saves in it are seen again.
+TEST(AssetWatch, AFolderDeletedOrMovedAwayIsWatchedAgainWhenItComesBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> takeAway, bringBack;
+    };
+    const Case cases[] = {
+        {"deleted and re-created", [] { fs::remove_all("Assets"); },
+         [] {
+             fs::create_directories("Assets");
+             Write("Assets/Corvane.hlsl", "restored");
+         }},
+        {"moved away and back", [] { fs::rename("Assets", "Assets.old"); }, [] { fs::rename("Assets.old", "Assets"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDirectory dir;
+        Write("Assets/Corvane.hlsl", "original");
+        AssetWatch watch;
+        ASSERT_TRUE(watch.Watch({"Assets/Corvane.hlsl"}));
+        double now = 1.0;
+        const auto settles = [&] {
+            for (const double end = now + 1.0; now < end; now += AssetWatch::kQuietSeconds / 4) {
+                if (watch.Settled(now)) return true;
+            }
+            return false;
+        };
+
+        c.takeAway();
+        EXPECT_TRUE(settles()) << "the folder's going was not a change";
+        // Where the folder went is no longer where its files are looked for.
+        if (std::string(c.name) == "moved away and back") Write("Assets.old/Corvane.hlsl", "edited where it went");
+        EXPECT_FALSE(settles()) << "a change to the folder moved away, which is not at the path any more";
+        c.bringBack();
+        EXPECT_TRUE(settles()) << "the folder's return was not a change";
+        Write("Assets/Corvane.hlsl", "saved again");
+        EXPECT_TRUE(settles()) << "a save in the returned folder was not seen";
+        EXPECT_FALSE(settles());
+    }
 }
 
 TEST(AssetWatch, AFolderThatCannotBeWatchedIsReported) {
