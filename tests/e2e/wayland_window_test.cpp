@@ -130,7 +130,7 @@ TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
     X({"xdotool", "windowfocus", "--sync", m_output});
     X({"xdotool", "key", "Escape"});
     const e2e::Result r = e2e::Wait(m_program, 60);
-    EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
+    EXPECT_FALSE(r.timedOut) << "Escape did not close the window\n" << r.out << r.err;
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
 }
 
