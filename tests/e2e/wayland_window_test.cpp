@@ -126,9 +126,17 @@ TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
     ASSERT_EQ(wrong, "");
     ASSERT_TRUE(e2e::Running(m_program));
 
-    // weston passes the keys its X window gets to the surface with the keyboard focus.
-    X({"xdotool", "windowfocus", "--sync", m_output});
-    X({"xdotool", "key", "Escape"});
+    // weston passes the keys its X window gets to the surface with the keyboard focus, which it
+    // gives to the surface it activates. Under load it now and then leaves a new surface
+    // unactivated for a while, a click included: Escape then reaches nobody, while after a later
+    // click into the frame the same Escape closes the window (seen 4 times of 4). So the frame is
+    // clicked and Escape pressed every 2 s, as a user would, until the run ends.
+    for (int attempt = 0; attempt < 15 && e2e::Running(m_program); ++attempt) {
+        ClickAt(m_client.left + 400, m_client.top + 300);
+        X({"xdotool", "windowfocus", "--sync", m_output});
+        X({"xdotool", "key", "Escape"});
+        e2e::WaitFor(m_program, 2, [] { return false; });
+    }
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window\n" << r.out << r.err;
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
