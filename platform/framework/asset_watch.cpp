@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,13 +86,16 @@ bool AssetWatch::IsWatched(int wd, const char* name) const {
     return false;
 }
 
-void AssetWatch::FolderGone(int wd, bool movedAway) {
+bool AssetWatch::FolderGone(int wd, bool movedAway) {
+    bool known = false;
     for (Folder& f : m_folders) {
         if (f.wd != wd) continue;
         // A moved folder's watch would follow it to its new name; the files are looked for here.
-        if (movedAway) inotify_rm_watch(m_fd, wd);
+        if (movedAway && !known) inotify_rm_watch(m_fd, wd);
         f.wd = -1;
+        known = true;
     }
+    return known;
 }
 
 bool AssetWatch::WatchReturnedFolders(double now) {
@@ -124,11 +126,8 @@ bool AssetWatch::Settled(double now) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             if ((e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 && e->len == 0) {
-                const bool known = std::any_of(m_folders.begin(), m_folders.end(), [&](const Folder& f) { return f.wd == e->wd; });
-                if (known) {
-                    FolderGone(e->wd, (e->mask & IN_MOVE_SELF) != 0);
-                    Changed(now);
-                }
+                // The IN_IGNORED that follows a folder's end finds it gone already.
+                if (FolderGone(e->wd, (e->mask & IN_MOVE_SELF) != 0)) Changed(now);
                 continue;
             }
             // An overflowed queue may have lost a watched file's event: count it as one.

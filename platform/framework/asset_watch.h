@@ -47,8 +47,9 @@ private:
 
     void Close();
     bool IsWatched(int wd, const char* name) const;
-    // The folder's watch ended (deleted, or moved away and so no longer at its path).
-    void FolderGone(int wd, bool movedAway);
+    // The folder's watch ended (deleted, or moved away and so no longer at its path); false when
+    // no watched folder has `wd` (any more).
+    bool FolderGone(int wd, bool movedAway);
     // Watches gone folders that are back; true when one is.
     bool WatchReturnedFolders(double now);
     void Changed(double now);
