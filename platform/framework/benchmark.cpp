@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/environment.h"
 #include "platform/win/file.h"
 #include "platform/win/text.h"
 
@@ -187,11 +188,6 @@ BenchmarkRecorder g_recorder;
 GpuPassRecorder g_passes;
 bool g_timing = false;  // the run's device times its passes
 
-bool GpuTimingWanted() {
-    const char* wanted = std::getenv("GLOWAPP_GPU_TIMING");
-    return wanted == nullptr || std::strcmp(wanted, "0") != 0;
-}
-
 // Takes every frame's times the device has ready (all of them with wait).
 void DrainPassTimes(bool wait) {
     if (!g_timing) return;
@@ -272,7 +268,7 @@ void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
     g_recorder.Start(frames);
     g_passes.Start(frames);
     StopPassTiming();
-    if (frames == 0 || !GpuTimingWanted()) return;
+    if (frames == 0 || !win::GetEnvironment().gpuTiming) return;
     if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) {
         inspection->SetPassTiming(TRUE);
         g_timing = true;

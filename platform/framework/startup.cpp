@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/environment.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_exit.h"
 #include "platform/win/text.h"
@@ -71,11 +72,13 @@ void Fail(int exitCode, const WCHAR* text) {
 using framework::g_state;
 
 HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* strExtraCommandLineParams,
-                       bool bThreadSafeDXUT) {
+                       bool bThreadSafe) {
     if (g_state.started) return S_OK;
     g_state.started = true;
+    // A run sees the environment it was started in, whatever earlier runs of the process saw.
+    win::ReadEnvironment();
     g_state.showMsgBoxes = bShowMsgBoxOnError;
-    g_state.threadSafe = bThreadSafeDXUT;
+    g_state.threadSafe = bThreadSafe;
     framework::InstallSignalHandlers();
 
     std::vector<std::string> warnings;

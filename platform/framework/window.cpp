@@ -1,8 +1,9 @@
 // The main window on SDL2: video start-up (falling back to the offscreen driver when no display
 // opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
 // turns SDL events into window messages for the program's hooks before the framework's own
-// handling (Escape closes, Pause pauses the time, Alt+Enter switches full screen, minimising pauses,
-// a new client size resizes the swap chain, a window destroyed from outside ends the run as a close).
+// handling (the keys of keys.h: Escape closes, Pause pauses the time, Alt+Enter switches full
+// screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
+// destroyed from outside ends the run as a close).
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
 // already down when the window gets the focus are ignored until released. Left out: menus,
 // accelerators, icons, monitors.
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/keys.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
@@ -85,15 +87,17 @@ void OnKey(const SDL_KeyboardEvent& e) {
     if (vk == 0) return;
     if (g_state.callbacks.keyboard.fn) g_state.callbacks.keyboard.fn(vk, down, alt, g_state.callbacks.keyboard.context);
     if (!down || e.repeat) return;
-    if (vk == VK_ESCAPE) {
-        Close();
-    } else if (vk == VK_PAUSE) {
-        const bool paused = g_state.timer.PausedFor(FrameTimer::kPauseKey);
-        g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
-    } else if (vk == VK_RETURN && alt) {
-        SetFullScreen(!g_state.fullScreen);
-    } else if (vk == 'V' && !alt) {
-        CycleStageView();
+    const KeyBinding* binding = FindKeyBinding(vk, alt);
+    if (binding == nullptr) return;
+    switch (binding->action) {
+        case KeyAction::kClose: Close(); break;
+        case KeyAction::kPauseTime: {
+            const bool paused = g_state.timer.PausedFor(FrameTimer::kPauseKey);
+            g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
+            break;
+        }
+        case KeyAction::kSwitchFullScreen: SetFullScreen(!g_state.fullScreen); break;
+        case KeyAction::kNextStageView: CycleStageView(); break;
     }
 }
 
