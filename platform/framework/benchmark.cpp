@@ -32,9 +32,6 @@ public:
 
 namespace {
 BenchmarkPart& Own() { return BenchmarkOwner::Get(); }
-}  // namespace
-
-namespace {
 
 // By rank, as the summary's percentiles: sorted[min(n - 1, floor(p * n))]; 0 for no values.
 double Percentile(std::vector<double> values, double p) {

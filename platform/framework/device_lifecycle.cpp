@@ -15,9 +15,6 @@ public:
 
 namespace {
 DevicePart& Own() { return DeviceOwner::Get(); }
-}  // namespace
-
-namespace {
 
 constexpr const WCHAR* kCreateCallbackFailed = L"An error occurred in the device create callback function.";
 constexpr const WCHAR* kResetCallbackFailed = L"An error occurred in the device reset callback function.";

@@ -20,9 +20,6 @@ public:
 
 namespace {
 SelectionPart& Own() { return SelectionOwner::Get(); }
-}  // namespace
-
-namespace {
 
 constexpr D3D10_DRIVER_TYPE kDriverTypes[] = {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_WARP,
                                               D3D10_DRIVER_TYPE_REFERENCE};

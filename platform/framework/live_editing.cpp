@@ -20,9 +20,6 @@ public:
 
 namespace {
 LiveEditing& Own() { return LiveEditingOwner::Get(); }
-}  // namespace
-
-namespace {
 
 // Boxes opened during a load (the program's effect message) are collected for the screen; they
 // have reached stderr already.

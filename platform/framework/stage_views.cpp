@@ -18,9 +18,6 @@ public:
 
 namespace {
 StageViewsPart& Own() { return StageViewsOwner::Get(); }
-}  // namespace
-
-namespace {
 
 bool MakeCaptionFont() {
     if (Own().text) return true;

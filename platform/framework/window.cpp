@@ -29,9 +29,6 @@ public:
 
 namespace {
 WindowPart& Own() { return WindowOwner::Get(); }
-}  // namespace
-
-namespace {
 
 bool InitVideoWith(const char* driver) {
     if (driver != nullptr) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
