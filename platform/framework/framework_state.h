@@ -270,6 +270,7 @@ void HideLoadFailure();
 void PollLiveEditing(double now);
 // After a Present that reached the screen: the first one after a reload is reported on stdout.
 void LiveEditingPresented(double now);
+// The error screen, for the frame loop (in place of OnFrameDraw) and the device's release.
 bool ErrorScreenShowing();
 void DrawErrorScreen();
 void ReleaseErrorScreen();  // before the device goes
