@@ -3,14 +3,19 @@
 // the record and end the run with exit code 128 + the signal's number, and the ordinary teardown
 // after wWinMain does the rest (the screenshot, the callbacks, the device's release). A second
 // signal while that runs takes the signal's default action, so a stuck teardown can still be
-// ended. The handlers are the framework's from StartFramework to the end of the teardown, and the
+// ended; and the first one starts a watchdog (alarm) that ends the process with 128 + N, and a
+// line saying so, if the process is still there kTeardownSeconds later, whatever it is stuck in
+// (start-up, a driver call, the teardown, the exit-time cleanup). The handlers are the framework's from StartFramework to the end of the teardown, and the
 // process's earlier ones come back after it. SDL's own handlers, which would turn the signal into a quit event only the frame loop
 // reads, are switched off. Left out: SIGQUIT, which keeps its default (a core dump, for debugging).
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
 
 #include <string>
@@ -25,7 +30,47 @@ volatile std::sig_atomic_t g_signal = 0;
 int g_handled = 0;  // the signal the run was already ended for
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_previous[std::size(kEndingSignals)];
+struct sigaction g_previousAlarm;
 bool g_installed = false;
+
+// "Title: ", kept where a signal handler can read it without allocating (see SetEndingCaption).
+char g_caption[256] = {};
+std::size_t g_captionLength = 0;
+
+// write(2) only: these run in signal handlers (and with Xlib or a driver mid-call).
+void WriteAll(const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
+
+extern "C" void OnTeardownOverdue(int) {
+    const int signo = g_signal;
+    const char* name = signo == SIGTERM ? "Terminated" : signo == SIGINT ? "Interrupt" : signo == SIGHUP ? "Hangup" : "";
+    char number[4] = {static_cast<char>('0' + signo / 10 % 10), static_cast<char>('0' + signo % 10), 0, 0};
+    WriteAll(g_caption, g_captionLength);
+    WriteText("the teardown did not finish within ");
+    const char seconds[] = {static_cast<char>('0' + kTeardownSeconds % 10), 0};
+    WriteText(seconds);
+    WriteText(" s of signal ");
+    WriteText(number[0] == '0' ? number + 1 : number);
+    WriteText(" (");
+    WriteText(name);
+    WriteText("); ending the process\n");
+    ::_exit(kExitSignalBase + signo);
+}
+
+void ArmWatchdog(unsigned seconds) {
+    struct sigaction action {};
+    action.sa_handler = OnTeardownOverdue;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    ::alarm(seconds);
+}
 
 extern "C" void OnEndingSignal(int signo) {
     if (g_signal != 0) {
@@ -34,9 +79,34 @@ extern "C" void OnEndingSignal(int signo) {
         return;
     }
     g_signal = signo;
+    ::alarm(kTeardownSeconds);
 }
 
 }  // namespace
+
+void SetEndingCaption(const std::wstring& title) {
+    const std::string caption = title.empty() ? std::string() : win::ToUtf8(title) + ": ";
+    // Cleared first, so a handler that runs meanwhile writes no caption rather than half of one.
+    g_captionLength = 0;
+    const std::size_t length = std::min(caption.size(), sizeof g_caption);
+    std::memcpy(g_caption, caption.data(), length);
+    g_captionLength = length;
+}
+
+void WriteEndingLine(const char* text) {
+    WriteAll(g_caption, g_captionLength);
+    WriteText(text);
+    WriteText("\n");
+}
+
+int PendingSignal() { return g_signal; }
+
+void GuardProcessExit(int signo) {
+    // The teardown is done; what is left is the exit-time cleanup of the libraries, which may
+    // hang as well. The signal's code is this process's in any case.
+    g_signal = signo;
+    ArmWatchdog(kTeardownSeconds);
+}
 
 void InstallSignalHandlers() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -46,6 +116,11 @@ void InstallSignalHandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, &g_previous[i]);
+    // The watchdog's handler, in place before any signal can arm it.
+    struct sigaction alarmAction {};
+    alarmAction.sa_handler = OnTeardownOverdue;
+    sigemptyset(&alarmAction.sa_mask);
+    sigaction(SIGALRM, &alarmAction, &g_previousAlarm);
     g_installed = true;
 }
 
@@ -64,7 +139,11 @@ bool EndIfSignalled() {
 
 void RestoreSignalHandlers() {
     if (g_installed) {
+        // The restored handlers end the process at once on the next signal; the watchdog of a
+        // signal already taken is re-armed by GuardProcessExit when the process is on its way out.
+        ::alarm(0);
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+        sigaction(SIGALRM, &g_previousAlarm, nullptr);
     }
     g_installed = false;
     g_signal = 0;

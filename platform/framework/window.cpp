@@ -221,6 +221,7 @@ bool StartVideo() {
         }
     }
     g_state.videoStarted = true;
+    WatchXConnection();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         win::SetMessageBoxesToStderr(true);
@@ -239,7 +240,11 @@ void PumpEvents() {
             continue;
         }
         switch (e.type) {
-            case SDL_QUIT: Close(); break;
+            case SDL_QUIT:
+                // SDL's Wayland driver reports a dead compositor as a quit.
+                EndIfWaylandConnectionBroken();
+                Close();
+                break;
             case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -304,6 +309,7 @@ void DestroyMainWindow() {
     if (g_state.videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_state.videoStarted = false;
+        UnwatchXConnection();
     }
     g_state.driverPin.reset();
 }
@@ -330,6 +336,7 @@ HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int
     if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
     if (g_state.windowOpened) return S_OK;
     g_state.title = strWindowTitle ? strWindowTitle : L"";
+    framework::SetEndingCaption(g_state.title);
     if (!framework::StartVideo()) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
