@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <algorithm>
 #include <iterator>
 
@@ -48,12 +49,21 @@ void WriteAll(const char* text, std::size_t length) {
 }
 void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
 
+volatile std::sig_atomic_t g_overdue = 0;
+std::timespec g_signalTime{};  // when the first signal came (CLOCK_MONOTONIC)
+
+// stderr can block as well (a full pipe nobody reads): a second alarm, delivered into this
+// handler (SA_NODEFER), ends the process without the line.
 extern "C" void OnTeardownOverdue(int) {
     const int signo = g_signal;
+    if (g_overdue != 0) ::_exit(kExitSignalBase + signo);
+    g_overdue = 1;
+    ::alarm(1);
     const char* name = signo == SIGTERM ? "Terminated" : signo == SIGINT ? "Interrupt" : signo == SIGHUP ? "Hangup" : "";
     char number[4] = {static_cast<char>('0' + signo / 10 % 10), static_cast<char>('0' + signo % 10), 0, 0};
     WriteAll(g_caption, g_captionLength);
     WriteText("the teardown did not finish within ");
+    static_assert(kTeardownSeconds > 0 && kTeardownSeconds < 10, "written as one digit");
     const char seconds[] = {static_cast<char>('0' + kTeardownSeconds % 10), 0};
     WriteText(seconds);
     WriteText(" s of signal ");
@@ -64,12 +74,12 @@ extern "C" void OnTeardownOverdue(int) {
     ::_exit(kExitSignalBase + signo);
 }
 
-void ArmWatchdog(unsigned seconds) {
+void InstallWatchdog(struct sigaction* previous) {
     struct sigaction action {};
     action.sa_handler = OnTeardownOverdue;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    ::alarm(seconds);
+    action.sa_flags = SA_NODEFER;
+    sigaction(SIGALRM, &action, previous);
 }
 
 extern "C" void OnEndingSignal(int signo) {
@@ -79,6 +89,7 @@ extern "C" void OnEndingSignal(int signo) {
         return;
     }
     g_signal = signo;
+    clock_gettime(CLOCK_MONOTONIC, &g_signalTime);
     ::alarm(kTeardownSeconds);
 }
 
@@ -103,9 +114,14 @@ int PendingSignal() { return g_signal; }
 
 void GuardProcessExit(int signo) {
     // The teardown is done; what is left is the exit-time cleanup of the libraries, which may
-    // hang as well. The signal's code is this process's in any case.
+    // hang as well; the watchdog gets what is left of its time from the signal.
+    std::timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent = static_cast<long>(now.tv_sec - g_signalTime.tv_sec);
     g_signal = signo;
-    ArmWatchdog(kTeardownSeconds);
+    g_overdue = 0;
+    InstallWatchdog(nullptr);
+    ::alarm(spent < static_cast<long>(kTeardownSeconds) ? kTeardownSeconds - static_cast<unsigned>(spent) : 1u);
 }
 
 void InstallSignalHandlers() {
@@ -117,10 +133,7 @@ void InstallSignalHandlers() {
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, &g_previous[i]);
     // The watchdog's handler, in place before any signal can arm it.
-    struct sigaction alarmAction {};
-    alarmAction.sa_handler = OnTeardownOverdue;
-    sigemptyset(&alarmAction.sa_mask);
-    sigaction(SIGALRM, &alarmAction, &g_previousAlarm);
+    InstallWatchdog(&g_previousAlarm);
     g_installed = true;
 }
 
@@ -142,6 +155,7 @@ void RestoreSignalHandlers() {
         // The restored handlers end the process at once on the next signal; the watchdog of a
         // signal already taken is re-armed by GuardProcessExit when the process is on its way out.
         ::alarm(0);
+        g_overdue = 0;
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
         sigaction(SIGALRM, &g_previousAlarm, nullptr);
     }
