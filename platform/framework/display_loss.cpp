@@ -69,9 +69,10 @@ int WaylandError(void* display) {
 
 }  // namespace
 
+// Process-wide in Xlib, so it covers every connection SDL and the GL driver open; harmless on the
+// other video drivers, which make no Xlib calls.
 void WatchXConnection() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (g_watchingX || driver == nullptr || std::string(driver) != "x11") return;
+    if (g_watchingX) return;
     g_previousIOHandler = XSetIOErrorHandler(OnXIOError);
     g_watchingX = true;
 }

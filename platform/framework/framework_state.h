@@ -148,7 +148,7 @@ void GuardProcessExit(int signo);
 
 // display_loss.cpp: a display that goes away ends the process at once (kExitDisplayGone), with a
 // line naming it, without a call through the dead connection.
-// Xlib's I/O error handler, from StartVideo on the X11 driver to the end of the video.
+// Xlib's I/O error handler, from just before SDL's video starts to just after it ends.
 void WatchXConnection();
 void UnwatchXConnection();
 // For SDL_QUIT: when it came from a broken Wayland connection the process ends here; returns only

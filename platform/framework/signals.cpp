@@ -82,7 +82,12 @@ void InstallWatchdog(struct sigaction* previous) {
     sigaction(SIGALRM, &action, previous);
 }
 
+// The process the handlers were installed in: a child forked from it (the HLSL compiler's) inherits
+// them, and there the signal is its parent's business (the child ends when its socket closes).
+pid_t g_owner = 0;
+
 extern "C" void OnEndingSignal(int signo) {
+    if (::getpid() != g_owner) return;
     if (g_signal != 0) {
         std::signal(signo, SIG_DFL);
         std::raise(signo);
@@ -127,6 +132,7 @@ void GuardProcessExit(int signo) {
 void InstallSignalHandlers() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (g_installed) return;
+    g_owner = ::getpid();
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);

@@ -210,6 +210,8 @@ bool StartVideo() {
     // prints their complaints (Wayland's about XDG_RUNTIME_DIR) before falling back anyway.
     const bool noDisplay = SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
                            SDL_getenv("WAYLAND_DISPLAY") == nullptr;
+    // Before SDL opens the X connection: it can break while SDL's start-up is still using it.
+    WatchXConnection();
     if (!InitVideoWith(noDisplay ? "offscreen" : nullptr)) {
         const std::string first = SDL_GetError();
         if (!InitVideoWith("offscreen")) {
@@ -217,11 +219,11 @@ bool StartVideo() {
                          "No display could be opened (%s) and SDL's offscreen video driver is not available (%s).\n",
                          first.c_str(), SDL_GetError());
             std::fflush(stderr);
+            UnwatchXConnection();
             return false;
         }
     }
     g_state.videoStarted = true;
-    WatchXConnection();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         win::SetMessageBoxesToStderr(true);
