@@ -217,6 +217,8 @@ bool StartVideo() {
     // prints their complaints (Wayland's about XDG_RUNTIME_DIR) before falling back anyway.
     const bool noDisplay = SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
                            SDL_getenv("WAYLAND_DISPLAY") == nullptr;
+    // Before SDL opens the X connection: it can break while SDL's start-up is still using it.
+    WatchXConnection();
     if (!InitVideoWith(noDisplay ? "offscreen" : nullptr)) {
         const std::string first = SDL_GetError();
         if (!InitVideoWith("offscreen")) {
@@ -224,6 +226,7 @@ bool StartVideo() {
                          "No display could be opened (%s) and SDL's offscreen video driver is not available (%s).\n",
                          first.c_str(), SDL_GetError());
             std::fflush(stderr);
+            UnwatchXConnection();
             return false;
         }
     }
@@ -246,7 +249,11 @@ void PumpEvents() {
             continue;
         }
         switch (e.type) {
-            case SDL_QUIT: Close(); break;
+            case SDL_QUIT:
+                // SDL's Wayland driver reports a dead compositor as a quit.
+                EndIfWaylandConnectionBroken();
+                Close();
+                break;
             case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -311,6 +318,7 @@ void DestroyMainWindow() {
     if (Own().videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         Own().videoStarted = false;
+        UnwatchXConnection();
     }
     Own().driverPin.reset();
 }
@@ -338,6 +346,7 @@ HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int
     if (framework::EndIfSignalled() || Fw().loop->quit) return E_ABORT;
     if (Own().windowOpened) return S_OK;
     Own().title = strWindowTitle ? strWindowTitle : L"";
+    framework::SetEndingCaption(Own().title);
     if (!framework::StartVideo()) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
