@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // State-block fields and the descriptions' defaults.
-#include "platform/d3dx10/fx_state_fields.h"
+#include "platform/d3dx10/effect/front/fx_state_fields.h"
 
 #include <cstdint>
 #include <cstring>

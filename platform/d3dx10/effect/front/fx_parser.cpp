@@ -2,16 +2,16 @@
 // tokens of fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies and types
 // are skipped by bracket matching; only what the effect runtime needs is understood. Blanking
 // (spaces, newlines kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
 
-#include "platform/d3dx10/fx_entry_source.h"
-#include "platform/d3dx10/fx_state_fields.h"
-#include "platform/d3dx10/fx_tokenizer.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_state_fields.h"
+#include "platform/d3dx10/effect/front/fx_tokenizer.h"
 
 namespace d3dx10::fx {
 namespace {

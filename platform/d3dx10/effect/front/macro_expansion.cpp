@@ -1,7 +1,7 @@
 // The expansion bound: a tokenizer for preprocessor lines, a table of the macros defined so far,
 // and sizes computed by substitution of sizes, not of text (a parameter used twice adds its
 // argument's size twice). Sizes saturate instead of overflowing.
-#include "platform/d3dx10/macro_expansion.h"
+#include "platform/d3dx10/effect/front/macro_expansion.h"
 
 #include <algorithm>
 #include <cctype>

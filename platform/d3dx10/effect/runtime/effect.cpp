@@ -2,7 +2,7 @@
 // shaders, lookups by name and index (unknown ones give the invalid singletons), and Apply, which
 // uploads dirty constant buffers and binds a pass with precomputed slot lists. Left out: Apply
 // flags (there are none in Direct3D 10), annotations, effect pools.
-#include "platform/d3dx10/effect.h"
+#include "platform/d3dx10/effect/runtime/effect.h"
 
 #include <strings.h>
 

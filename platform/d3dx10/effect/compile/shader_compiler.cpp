@@ -1,7 +1,7 @@
 // HLSL -> SPIR-V (shaderc, HLSL front end, semantics kept, HLSL packing) -> GLSL 4.50 and the
 // reflection of platform/d3d10/shader_bytecode.h (SPIRV-Cross). glslang runs in a child process
 // (isolated_compile.h); exceptions from SPIRV-Cross stop here. Either way a failure is an error line.
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
 
 #include <glslang/build_info.h>
 #include <shaderc/shaderc.hpp>
@@ -16,10 +16,10 @@
 #include <regex>
 
 #include "platform/d3dx10/asset_record.h"
-#include "platform/d3dx10/macro_expansion.h"
+#include "platform/d3dx10/effect/front/macro_expansion.h"
 #include "platform/win/file.h"
 
-#include "platform/d3dx10/isolated_compile.h"
+#include "platform/d3dx10/effect/compile/isolated_compile.h"
 
 namespace d3dx10 {
 namespace {
