@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/d3d10/default_states.h"
 #include "platform/d3dx10/effect/front/fx_entry_source.h"
 #include "platform/d3dx10/effect/front/fx_state_fields.h"
 #include "platform/d3dx10/effect/front/fx_tokenizer.h"
@@ -785,21 +786,21 @@ private:
         Annotations();
         const std::string n(name);
         if (kindTok.text == "BlendState") {
-            BlendDecl d{n, DefaultBlendDesc()};
+            BlendDecl d{n, d3d10::kDefaultBlendDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 BlendField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::Blend, static_cast<std::uint32_t>(m_out.blendStates.size())});
             m_out.blendStates.push_back(d);
         } else if (kindTok.text == "DepthStencilState") {
-            DepthStencilDecl d{n, DefaultDepthStencilDesc()};
+            DepthStencilDecl d{n, d3d10::kDefaultDepthStencilDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 DepthStencilField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::DepthStencil, static_cast<std::uint32_t>(m_out.depthStencilStates.size())});
             m_out.depthStencilStates.push_back(d);
         } else {
-            RasterizerDecl d{n, DefaultRasterizerDesc()};
+            RasterizerDecl d{n, d3d10::kDefaultRasterizerDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 RasterizerField(*this, d.desc, f, i, v, at, vt);
             });
@@ -826,7 +827,7 @@ private:
             if (!ExpectIdent(what)) return;
             if (IsPunct(Peek(), '(') && !SkipBalanced()) return;
         }
-        SamplerDecl d{std::string(name), DefaultSamplerDesc()};
+        SamplerDecl d{std::string(name), d3d10::kDefaultSamplerDesc};
         const std::size_t b = Peek().begin;
         Annotations();
         if (IsPunct(Peek(), '=')) {

@@ -160,10 +160,4 @@ struct ParsedEffect {
 // appended to `errors`. Never reads out of bounds, never recurses; time is linear in the input.
 bool ParseEffect(std::string_view source, const std::string& fileName, ParsedEffect& out, std::string& errors);
 
-// The defaults of the Direct3D 10 state descriptions, which a state block starts from.
-D3D10_BLEND_DESC DefaultBlendDesc();
-D3D10_DEPTH_STENCIL_DESC DefaultDepthStencilDesc();
-D3D10_RASTERIZER_DESC DefaultRasterizerDesc();
-D3D10_SAMPLER_DESC DefaultSamplerDesc();
-
 }  // namespace d3dx10::fx
