@@ -17,6 +17,7 @@
 namespace d3dx10 {
 
 class Effect;
+class EffectBuilder;
 
 struct EffectConstantBuffer {
     std::string name;
@@ -112,6 +113,7 @@ public:
 
 private:
     friend class Effect;
+    friend class EffectBuilder;
     friend class EffectTechnique;
 
     void Bind(ID3D10Device* device, d3d10::ShaderStage stage, const StageBindings& b);
@@ -149,6 +151,7 @@ public:
 
 private:
     friend class Effect;
+    friend class EffectBuilder;
     bool m_valid = false;
     std::string m_name;
     std::vector<std::unique_ptr<EffectPass>> m_passes;
@@ -182,6 +185,7 @@ public:
     ID3D10EffectTechnique* GetTechniqueByName(LPCSTR Name) override;
 
 private:
+    friend class EffectBuilder;
     friend class EffectPass;
 
     Effect() = default;
