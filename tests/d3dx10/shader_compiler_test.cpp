@@ -217,6 +217,13 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         nested = "D(" + nested + ")";
         nestedOverLines = "D(\n" + nestedOverLines + "\n)";
     }
+    const auto calls = [](int levels) {
+        std::string s = "#define I(x) x\nfloat a =\n";
+        for (int i = 0; i < levels; ++i) s += "I(";
+        s += "1";
+        for (int i = 0; i < levels; ++i) s += ")";
+        return s + ";\n";
+    };
     write("self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
     write("defs.fxh", doubling(30, ""));
     write("guarded.fxh", "#ifndef GUARDED\n#define GUARDED\nfloat g;\n#endif\n");
@@ -234,6 +241,9 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         {"macros from an include used after it", "#include \"defs.fxh\"\nA30\n", "the macros expand to more than"},
         {"the same call spread over lines", "#define D(x) x x\n" + nestedOverLines + "\n", "the macros expand to more than"},
         {"header that includes itself twice", "#include \"self.fxh\"\n", "includes nested more than 32 deep"},
+        // The walk recurses once per nested call; a nest past the limit is refused at its line.
+        {"macro calls nested 1000 deep", calls(1000), "main.fx:3: error: macros nested more than 512 deep"},
+        {"macro calls nested 100 deep", calls(100), nullptr},
         {"200 inclusions of a guarded header", manyIncludes, nullptr},
         {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
         {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},

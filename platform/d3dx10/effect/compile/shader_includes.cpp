@@ -139,8 +139,15 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
         bound.Define(m->Name, m->Definition ? m->Definition : "1");
     }
     if (!bound.Scan(source, directory)) {
-        errors += fileName + ": error: the macros expand to more than " + std::to_string(kMaxExpandedTokens) +
-                  " tokens\n";
+        std::filesystem::path deepFile;
+        std::size_t deepLine = 0;
+        if (bound.NestedTooDeeply(deepFile, deepLine)) {
+            errors += (deepFile.empty() ? fileName : deepFile.string()) + ":" + std::to_string(deepLine) +
+                      ": error: macros nested more than " + std::to_string(MacroExpansionBound::kMaxMacroNesting) + " deep\n";
+        } else {
+            errors += fileName + ": error: the macros expand to more than " + std::to_string(kMaxExpandedTokens) +
+                      " tokens\n";
+        }
         return false;
     }
     options.SetIncluder(std::make_unique<FileIncluder>(fileName, directory, source.size(), &read, includes));

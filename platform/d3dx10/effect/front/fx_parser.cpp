@@ -1,6 +1,8 @@
-// The effect-only front end: a flat, non-recursive scan of the top-level declarations over the
-// tokens of fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies and types
-// are skipped by bracket matching; only what the effect runtime needs is understood. Blanking
+// The effect-only front end: a flat scan of the top-level declarations over the tokens of
+// fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies, types, annotations
+// and initialisers are skipped by counting brackets, not by recursion; the one recursion, a shader
+// expression inside ConstructGSWithSO, has a depth limit. Only what the effect runtime needs is
+// understood. Blanking
 // (spaces, newlines kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
 #include "platform/d3dx10/effect/front/fx_parser.h"
 
@@ -550,9 +552,14 @@ private:
     }
 
     // NULL | 0 | CompileShader(profile, Entry(args)) | compile profile Entry(args) | a shader
-    // variable | ConstructGSWithSO(one of these, "declaration").
-    bool ShaderExpression(ShaderRef& ref) {
+    // variable | ConstructGSWithSO(one of these, "declaration"). The one recursion of the parser,
+    // held to kMaxShaderExpressionDepth so a deep nest is an error, not the end of the stack.
+    bool ShaderExpression(ShaderRef& ref, std::size_t depth = 0) {
         const Token& t = Peek();
+        if (depth > kMaxShaderExpressionDepth) {
+            Error(t, "ConstructGSWithSO nested more than " + std::to_string(kMaxShaderExpressionDepth) + " deep");
+            return false;
+        }
         ref = ShaderRef{};  // a later assignment of the stage replaces an earlier one whole
         ref.assigned = true;
         ref.position = Position(t);
@@ -574,7 +581,7 @@ private:
             Next();
             if (!Expect('(')) return false;
             const SourcePosition at = ref.position;
-            if (!ShaderExpression(ref) || !Expect(',')) return false;
+            if (!ShaderExpression(ref, depth + 1) || !Expect(',')) return false;
             ref.position = at;
             if (ref.profile.empty()) {
                 ErrorAt(at, "ConstructGSWithSO needs a shader");

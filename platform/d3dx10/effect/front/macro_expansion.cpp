@@ -14,8 +14,6 @@ namespace d3dx10 {
 namespace {
 
 constexpr std::uint64_t kSaturated = std::uint64_t(1) << 62;
-// Deeper nests than any real effect has; the walk recurses once per level.
-constexpr int kMaxNesting = 512;
 constexpr int kMaxIncludeDepth = 32;
 
 std::uint64_t Add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, kSaturated); }
@@ -111,6 +109,9 @@ struct MacroExpansionBound::State {
     std::uint64_t generation = 1;
     std::uint64_t total = 0;
     int nesting = 0;
+    bool tooDeep = false;  // a nest passed kMaxMacroNesting; where the first one began:
+    std::filesystem::path deepFile;
+    std::size_t deepLine = 0;
     std::map<std::filesystem::path, std::uint64_t> fileSizes;
     std::set<std::filesystem::path> scanning;
 
@@ -120,8 +121,9 @@ struct MacroExpansionBound::State {
     }
 
     std::uint64_t Expand(Span seq, const std::vector<std::uint64_t>* args) {
-        if (++nesting > kMaxNesting) {
+        if (++nesting > static_cast<int>(MacroExpansionBound::kMaxMacroNesting)) {
             --nesting;
+            tooDeep = true;
             return kSaturated;
         }
         std::uint64_t sum = 0;
@@ -242,25 +244,33 @@ struct MacroExpansionBound::State {
             if (scanning.count(path) != 0 || !loader(path, text)) return;
             scanning.insert(path);
             const std::uint64_t before = total;
-            ScanText(*text, path.parent_path(), depth + 1);
+            ScanText(*text, path, path.parent_path(), depth + 1);
             scanning.erase(path);
             fileSizes[path] = total - before;
         }
     }
 
-    void ScanText(std::string_view text, const std::filesystem::path& directory, int depth) {
+    // `file` is empty for the caller's own text.
+    void ScanText(std::string_view text, const std::filesystem::path& file, const std::filesystem::path& directory, int depth) {
         const std::string cleaned = Clean(text);
         // Text lines are sized in runs that end where no parenthesis is open, so a call may span
         // lines and the tokens held stay few.
         std::vector<Token> run;
         int open = 0;
+        std::size_t lineNumber = 1, runLine = 1;  // Clean keeps every newline
         const auto flush = [&] {
+            const bool deepBefore = tooDeep;
             total = Add(total, Expand({run.data(), run.data() + run.size()}, nullptr));
+            if (tooDeep && !deepBefore) {
+                deepFile = file;
+                deepLine = runLine;
+            }
             run.clear();
             open = 0;
         };
         std::size_t at = 0;
         while (at < cleaned.size() && total <= maxTokens) {
+            if (run.empty()) runLine = lineNumber;
             std::size_t end = cleaned.find('\n', at);
             if (end == std::string::npos) end = cleaned.size();
             const std::string_view line(cleaned.data() + at, end - at);
@@ -275,6 +285,7 @@ struct MacroExpansionBound::State {
                 if (open <= 0) flush();
             }
             at = end + 1;
+            ++lineNumber;
         }
         flush();
     }
@@ -296,8 +307,15 @@ void MacroExpansionBound::Define(std::string_view name, std::string_view value) 
 }
 
 bool MacroExpansionBound::Scan(std::string_view text, const std::filesystem::path& directory) {
-    m_state->ScanText(text, directory, 0);
-    return m_state->total <= m_state->maxTokens;
+    m_state->ScanText(text, {}, directory, 0);
+    return m_state->total <= m_state->maxTokens && !m_state->tooDeep;
+}
+
+bool MacroExpansionBound::NestedTooDeeply(std::filesystem::path& file, std::size_t& line) const {
+    if (!m_state->tooDeep) return false;
+    file = m_state->deepFile;
+    line = m_state->deepLine;
+    return true;
 }
 
 std::uint64_t MacroExpansionBound::Tokens() const { return m_state->total; }

@@ -21,6 +21,10 @@ namespace d3dx10 {
 
 class MacroExpansionBound {
 public:
+    // How deep macro calls and arguments may nest, far past any real effect: the walk recurses once
+    // per level, so this bounds the stack it takes.
+    static constexpr std::size_t kMaxMacroNesting = 512;
+
     // Gives the text of an #include as the preprocessor would open it, or false.
     using Loader = std::function<bool(const std::filesystem::path& path, const std::string*& text)>;
 
@@ -33,8 +37,12 @@ public:
     void Define(std::string_view name, std::string_view value);
 
     // Walks `text` (a file in `directory`, whose includes resolve against it) and what it includes.
-    // False once the expanded size passes the bound.
+    // False once the expanded size passes the bound, or a nest passes kMaxMacroNesting.
     bool Scan(std::string_view text, const std::filesystem::path& directory);
+
+    // Whether a nest passed kMaxMacroNesting, and where the first such line began (`file` empty: the
+    // text given to Scan).
+    bool NestedTooDeeply(std::filesystem::path& file, std::size_t& line) const;
 
     std::uint64_t Tokens() const;
 
