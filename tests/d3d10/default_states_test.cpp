@@ -1,6 +1,7 @@
 // Direct3D 10's default state descriptions (platform/d3d10/default_states.h) against the documented
 // defaults, field by field: the device's null states and every effect state block start from them,
-// so a wrong field here is a wrong frame wherever an effect or a draw leaves that field out.
+// so a wrong field here is a wrong frame wherever an effect or a draw leaves that field out. And the
+// null states draw as state objects made from the table do.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d10/default_states.h"
+#include "tests/d3d10/d3d10_test_util.h"
 
 namespace d3d10_test {
 namespace {
@@ -82,6 +84,69 @@ TEST(DefaultStates, EveryFieldIsTheDocumentedDefault) {
     // depth-stencil 6 + 2 faces of 4, rasterizer 10, sampler 9 + 4.
     EXPECT_EQ(fields.size(), 23u + 14u + 10u + 13u);
     for (const Field& f : fields) EXPECT_EQ(f.actual, f.documented) << f.name;
+}
+
+class NullStatesTest : public DeviceTest {};
+
+// One scene with nothing bound for blend, depth-stencil, rasterizer and sampler, then with objects
+// made from the table: a texture magnified with the sampler's filter, a quad behind another (depth
+// test and writes), a back-facing quad in front of both (culling). Colour and depth must agree.
+TEST_F(NullStatesTest, DrawAsStateObjectsMadeFromTheDefaultDescriptions) {
+    Target ds = MakeTarget(device, 64, 64, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    ASSERT_TRUE(ds.dsv);
+    DrawKit kit;
+    kit.Init(device, TexturePS());
+    const std::uint32_t texels[4] = {Pack(255, 0, 0, 255), Pack(0, 255, 0, 128), Pack(0, 0, 255, 255), Pack(255, 255, 255, 0)};
+    D3D10_TEXTURE2D_DESC td{2, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{texels, 8, 0};
+    com::Ptr<ID3D10Texture2D> texture;
+    com::Ptr<ID3D10ShaderResourceView> srv;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, &init, texture.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->CreateShaderResourceView(texture.Get(), nullptr, srv.ReleaseAndGetAddressOf()));
+    ID3D10ShaderResourceView* view = srv.Get();
+    device->PSSetShaderResources(0, 1, &view);
+
+    com::Ptr<ID3D10BlendState> blend;
+    com::Ptr<ID3D10DepthStencilState> depthStencil;
+    com::Ptr<ID3D10RasterizerState> rasterizer;
+    com::Ptr<ID3D10SamplerState> sampler;
+    ASSERT_EQ(S_OK, device->CreateBlendState(&d3d10::kDefaultBlendDesc, blend.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->CreateDepthStencilState(&d3d10::kDefaultDepthStencilDesc, depthStencil.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->CreateRasterizerState(&d3d10::kDefaultRasterizerDesc, rasterizer.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->CreateSamplerState(&d3d10::kDefaultSamplerDesc, sampler.ReleaseAndGetAddressOf()));
+
+    const auto scene = [&](bool objects, Image& colour, Image& depth) {
+        const float blendFactor[4] = {0, 0, 0, 0};
+        device->OMSetBlendState(objects ? blend.Get() : nullptr, blendFactor, 0xffffffffu);
+        device->OMSetDepthStencilState(objects ? depthStencil.Get() : nullptr, 0);
+        device->RSSetState(objects ? rasterizer.Get() : nullptr);
+        ID3D10SamplerState* s = objects ? sampler.Get() : nullptr;
+        device->PSSetSamplers(0, 1, &s);
+        ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+        device->OMSetRenderTargets(1, &rtv, ds.dsv.Get());
+        const float grey[4] = {0.25f, 0.25f, 0.25f, 0.5f};
+        device->ClearRenderTargetView(rtv, grey);
+        device->ClearDepthStencilView(ds.dsv.Get(), D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 0);
+        kit.Draw(device, Quad(-1, -1, 0.5f, 0.5f, 0.5f));
+        kit.Draw(device, Quad(-0.5f, -0.5f, 1, 1, 0.7f));
+        std::vector<Vertex> back = Quad(-1, 0, 0, 1, 0.1f);
+        std::swap(back[0], back[1]);
+        std::swap(back[2], back[3]);
+        kit.Draw(device, back);
+        colour = Read(device, t().backBuffer.Get());
+        depth = Read(device, ds.texture.Get());
+    };
+    Image nullColour, nullDepth, tableColour, tableDepth;
+    scene(false, nullColour, nullDepth);
+    scene(true, tableColour, tableDepth);
+    EXPECT_TRUE(nullColour.data == tableColour.data);
+    EXPECT_TRUE(nullDepth.data == tableDepth.data);
+    // The scene shows what it tests: the nearer quad wins the overlap, the back face is culled, and
+    // the magnified texture is filtered between its texels.
+    EXPECT_NEAR(static_cast<float>(Rgba(nullDepth, 32, 32) & 0xffffff) / 16777215.0f, 0.5f, 1e-5f);
+    EXPECT_EQ(Rgba(nullDepth, 4, 4) & 0xffffff, 0xffffffu);
+    const std::uint8_t* mid = nullColour.At(8, 40);
+    EXPECT_TRUE(mid[0] > 0 && mid[0] < 255 && mid[2] > 0 && mid[2] < 255) << int(mid[0]) << " " << int(mid[2]);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // 30 levels runs for minutes and takes gigabytes. This walks the sources the way the preprocessor
 // reads them (#define, #undef and #include in order, each distinct file once, its size counted at
 // every inclusion) and adds up, in tokens, what every line of text expands to, memoising each
-// macro's size so the walk stays linear in the sources.
+// macro's size so the walk stays linear in the sources (times the depth calls nest in each other's
+// arguments, at most kMaxMacroNesting).
 // Left out: conditionals (every branch counts, which only over-estimates), macros that form a
 // function-like call out of tokens from outside their body, and token pasting (both estimated as
 // plain substitution).
