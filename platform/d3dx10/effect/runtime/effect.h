@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/d3dx10/d3dx10.h"
-#include "platform/d3dx10/effect/front/fx_parser.h"
 #include "platform/d3dx10/effect/compile/shader_compiler.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 namespace d3dx10 {
 
