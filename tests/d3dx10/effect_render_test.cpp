@@ -600,9 +600,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 // Nesting that would take the stack with it: ConstructGSWithSO around itself (the parser's one
-// recursion) and macro calls inside macro arguments (the expansion bound's walk), each about 1 MB,
-// well inside the 16 MiB source bound. Each is an error at its line naming the limit, in the
-// creating process and in a moment.
+// recursion), macro calls inside macro arguments (the expansion bound's walk) and parentheses in an
+// #if (glslang's evaluation, in this process), each about 1 MB, well inside the 16 MiB source
+// bound. Each is an error at its line naming the limit, in the creating process and in a moment.
 TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
     TestDevice t = CreateTestDevice(kSize, kSize);
     ASSERT_TRUE(t.device);
@@ -623,7 +623,9 @@ TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
                                   "CompileShader(vs_4_0, VS())" + repeat(", \"SV_POSITION.xyzw\")", kLevels) + ";\n",
          "test.fx:2: error: ConstructGSWithSO nested more than " + std::to_string(d3dx10::fx::kMaxShaderExpressionDepth) + " deep"},
         {"macro calls", "#define I(x) x\nfloat4 a = " + repeat("I(", kLevels * 10) + "1" + repeat(")", kLevels * 10) + ";\n",
-         "test.fx:2: error: macros nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
+         "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
+        {"#if parentheses", "float4 a;\n#if " + repeat("(", kLevels * 15) + "1" + repeat(")", kLevels * 15) + "\n#endif\n",
+         "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

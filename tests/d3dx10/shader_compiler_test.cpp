@@ -242,8 +242,14 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         {"the same call spread over lines", "#define D(x) x x\n" + nestedOverLines + "\n", "the macros expand to more than"},
         {"header that includes itself twice", "#include \"self.fxh\"\n", "includes nested more than 32 deep"},
         // The walk recurses once per nested call; a nest past the limit is refused at its line.
-        {"macro calls nested 1000 deep", calls(1000), "main.fx:3: error: macros nested more than 512 deep"},
+        {"macro calls nested 1000 deep", calls(1000), "main.fx:3: error: macro calls or #if expressions nested more than 512 deep"},
         {"macro calls nested 100 deep", calls(100), nullptr},
+        // glslang evaluates #if recursively, in this process: the same bound holds there.
+        {"#if in 1000 parentheses", "#if " + std::string(1000, '(') + "1" + std::string(1000, ')') + "\n#endif\n",
+         "main.fx:1: error: macro calls or #if expressions nested more than 512 deep"},
+        {"#if in 100 parentheses", "#if " + std::string(100, '(') + "1" + std::string(100, ')') + "\nfloat f;\n#endif\n", nullptr},
+        {"macro body of 1000 negations", "\n#define N " + std::string(1000, '!') + "1\n#if N\n#endif\n",
+         "main.fx:2: error: macro calls or #if expressions nested more than 512 deep"},
         {"200 inclusions of a guarded header", manyIncludes, nullptr},
         {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
         {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},

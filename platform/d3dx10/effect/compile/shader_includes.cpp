@@ -143,7 +143,7 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
         std::size_t deepLine = 0;
         if (bound.NestedTooDeeply(deepFile, deepLine)) {
             errors += (deepFile.empty() ? fileName : deepFile.string()) + ":" + std::to_string(deepLine) +
-                      ": error: macros nested more than " + std::to_string(MacroExpansionBound::kMaxMacroNesting) + " deep\n";
+                      ": error: macro calls or #if expressions nested more than " + std::to_string(MacroExpansionBound::kMaxMacroNesting) + " deep\n";
         } else {
             errors += fileName + ": error: the macros expand to more than " + std::to_string(kMaxExpandedTokens) +
                       " tokens\n";

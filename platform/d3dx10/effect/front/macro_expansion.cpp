@@ -92,6 +92,20 @@ struct Macro {
     std::map<std::vector<std::uint64_t>, std::uint64_t> calls;  // a function-like one's, by argument sizes
 };
 
+// How deep an #if expression (or a macro body an #if may take in) nests: glslang evaluates one
+// recursively, a level per parenthesis and per unary operator.
+std::size_t ExpressionDepth(const std::vector<Token>& tokens) {
+    std::size_t parens = 0, unary = 0, deepest = 0;
+    for (const Token& t : tokens) {
+        const bool op = t.text == "!" || t.text == "~" || t.text == "-" || t.text == "+";
+        unary = op ? unary + 1 : 0;
+        if (t.text == "(") ++parens;
+        if (t.text == ")" && parens > 0) --parens;
+        deepest = std::max(deepest, parens + unary);
+    }
+    return deepest;
+}
+
 struct Span {
     const Token* begin;
     const Token* end;
@@ -109,7 +123,8 @@ struct MacroExpansionBound::State {
     std::uint64_t generation = 1;
     std::uint64_t total = 0;
     int nesting = 0;
-    bool tooDeep = false;  // a nest passed kMaxMacroNesting; where the first one began:
+    bool nestedTooDeep = false;  // in the run being sized
+    bool tooDeep = false;        // a nest passed kMaxMacroNesting; where the first one began:
     std::filesystem::path deepFile;
     std::size_t deepLine = 0;
     std::map<std::filesystem::path, std::uint64_t> fileSizes;
@@ -123,7 +138,7 @@ struct MacroExpansionBound::State {
     std::uint64_t Expand(Span seq, const std::vector<std::uint64_t>* args) {
         if (++nesting > static_cast<int>(MacroExpansionBound::kMaxMacroNesting)) {
             --nesting;
-            tooDeep = true;
+            nestedTooDeep = true;
             return kSaturated;
         }
         std::uint64_t sum = 0;
@@ -189,7 +204,15 @@ struct MacroExpansionBound::State {
         return size;
     }
 
-    void Directive(std::string_view line, const std::filesystem::path& directory, int depth) {
+    void TooDeep(const std::filesystem::path& file, std::size_t line) {
+        if (tooDeep) return;
+        tooDeep = true;
+        deepFile = file;
+        deepLine = line;
+    }
+
+    void Directive(std::string_view line, const std::filesystem::path& file, std::size_t lineNumber,
+                   const std::filesystem::path& directory, int depth) {
         std::size_t i = 0;
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         std::size_t j = i;
@@ -218,11 +241,16 @@ struct MacroExpansionBound::State {
                 rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
             }
             Tokenize(rest, m.body);
+            if (ExpressionDepth(m.body) > MacroExpansionBound::kMaxMacroNesting) TooDeep(file, lineNumber);
             for (Token& t : m.body) {
                 const auto p = std::find(m.params.begin(), m.params.end(), t.text);
                 if (t.ident && p != m.params.end()) t.param = static_cast<int>(p - m.params.begin());
             }
             Define(name, std::move(m));
+        } else if (word == "if" || word == "elif") {
+            std::vector<Token> expression;
+            Tokenize(rest, expression);
+            if (ExpressionDepth(expression) > MacroExpansionBound::kMaxMacroNesting) TooDeep(file, lineNumber);
         } else if (word == "undef") {
             std::size_t n = 0;
             while (n < rest.size() && IdentChar(rest[n])) ++n;
@@ -259,12 +287,9 @@ struct MacroExpansionBound::State {
         int open = 0;
         std::size_t lineNumber = 1, runLine = 1;  // Clean keeps every newline
         const auto flush = [&] {
-            const bool deepBefore = tooDeep;
+            nestedTooDeep = false;
             total = Add(total, Expand({run.data(), run.data() + run.size()}, nullptr));
-            if (tooDeep && !deepBefore) {
-                deepFile = file;
-                deepLine = runLine;
-            }
+            if (nestedTooDeep) TooDeep(file, runLine);
             run.clear();
             open = 0;
         };
@@ -277,7 +302,7 @@ struct MacroExpansionBound::State {
             const std::size_t first = line.find_first_not_of(" \t\r\f\v");
             if (first != std::string_view::npos && line[first] == '#') {
                 flush();
-                Directive(line.substr(first + 1), directory, depth);
+                Directive(line.substr(first + 1), file, lineNumber, directory, depth);
             } else {
                 const std::size_t from = run.size();
                 Tokenize(line, run);
