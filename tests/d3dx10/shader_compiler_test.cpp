@@ -248,8 +248,9 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         {"#if in 1000 parentheses", "#if " + std::string(1000, '(') + "1" + std::string(1000, ')') + "\n#endif\n",
          "main.fx:1: error: macro calls or #if expressions nested more than 512 deep"},
         {"#if in 100 parentheses", "#if " + std::string(100, '(') + "1" + std::string(100, ')') + "\nfloat f;\n#endif\n", nullptr},
-        {"macro body of 1000 negations", "\n#define N " + std::string(1000, '!') + "1\n#if N\n#endif\n",
-         "main.fx:2: error: macro calls or #if expressions nested more than 512 deep"},
+        {"#if of macros nesting 300 deep each", "#define A " + std::string(300, '!') + "1\n#define B " + std::string(300, '-') +
+                                                "A\n\n#if B\n#endif\n",
+         "main.fx:4: error: macro calls or #if expressions nested more than 512 deep"},
         {"200 inclusions of a guarded header", manyIncludes, nullptr},
         {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
         {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},

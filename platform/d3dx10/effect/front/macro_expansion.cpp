@@ -89,22 +89,10 @@ struct Macro {
     bool active = false;  // being expanded: a macro never expands inside itself
     std::uint64_t generation = 0;
     std::uint64_t size = 0;  // an object-like macro's, valid for `generation`
+    std::uint64_t depthGeneration = 0;
+    std::size_t depth = 0;  // its body's expression depth with the macros it names, valid for depthGeneration
     std::map<std::vector<std::uint64_t>, std::uint64_t> calls;  // a function-like one's, by argument sizes
 };
-
-// How deep an #if expression (or a macro body an #if may take in) nests: glslang evaluates one
-// recursively, a level per parenthesis and per unary operator.
-std::size_t ExpressionDepth(const std::vector<Token>& tokens) {
-    std::size_t parens = 0, unary = 0, deepest = 0;
-    for (const Token& t : tokens) {
-        const bool op = t.text == "!" || t.text == "~" || t.text == "-" || t.text == "+";
-        unary = op ? unary + 1 : 0;
-        if (t.text == "(") ++parens;
-        if (t.text == ")" && parens > 0) --parens;
-        deepest = std::max(deepest, parens + unary);
-    }
-    return deepest;
-}
 
 struct Span {
     const Token* begin;
@@ -204,6 +192,40 @@ struct MacroExpansionBound::State {
         return size;
     }
 
+    // How deep an #if expression nests with the macros it names taken in: glslang evaluates one
+    // recursively, a level per parenthesis and per unary operator. Arguments of function-like
+    // macros count where they are written; memoised like the sizes.
+    std::size_t ExpressionDepth(const std::vector<Token>& tokens, std::size_t level = 0) {
+        if (level > MacroExpansionBound::kMaxMacroNesting) return MacroExpansionBound::kMaxMacroNesting + 1;
+        // Unary operators stay pending over the parentheses they open and end at their operand.
+        std::size_t parens = 0, unary = 0, deepest = 0;
+        for (const Token& t : tokens) {
+            if (t.text == "!" || t.text == "~" || t.text == "-" || t.text == "+") {
+                deepest = std::max(deepest, parens + ++unary);
+                continue;
+            }
+            if (t.text == "(") {
+                deepest = std::max(deepest, ++parens + unary);
+                continue;
+            }
+            std::size_t inner = 0;
+            if (auto it = t.ident ? macros.find(t.text) : macros.end(); it != macros.end() && !it->second.active) {
+                Macro& m = it->second;
+                if (m.depthGeneration != generation) {
+                    m.active = true;
+                    m.depth = ExpressionDepth(m.body, level + 1);
+                    m.active = false;
+                    m.depthGeneration = generation;
+                }
+                inner = m.depth;
+            }
+            deepest = std::max(deepest, parens + unary + inner);
+            if (t.text == ")" && parens > 0) --parens;
+            unary = 0;
+        }
+        return deepest;
+    }
+
     void TooDeep(const std::filesystem::path& file, std::size_t line) {
         if (tooDeep) return;
         tooDeep = true;
@@ -241,7 +263,6 @@ struct MacroExpansionBound::State {
                 rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
             }
             Tokenize(rest, m.body);
-            if (ExpressionDepth(m.body) > MacroExpansionBound::kMaxMacroNesting) TooDeep(file, lineNumber);
             for (Token& t : m.body) {
                 const auto p = std::find(m.params.begin(), m.params.end(), t.text);
                 if (t.ident && p != m.params.end()) t.param = static_cast<int>(p - m.params.begin());

@@ -22,10 +22,10 @@ namespace d3dx10 {
 
 class MacroExpansionBound {
 public:
-    // How deep macro calls may nest in each other's arguments, and #if expressions and macro bodies
-    // in parentheses and unary operators, far past any real effect: this walk recurses once per
-    // level of the first, glslang's preprocessor (which runs in this process) once per level of
-    // the second.
+    // How deep macro calls may nest in each other's arguments, and #if expressions (with the macros
+    // they name) in parentheses and unary operators, far past any real effect: this walk recurses
+    // once per level of the first, glslang's preprocessor (which runs in this process) once per
+    // level of the second.
     static constexpr std::size_t kMaxMacroNesting = 512;
 
     // Gives the text of an #include as the preprocessor would open it, or false.
@@ -44,7 +44,7 @@ public:
     bool Scan(std::string_view text, const std::filesystem::path& directory);
 
     // Whether a nest passed kMaxMacroNesting, and where the first such line began (`file` empty: the
-    // text given to Scan). Left out: an #if whose macros together nest deeper than each one does.
+    // text given to Scan).
     bool NestedTooDeeply(std::filesystem::path& file, std::size_t& line) const;
 
     std::uint64_t Tokens() const;
