@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
+#include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
@@ -26,7 +27,7 @@
 
 namespace d3d10 {
 
-class Device final : public com::Object<ID3D10Device, IDXGIDevice, ID3D10FrameMarkers, ID3D10FrameInspection> {
+class Device final : public com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMarkers, IGlowFrameInspection> {
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
@@ -106,19 +107,19 @@ public:
     void ClearState() override;
     void Flush() override;
 
-    // ID3D10FrameMarkers
+    // IGlowFrameMarkers
     void BeginPass(LPCSTR Name) override;
     void BeginEvent(LPCSTR Name) override;
     void EndEvent() override;
     BOOL GetStatus() override { return m_markersOn ? TRUE : FALSE; }
 
-    // ID3D10FrameInspection
+    // IGlowFrameInspection
     void SetStageView(UINT View) override;
     UINT GetStageView() override;
     UINT GetStageViewCount() override;
     HRESULT ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, UINT CaptionSize) override;
     void SetPassTiming(BOOL Enable) override;
-    HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, D3D10_PASS_TIME* pTimes, UINT Capacity, UINT* pCount) override;
+    HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, GlowPassTime* pTimes, UINT Capacity, UINT* pCount) override;
 
     // Creation
     HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) override;

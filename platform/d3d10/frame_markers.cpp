@@ -123,7 +123,7 @@ void Device::SetPassTiming(BOOL Enable) {
     UpdateMarkersOn();
 }
 
-HRESULT Device::GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, D3D10_PASS_TIME* pTimes, UINT Capacity, UINT* pCount) {
+HRESULT Device::GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, GlowPassTime* pTimes, UINT Capacity, UINT* pCount) {
     if (pCount) *pCount = 0;
     PassTimer::FrameTimes times;
     if (!m_passTimer.Read(Wait != FALSE, &times)) return S_FALSE;

@@ -189,7 +189,7 @@ HRESULT Effect::Build(ID3D10Device* device, fx::ParsedEffect&& parsed, std::vect
                       const std::string& fileName, Effect** ppEffect, std::string& errors) {
     com::Ptr<Effect> effect = com::Ptr<Effect>::Adopt(new Effect);
     effect->m_device = device;
-    if (FAILED(device->QueryInterface(ID3D10FrameMarkers::kIid, reinterpret_cast<void**>(effect->m_markers.ReleaseAndGetAddressOf())))) {
+    if (FAILED(device->QueryInterface(IGlowFrameMarkers::kIid, reinterpret_cast<void**>(effect->m_markers.ReleaseAndGetAddressOf())))) {
         effect->m_markers.Reset();
     }
     // Capture tools show device objects by these names.
