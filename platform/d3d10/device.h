@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
+#include "platform/d3d10/framebuffer_cache.h"
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/pass_timer.h"
@@ -152,9 +153,7 @@ public:
     // Present, after its blit: closes the open pass group and ends the frame for the markers,
     // the timer and the stage views.
     void EndFrame();
-    // The framebuffer with exactly these attachments (made once, then cached).
-    GLuint FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
-    GLuint FramebufferFor(Texture2D& colorTexture);
+    FramebufferCache& Framebuffers() { return m_framebuffers; }
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
@@ -183,24 +182,10 @@ private:
         kDirtyAll = (1u << 14) - 1,
     };
 
-    struct FramebufferKey {
-        std::array<GLuint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> color{};
-        std::array<GLint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> colorLevel{};
-        GLuint depth = 0;
-        GLint depthLevel = 0;
-        bool stencil = false;
-        bool operator==(const FramebufferKey&) const = default;
-    };
-    struct FramebufferEntry {
-        FramebufferKey key;
-        GLuint fbo;
-    };
-
     Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
     ~Device() override;
     void InitializeGl();
 
-    GLuint FramebufferFor(const FramebufferKey& key);
     void SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers);
     void SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views);
     void SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers);
@@ -273,7 +258,7 @@ private:
     GLuint m_emptyVao = 0;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
-    std::vector<FramebufferEntry> m_framebuffers;
+    FramebufferCache m_framebuffers{m_gl};
 
     bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
     bool m_markersOn = false;    // debug output, timing or a stage view wants markers

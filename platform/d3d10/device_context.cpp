@@ -473,7 +473,7 @@ bool Device::PrepareDraw() {
             colors[i] = m_state.renderTargets[i].Get();
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
-        if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
+        if (m_haveTargets) m_framebuffers.Bind(FramebufferCache::KeyOf(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
         m_dirty &= ~kDirtyTargets;
         m_dirty |= kDirtyRasterizerDiscard;
     }
@@ -697,9 +697,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     if (m_markersOn) NoteClear(view->Resource());
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
-    const FramebufferKey* bound = nullptr;
-    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
-    if (bound != nullptr) {
+    if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
         for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
             if (bound->color[i] != view->Texture().GlName() || bound->colorLevel[i] != view->Level()) continue;
             m_gl.PrepareColorClear(i);
@@ -708,11 +706,10 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
             return;
         }
     }
-    const GLuint fbo = FramebufferFor(&view, 1, nullptr);
     m_gl.PrepareColorClear(0);
     // Through the draw binding: GL implements a named clear of another framebuffer as a query and
     // two binds of its own, which cost more than the clear itself once the rasteriser is idle.
-    m_gl.BindDrawFramebuffer(fbo);
+    m_framebuffers.Bind(FramebufferCache::KeyOf(&view, 1, nullptr));
     glClearBufferfv(GL_COLOR, 0, ColorRGBA);
     m_dirty |= kDirtyBlend | kDirtyRasterizer | kDirtyTargets;
 }
@@ -724,10 +721,9 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
-    const FramebufferKey* bound = nullptr;
-    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
+    const FramebufferCache::Key* bound = m_framebuffers.Bound();
     if (bound == nullptr || bound->depth != view->Texture().GlName() || bound->depthLevel != view->Level()) {
-        m_gl.BindDrawFramebuffer(FramebufferFor(nullptr, 0, view));
+        m_framebuffers.Bind(FramebufferCache::KeyOf(nullptr, 0, view));
         m_dirty |= kDirtyTargets;
     }
     m_gl.PrepareDepthStencilClear(depth, stencil);

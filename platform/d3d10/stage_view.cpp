@@ -179,7 +179,7 @@ HRESULT Device::ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, U
     const UINT width = target->Texture().MipWidth(static_cast<UINT>(target->Level()));
     const UINT height = target->Texture().MipHeight(static_cast<UINT>(target->Level()));
     const RenderTargetView* colors[1] = {target};
-    m_gl.BindDrawFramebuffer(FramebufferFor(colors, 1, nullptr));
+    m_framebuffers.Bind(FramebufferCache::KeyOf(colors, 1, nullptr));
     GlDepthStencil noTests;
     noTests.depthTest = false;
     m_gl.ApplyDepthStencil(noTests, 0);
