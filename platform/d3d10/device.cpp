@@ -114,12 +114,12 @@ void Device::InitializeGl() {
 }
 
 Device::~Device() {
-    EndStreamOutput();
+    m_streamCapture.End();
     m_state = PipelineState{};
     m_programs.Clear();
     m_passTimer.Enable(false);
     m_stageViews.Release();
-    if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
+    m_streamCapture.Release();
     m_framebuffers.Release();
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);

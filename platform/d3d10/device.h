@@ -25,6 +25,7 @@
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
+#include "platform/d3d10/stream_output.h"
 
 namespace d3d10 {
 
@@ -199,9 +200,6 @@ private:
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
-    // Starts or resumes the capture for the draw about to be made; false when nothing streams out.
-    bool ResumeStreamOutput();
-    void EndStreamOutput();
     template <class DrawCall>
     void Submit(DrawCall&& draw);
 
@@ -245,12 +243,7 @@ private:
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
     GLuint m_streamProgram = 0;                        // its GL program
-    // The capture in progress (begun, paused between draws) and what it began with.
-    bool m_capturing = false;
-    Buffer* m_captureOwner = nullptr;
-    GLenum m_captureMode = 0;
-    GLuint m_captureProgram = 0;
-    GLuint m_discardBuffer = 0;  // what stream-output slots with no buffer write into
+    StreamOutputCapture m_streamCapture;
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 

@@ -40,27 +40,6 @@ bool GeometryInputFits(GeometryPrimitive input, D3D10_PRIMITIVE_TOPOLOGY topolog
     return false;
 }
 
-// The transform feedback primitive a capture of these primitives records.
-GLenum CaptureMode(GeometryPrimitive primitive) {
-    switch (primitive) {
-        case GeometryPrimitive::Point: return GL_POINTS;
-        case GeometryPrimitive::Line:
-        case GeometryPrimitive::LineAdjacency: return GL_LINES;
-        default: return GL_TRIANGLES;
-    }
-}
-
-GeometryPrimitive PrimitiveOf(D3D10_PRIMITIVE_TOPOLOGY topology) {
-    switch (topology) {
-        case D3D10_PRIMITIVE_TOPOLOGY_POINTLIST: return GeometryPrimitive::Point;
-        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST_ADJ:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return GeometryPrimitive::Line;
-        default: return GeometryPrimitive::Triangle;
-    }
-}
-
 template <class T, class I>
 void Out(const com::Ptr<T>& held, I** out) {
     T* raw = held.Get();
@@ -455,9 +434,7 @@ bool Device::LinkStages() {
         m_streamProgram = gs->Gl().RunsAsVertexShader() ? vertexProgram : geometryProgram;
     }
     const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
-    // GL resumes a capture only with the program it began with: another streaming program begins
-    // anew. Draws that stream nothing leave it paused, so the binding's later draws still append.
-    if (m_capturing && m_streamProgram != 0 && m_captureProgram != m_streamProgram) EndStreamOutput();
+    m_streamCapture.Relinked(m_streamProgram);
     m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
     return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
            (!m_state.pixelShader || pixelProgram != 0);
@@ -546,63 +523,13 @@ bool Device::PrepareDraw() {
     return true;
 }
 
-bool Device::ResumeStreamOutput() {
-    if (m_streamStage == nullptr) return false;
-    Buffer* owner = nullptr;
-    for (const StreamOutputBinding& so : m_state.streamOutput) owner = owner ? owner : so.buffer.Get();
-    if (owner == nullptr) return false;
-    const GeometryPrimitive written =
-        m_streamStage->RunsAsVertexShader() ? PrimitiveOf(m_state.topology) : m_streamStage->GeometryOutput();
-    const GLenum mode = CaptureMode(written);
-    if (m_capturing && m_captureOwner == owner && m_captureMode == mode && m_captureProgram == m_streamProgram) {
-        glResumeTransformFeedback();
-        return true;
-    }
-    EndStreamOutput();
-    const GLuint feedback = owner->Feedback();
-    for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
-        const StreamOutputBinding& so = m_state.streamOutput[slot];
-        // GL takes whole words only, and a range that holds at least one.
-        const UINT size = so.buffer && so.offset < so.buffer->Desc().ByteWidth ? (so.buffer->Desc().ByteWidth - so.offset) & ~3u : 0;
-        if (size != 0) {
-            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size);
-        } else if (m_streamStage->StreamStrides()[slot] != 0) {
-            // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
-            if (m_discardBuffer == 0) {
-                glCreateBuffers(1, &m_discardBuffer);
-                glNamedBufferStorage(m_discardBuffer, 65536, nullptr, 0);
-            }
-            glTransformFeedbackBufferBase(feedback, slot, m_discardBuffer);
-        } else {
-            glTransformFeedbackBufferBase(feedback, slot, 0);
-        }
-    }
-    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
-    glBeginTransformFeedback(mode);
-    m_capturing = true;
-    m_captureOwner = owner;
-    m_captureMode = mode;
-    m_captureProgram = m_streamProgram;
-    return true;
-}
-
-void Device::EndStreamOutput() {
-    if (!m_capturing) return;
-    glEndTransformFeedback();
-    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
-    m_captureOwner->SetHasCapture(true);
-    m_capturing = false;
-    m_captureOwner = nullptr;
-    m_captureProgram = 0;
-}
-
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
-    const bool capturing = ResumeStreamOutput();
+    const bool capturing = m_streamCapture.Resume(m_state.streamOutput, m_streamStage, m_streamProgram, m_state.topology);
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
-    if (capturing) glPauseTransformFeedback();
+    if (capturing) m_streamCapture.Pause();
 }
 
 void Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
@@ -655,7 +582,7 @@ void Device::DrawAuto() {
 // Stream output
 
 void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, const UINT* pOffsets) {
-    EndStreamOutput();
+    m_streamCapture.End();
     for (UINT i = 0; i < D3D10_SO_BUFFER_SLOT_COUNT; ++i) {
         Buffer* buffer = i < NumBuffers && ppSOTargets ? Ours<Buffer>(ppSOTargets[i]) : nullptr;
         if (buffer && !(buffer->Desc().BindFlags & D3D10_BIND_STREAM_OUTPUT)) buffer = nullptr;
@@ -839,7 +766,7 @@ void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
 }
 
 void Device::ClearState() {
-    EndStreamOutput();
+    m_streamCapture.End();
     m_state = PipelineState{};
     m_glTopology = kNoTopology;
     m_haveTargets = false;
