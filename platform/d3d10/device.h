@@ -23,6 +23,7 @@
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
+#include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
 #include "platform/d3d10/stream_output.h"
@@ -252,6 +253,7 @@ private:
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
+    ResourceCopies m_copies{m_gl};
 
     bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
     bool m_markersOn = false;    // debug output, timing or a stage view wants markers
