@@ -90,8 +90,7 @@ Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driv
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
-    m_debugOutput = GlDebugWanted();
-    UpdateMarkersOn();
+    m_markers.Initialize(GlDebugWanted());
     m_gl.Initialize();
     glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);
@@ -117,7 +116,7 @@ Device::~Device() {
     m_streamCapture.End();
     m_state = PipelineState{};
     m_programs.Clear();
-    m_passTimer.Enable(false);
+    m_markers.Release();
     m_stageViews.Release();
     m_streamCapture.Release();
     m_framebuffers.Release();

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
+#include "platform/d3d10/frame_markers.h"
 #include "platform/d3d10/framebuffer_cache.h"
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
-#include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
@@ -114,7 +114,7 @@ public:
     void BeginPass(LPCSTR Name) override;
     void BeginEvent(LPCSTR Name) override;
     void EndEvent() override;
-    BOOL GetStatus() override { return m_markersOn ? TRUE : FALSE; }
+    BOOL GetStatus() override { return m_markers.On() ? TRUE : FALSE; }
 
     // IGlowFrameInspection
     void SetStageView(UINT View) override;
@@ -204,22 +204,7 @@ private:
     template <class DrawCall>
     void Submit(DrawCall&& draw);
 
-    // Markers (frame_markers.cpp).
-    static constexpr std::uint16_t kNoName = 0xffff;
-    static constexpr std::uint32_t kMaxEventDepth = 16;
-    struct OpenGroup {
-        bool glPushed = false;
-        bool timed = false;
-        std::uint16_t name = kNoName;
-    };
-    void UpdateMarkersOn();
-    std::uint16_t Intern(const char* name);
-    // Closes the open pass, then pushes and times a group as the markers want it.
-    OpenGroup OpenMarker(LPCSTR name);
-    void CloseMarker(const OpenGroup& group);
-    void ClosePass();
-    // A clear of `resource`: the open pass ends unless the resource is one of its targets.
-    void NoteClear(const ID3D10Resource* resource);
+    // A draw, while the markers are on: the markers' note and the stage views' (stage_view.cpp).
     void NoteDraw();
 
     SDL_Window* m_window;
@@ -255,18 +240,7 @@ private:
     FramebufferCache m_framebuffers{m_gl};
     ResourceCopies m_copies{m_gl};
 
-    bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
-    bool m_markersOn = false;    // debug output, timing or a stage view wants markers
-    bool m_passOpen = false;
-    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
-    OpenGroup m_pass;
-    std::array<OpenGroup, kMaxEventDepth> m_events{};
-    std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded
-    std::uint32_t m_passSerial = 0;    // counts BeginPass calls, so stage views tell passes apart
-    std::uint32_t m_groupDraws = 0;    // draws since the timed group began
-    std::array<std::array<char, 64>, 64> m_names{};  // pass and event names, never forgotten
-    std::uint16_t m_nameCount = 0;
-    PassTimer m_passTimer;
+    FrameMarkers m_markers;
     StageViews m_stageViews;
 
     StateCache<DepthStencilState, D3D10_DEPTH_STENCIL_DESC> m_depthStencilStates;

@@ -524,7 +524,7 @@ void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVerte
 
 void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) {
     if (VertexCountPerInstance == 0 || InstanceCount == 0 || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
             glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCountPerInstance));
@@ -538,7 +538,7 @@ void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT
 void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
                                   UINT StartInstanceLocation) {
     if (IndexCountPerInstance == 0 || InstanceCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
@@ -556,7 +556,7 @@ void Device::DrawAuto() {
     Buffer* source = m_state.vertexBuffers[0].buffer.Get();
     // Only a finished capture has a count; one still bound for output is not an input (see IASetVertexBuffers).
     if (source == nullptr || !source->HasCapture() || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     Submit([&] { glDrawTransformFeedback(m_glTopology, source->Feedback()); });
 }
 
@@ -603,7 +603,7 @@ void Device::SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOf
 void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
-    if (m_markersOn) NoteClear(view->Resource());
+    if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
     if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
@@ -626,7 +626,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
     if (pDepthStencilView == nullptr) return;
     const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
-    if (m_markersOn) NoteClear(view->Resource());
+    if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
