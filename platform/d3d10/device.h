@@ -13,8 +13,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
@@ -38,30 +40,36 @@ public:
     // IDXGIDevice
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
 
-    // ID3D10Device: shader stages
-    void VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
+    // ID3D10Device: shader stages. Direct3D names the slot calls per stage (VSSetSamplers,
+    // PSSetSamplers, ...), so one macro writes a stage's six, over the two slot templates below.
+#define GLOW_STAGE_SLOT_CALLS(S, stage)                                                                                            \
+    void S##SetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override {                 \
+        SetSlots(ShaderStage::stage, &StageBindings::constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);                   \
+    }                                                                                                                              \
+    void S##SetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override {   \
+        SetSlots(ShaderStage::stage, &StageBindings::resources, StartSlot, NumViews, ppShaderResourceViews);                       \
+    }                                                                                                                              \
+    void S##SetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override {                        \
+        SetSlots(ShaderStage::stage, &StageBindings::samplers, StartSlot, NumSamplers, ppSamplers);                                \
+    }                                                                                                                              \
+    void S##GetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override {                       \
+        GetSlots(ShaderStage::stage, &StageBindings::constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);                   \
+    }                                                                                                                              \
+    void S##GetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override {         \
+        GetSlots(ShaderStage::stage, &StageBindings::resources, StartSlot, NumViews, ppShaderResourceViews);                       \
+    }                                                                                                                              \
+    void S##GetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override {                              \
+        GetSlots(ShaderStage::stage, &StageBindings::samplers, StartSlot, NumSamplers, ppSamplers);                                \
+    }
+    GLOW_STAGE_SLOT_CALLS(VS, Vertex)
+    GLOW_STAGE_SLOT_CALLS(GS, Geometry)
+    GLOW_STAGE_SLOT_CALLS(PS, Pixel)
+#undef GLOW_STAGE_SLOT_CALLS
     void VSSetShader(ID3D10VertexShader* pVertexShader) override;
     void GSSetShader(ID3D10GeometryShader* pShader) override;
-    void GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
-    void PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
     void PSSetShader(ID3D10PixelShader* pPixelShader) override;
-    void VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void VSGetShader(ID3D10VertexShader** ppVertexShader) override;
     void GSGetShader(ID3D10GeometryShader** ppGeometryShader) override;
-    void GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
-    void PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void PSGetShader(ID3D10PixelShader** ppPixelShader) override;
 
     // Input assembler
@@ -188,12 +196,12 @@ private:
     ~Device() override;
     void InitializeGl();
 
-    void SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers);
-    void SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views);
-    void SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers);
-    void GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers);
-    void GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views);
-    void GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers);
+    // Set and Get of one kind of a stage's slots, for every stage and kind. A view of a resource
+    // bound for output is bound as null, as Direct3D does.
+    template <class Ours, std::size_t N, class Iface>
+    void SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface* const* in);
+    template <class Ours, std::size_t N, class Iface>
+    void GetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface** out) const;
     bool IsBoundForOutput(const ID3D10Resource* resource) const;
     // Applies the dirty state for a draw; false when the draw cannot happen (no vertex shader,
     // no targets, no topology).
@@ -248,5 +256,31 @@ private:
     StateCache<RasterizerState, D3D10_RASTERIZER_DESC> m_rasterizerStates;
     StateCache<SamplerState, D3D10_SAMPLER_DESC> m_samplerStates;
 };
+
+template <class Ours, std::size_t N, class Iface>
+void Device::SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface* const* in) {
+    StageBindings& s = m_state.stages[static_cast<int>(stage)];
+    std::array<com::Ptr<Ours>, N>& slots = s.*kind;
+    UINT i = 0;
+    for (; i < count && start + i < N; ++i) {
+        Ours* ours = in ? static_cast<Ours*>(in[i]) : nullptr;
+        if constexpr (std::is_same_v<Ours, ShaderResourceView>) {
+            if (ours && IsBoundForOutput(ours->Resource())) ours = nullptr;
+        }
+        slots[start + i] = ours;
+    }
+    if constexpr (std::is_same_v<Ours, ShaderResourceView>) s.resourceEnd = std::max(s.resourceEnd, start + i);
+    m_dirty |= std::is_same_v<Ours, Buffer> ? kDirtyConstantBuffers : kDirtyTextures;
+}
+
+template <class Ours, std::size_t N, class Iface>
+void Device::GetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface** out) const {
+    const std::array<com::Ptr<Ours>, N>& slots = m_state.stages[static_cast<int>(stage)].*kind;
+    for (UINT i = 0; i < count; ++i) {
+        Ours* held = start + i < N ? slots[start + i].Get() : nullptr;
+        if (held) held->AddRef();
+        out[i] = held;
+    }
+}
 
 }  // namespace d3d10

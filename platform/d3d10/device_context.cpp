@@ -20,9 +20,6 @@ const GlBlend kNoColorWrites = [] {
     b.writeMask.fill(0);
     return b;
 }();
-constexpr int kVS = static_cast<int>(ShaderStage::Vertex);
-constexpr int kGS = static_cast<int>(ShaderStage::Geometry);
-constexpr int kPS = static_cast<int>(ShaderStage::Pixel);
 
 bool GeometryInputFits(GeometryPrimitive input, D3D10_PRIMITIVE_TOPOLOGY topology) {
     switch (input) {
@@ -64,124 +61,6 @@ bool Device::IsBoundForOutput(const ID3D10Resource* resource) const {
         if (so.buffer && static_cast<const ID3D10Resource*>(so.buffer.Get()) == resource) return true;
     }
     return m_state.depthStencil && m_state.depthStencil->Resource() == resource;
-}
-
-void Device::SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers) {
-    auto& slots = m_state.stages[stage].constantBuffers;
-    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
-        slots[start + i] = buffers ? Ours<Buffer>(buffers[i]) : nullptr;
-    }
-    m_dirty |= kDirtyConstantBuffers;
-}
-
-void Device::SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views) {
-    StageBindings& s = m_state.stages[stage];
-    UINT i = 0;
-    for (; i < count && start + i < s.resources.size(); ++i) {
-        ShaderResourceView* view = views ? Ours<ShaderResourceView>(views[i]) : nullptr;
-        // Direct3D binds null in place of a resource that is bound for output.
-        if (view && IsBoundForOutput(view->Resource())) view = nullptr;
-        s.resources[start + i] = view;
-    }
-    s.resourceEnd = std::max(s.resourceEnd, start + i);
-    m_dirty |= kDirtyTextures;
-}
-
-void Device::SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers) {
-    auto& slots = m_state.stages[stage].samplers;
-    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
-        slots[start + i] = samplers ? Ours<SamplerState>(samplers[i]) : nullptr;
-    }
-    m_dirty |= kDirtyTextures;
-}
-
-void Device::GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers) {
-    const auto& slots = m_state.stages[stage].constantBuffers;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &buffers[i]);
-        } else {
-            buffers[i] = nullptr;
-        }
-    }
-}
-
-void Device::GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views) {
-    const auto& slots = m_state.stages[stage].resources;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &views[i]);
-        } else {
-            views[i] = nullptr;
-        }
-    }
-}
-
-void Device::GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers) {
-    const auto& slots = m_state.stages[stage].samplers;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &samplers[i]);
-        } else {
-            samplers[i] = nullptr;
-        }
-    }
-}
-
-void Device::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
-}
-
-void Device::GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
 }
 
 void Device::VSSetShader(ID3D10VertexShader* pVertexShader) {
