@@ -90,7 +90,7 @@ Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driv
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
-    m_markers.Initialize(GlDebugWanted());
+    m_markers.Initialize(GlDebugWanted() || CaptureToolAttached());
     m_gl.Initialize();
     glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);

@@ -1,14 +1,13 @@
-// The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
-// (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
+// The Direct3D 10 device on one OpenGL 4.5 core context. It keeps the Direct3D interface, the
+// bound pipeline state (device_state.h), the dirty bits and the draw preparation: creation of every
+// object kind is in device.cpp; Set/Get, the hazard rules, draws and clears in device_context.cpp.
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
-// current one for everything it and its objects do. Stream output is GL transform feedback: a
-// capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append (another stream-output shader in between begins a new capture); DrawAuto
-// draws what the last capture into its buffer wrote. The device also carries this layer's frame
-// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
-// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
-// appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
+// changed, through the GL shadow in gl_state.h. The jobs beside the pipeline are objects the device
+// owns: the framebuffer cache (framebuffer_cache.h), the stream-output capture (stream_output.h),
+// resource copies and updates (resource_copies.h), this layer's frame markers and pass timing
+// (frame_markers.h) and the stage views (stage_view.h). One device lives at a time, so its context
+// is the current one for everything it and its objects do. Left out: queries other than events,
+// predication, multisampling, several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>

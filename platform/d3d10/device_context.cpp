@@ -1,8 +1,8 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
-// application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
-// the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
-// allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
-// texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
+// application of dirty state, draws, clears, and the forwarding of copies and updates to
+// resource_copies.cpp. Nothing here reads GL state back. The draw path allocates only when it meets
+// something new: the first draw of a new pair of linked stages links a program, and the first bind
+// of a new set of targets makes a framebuffer (a framebuffer-cache miss).
 #include <algorithm>
 #include <cstring>
 

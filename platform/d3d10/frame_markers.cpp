@@ -40,7 +40,9 @@ std::uint16_t FrameMarkers::Intern(const char* name) {
 FrameMarkers::OpenGroup FrameMarkers::Open(LPCSTR name) {
     ClosePass();
     OpenGroup group;
-    group.name = Intern(name);
+    // Only the timer and the stage views read names back; a group for a capture tool goes to GL
+    // as it is, and interning it would cost more than the push.
+    if (m_passTimer.Enabled() || m_stageViewsOn) group.name = Intern(name);
     if (m_pushGroups) {
         glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name ? name : "");
         group.glPushed = true;

@@ -1,5 +1,5 @@
 // The device's frame markers (IGlowFrameMarkers) and pass timing: pass groups and events as
-// KHR_debug groups, pushed only when groups are wanted (see Initialize), the outermost of them
+// KHR_debug groups, pushed while a capture tool or GL debug output wants them, the outermost of them
 // timed by the pass timer while timing is on, clears outside any pass grouped as "Clear", and the
 // draw-time notes the timer needs. With groups, timing and stage views all off, the calls only
 // test one flag; events still keep their depth, so an EndEvent always matches its BeginEvent.
@@ -20,7 +20,8 @@ public:
     FrameMarkers(const FrameMarkers&) = delete;
     FrameMarkers& operator=(const FrameMarkers&) = delete;
 
-    // pushGroups: the groups go to GL, for a capture tool or GL's debug output.
+    // pushGroups: the groups go to GL, for a capture tool or GL's debug output. Not always: on a
+    // driver that does nothing else they cost about a twentieth of the frame's CPU time.
     void Initialize(bool pushGroups);
     // Groups, timing or a stage view want the markers kept.
     bool On() const { return m_on; }

@@ -9,8 +9,9 @@
 // Groups of GL commands for capture tools (KHR_debug groups, as RenderDoc and apitrace show them).
 // A pass group is what one effect pass draws: it stays open until the next BeginPass, a clear of a
 // target the pass does not draw to, the end of the enclosing event, or Present. Events nest and
-// hold pass groups. With GL debug output off, pass timing off and no stage view, every call
-// returns at once.
+// hold pass groups. The groups go to GL while a capture tool is attached (apitrace, RenderDoc) or
+// GL debug output is on; with neither, pass timing off and no stage view, every call returns at
+// once.
 struct IGlowFrameMarkers : IUnknown {
     using Parent = IUnknown;
     static constexpr GUID kIid{0x6a1f3c52, 0x0d7e, 0x4b19, {0x9e, 0x33, 0x51, 0xc4, 0x8a, 0x07, 0x2d, 0xe1}};
