@@ -99,7 +99,7 @@ void GpuPassRecorder::Start(int frames, int warmUp) {
     m_seen.assign(static_cast<std::size_t>(m_frames), false);
 }
 
-void GpuPassRecorder::Record(std::uint64_t frame, double frameMs, const D3D10_PASS_TIME* times, UINT count) {
+void GpuPassRecorder::Record(std::uint64_t frame, double frameMs, const GlowPassTime* times, UINT count) {
     if (frame < static_cast<std::uint64_t>(m_warmUp)) {
         // Names seen in the warm-up get their room now, so timed frames allocate nothing.
         for (UINT i = 0; i < count; ++i) {
@@ -194,9 +194,9 @@ namespace {
 // Takes every frame's times the device has ready (all of them with wait).
 void DrainPassTimes(bool wait) {
     if (!Own().timing) return;
-    const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
-    std::array<D3D10_PASS_TIME, GpuPassRecorder::kMaxPasses> times;
+    std::array<GlowPassTime, GpuPassRecorder::kMaxPasses> times;
     UINT64 frame = 0;
     double frameMs = 0.0;
     UINT count = 0;
@@ -207,7 +207,7 @@ void DrainPassTimes(bool wait) {
 
 void StopPassTiming() {
     if (!Own().timing) return;
-    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
+    if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
     Own().timing = false;
 }
 
@@ -272,7 +272,7 @@ void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
     Own().passes.Start(frames);
     StopPassTiming();
     if (frames == 0 || !win::GetEnvironment().gpuTiming) return;
-    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) {
+    if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) {
         inspection->SetPassTiming(TRUE);
         Own().timing = true;
     }

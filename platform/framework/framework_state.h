@@ -304,7 +304,7 @@ HRESULT RecreateDeviceObjects();
 
 // stage_views.cpp
 void ChooseStageView(UINT view);  // -view:N at start-up
-com::Ptr<ID3D10FrameInspection> DeviceInspection();  // null without a device
+com::Ptr<IGlowFrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key
 void ShowStageView();            // after OnFrameDraw, before Present

@@ -64,10 +64,10 @@ void DrawCaption(const char* caption) {
 
 }  // namespace
 
-com::Ptr<ID3D10FrameInspection> DeviceInspection() {
-    com::Ptr<ID3D10FrameInspection> inspection;
+com::Ptr<IGlowFrameInspection> DeviceInspection() {
+    com::Ptr<IGlowFrameInspection> inspection;
     if (!Fw().device->device ||
-        FAILED(Fw().device->device->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())))) {
+        FAILED(Fw().device->device->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())))) {
         inspection.Reset();
     }
     return inspection;
@@ -76,11 +76,11 @@ com::Ptr<ID3D10FrameInspection> DeviceInspection() {
 void ChooseStageView(UINT view) { Own().stageView = view; }
 
 void ApplyStageView() {
-    if (com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) inspection->SetStageView(Own().stageView);
+    if (com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetStageView(Own().stageView);
 }
 
 void CycleStageView() {
-    com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
     // The count is known once a frame ran with views on; from the frame, view 1 comes next.
     const UINT next = Own().stageView + 1;
@@ -90,7 +90,7 @@ void CycleStageView() {
 
 void ShowStageView() {
     if (Own().stageView == 0 || !Fw().device->backBufferRTV) return;
-    com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
     char caption[160];
     const HRESULT hr = inspection->ShowStageView(Fw().device->backBufferRTV.Get(), caption, sizeof caption);
