@@ -43,7 +43,6 @@ SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
 }  // namespace
 
 HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out) {
-    (void)flags;
     if (window == nullptr) return E_INVALIDARG;
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
         return DXGI_ERROR_UNSUPPORTED;
@@ -78,6 +77,7 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     }
     auto* device = new Device(window, context, driverType);
     device->m_renderer = win::FromUtf8(renderer);
+    if (DebugLayerWanted(flags)) device->m_infoQueue = std::make_unique<InfoQueue>(*static_cast<ID3D10Device*>(device));
     device->InitializeGl();
     *out = device;
     return S_OK;

@@ -14,11 +14,13 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/gl_state.h"
+#include "platform/d3d10/info_queue.h"
 #include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/stage_view.h"
@@ -27,9 +29,14 @@
 namespace d3d10 {
 
 class Device final : public com::Object<ID3D10Device, IDXGIDevice, ID3D10FrameMarkers, ID3D10FrameInspection> {
+    using Base = com::Object<ID3D10Device, IDXGIDevice, ID3D10FrameMarkers, ID3D10FrameInspection>;
+
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
+
+    // IUnknown: ID3D10InfoQueue too, on a debug device (info_queue.cpp).
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
 
     // IDXGIDevice
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
@@ -162,6 +169,8 @@ public:
     void ForgetState(BlendState* state) { m_blendStates.Remove(state); }
     void ForgetState(RasterizerState* state) { m_rasterizerStates.Remove(state); }
     void ForgetState(SamplerState* state) { m_samplerStates.Remove(state); }
+    // A misuse found in entry point `call`, for a debug device's info queue; nothing otherwise.
+    void Report(D3D10_MESSAGE_ID id, const char* call, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 private:
     enum Dirty : std::uint32_t {
@@ -208,8 +217,10 @@ private:
     void GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers);
     bool IsBoundForOutput(const ID3D10Resource* resource) const;
     // Applies the dirty state for a draw; false when the draw cannot happen (no vertex shader,
-    // no targets, no topology).
+    // no targets, no topology), reported on a debug device when that is a misuse.
     bool PrepareDraw();
+    // Debug devices: the input layout feeds every input of the vertex stage (reported if not).
+    bool VertexInputsFed();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
@@ -242,6 +253,7 @@ private:
     D3D10_DRIVER_TYPE m_driverType;
     std::wstring m_renderer;
     HRESULT m_removedReason = S_OK;
+    std::unique_ptr<InfoQueue> m_infoQueue;  // a debug device's; null otherwise
 
     GlStateCache m_gl;
     ProgramCache m_programs{m_gl};
