@@ -82,13 +82,13 @@ void ExpectTestRenderer() {
         << "this pass is for " << wanted << " but the context is " << (renderer ? renderer : "(none)");
 }
 
-TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
+TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format, UINT flags) {
     TestDevice t;
     t.window = CreateTestWindow(width, height);
     if (t.window == nullptr) return t;
 
     DXGI_SWAP_CHAIN_DESC sd = TestSwapChainDesc(t.window, width, height, format);
-    const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd,
+    const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, flags, D3D10_SDK_VERSION, &sd,
                                                      t.swapChain.ReleaseAndGetAddressOf(), t.device.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         ADD_FAILURE() << "D3D10CreateDeviceAndSwapChain failed: 0x" << std::hex << static_cast<std::uint32_t>(hr);
