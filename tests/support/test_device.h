@@ -37,6 +37,10 @@ DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXG
 // (ADD_FAILURE) and returns an empty device when that is impossible.
 TestDevice CreateTestDevice(UINT width = 64, UINT height = 64, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM, UINT flags = 0);
 
+// Fails the calling test with every message a debug device's info queue holds, and when the
+// device has no queue (it is not a debug device).
+void ExpectNoDebugReports(ID3D10Device* device);
+
 // The suite's second pass (ctest label "zink") names the driver its tests must run on in
 // GLOWAPP_TEST_RENDERER, the start of the GL renderer string: fails the calling test when the
 // current context is another, since a pass on the wrong driver proves nothing.
