@@ -1,6 +1,7 @@
 // The Direct3D 10 and DXGI surface that the program and the helper library use: enumerations,
 // descriptions and interfaces with their Windows names, values and parameter names. Implemented on
-// OpenGL 4.5 core in this folder. Two interfaces of this layer's own close the file: frame markers
+// OpenGL 4.5 core in this folder. The debug device's information queue (ID3D10InfoQueue) comes
+// after the device. Two interfaces of this layer's own close the file: frame markers
 // for capture tools and the frame inspection behind stage views and per-pass GPU times. Left out:
 // 1D/3D textures, queries, predicates, stream output, multisampled resources, private-data
 // interfaces (SetPrivateDataInterface), and every method nothing here calls.
@@ -760,7 +761,8 @@ struct ID3D10Device : IUnknown {
     virtual void ClearState() = 0;
     virtual void Flush() = 0;
 
-    // Creation.
+    // Creation. A null out-pointer validates only: S_FALSE when the arguments pass, and nothing
+    // is left alive.
     virtual HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) = 0;
     virtual HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) = 0;
     virtual HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) = 0;

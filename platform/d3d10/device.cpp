@@ -1,5 +1,6 @@
 // Device creation on an SDL OpenGL 4.5 core context, the driver-type check, GL set-up, and the
-// Create* calls of every object kind (with state-object deduplication). D3D10CreateDeviceAndSwapChain
+// Create* calls of every object kind (with state-object deduplication; a null out-pointer
+// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain
 // is here too.
 #include "platform/d3d10/device.h"
 

@@ -7,7 +7,8 @@
 // one binding append (another stream-output shader in between begins a new capture); DrawAuto
 // draws what the last capture into its buffer wrote. The device also carries this layer's frame
 // markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
-// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
+// times (pass_timer.h). A debug device (D3D10_CREATE_DEVICE_DEBUG, GLOWAPP_D3D10_DEBUG=1)
+// reports the misuse a draw or bind skips through its info queue (info_queue.h). Left out: queries other than events, predication, multisampling,
 // appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
 #pragma once
 

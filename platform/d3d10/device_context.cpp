@@ -3,6 +3,7 @@
 // the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
 // allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
 // texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
+// Where a draw or a bind refuses misuse, it says so to a debug device's info queue (Report).
 #include <algorithm>
 #include <cstring>
 #include <vector>
