@@ -9,6 +9,12 @@
 // X(NAME, value, category, severity); NAME without the D3D10_MESSAGE_ID_ prefix, category and
 // severity without theirs.
 #define D3D10_LAYER_MESSAGES(X)                                                                          \
+    X(DEVICE_IASETVERTEXBUFFERS_HAZARD, 1, STATE_SETTING, WARNING)                                       \
+    X(DEVICE_VSSETSHADERRESOURCES_HAZARD, 3, STATE_SETTING, WARNING)                                     \
+    X(DEVICE_GSSETSHADERRESOURCES_HAZARD, 5, STATE_SETTING, WARNING)                                     \
+    X(DEVICE_PSSETSHADERRESOURCES_HAZARD, 7, STATE_SETTING, WARNING)                                     \
+    X(DEVICE_OMSETRENDERTARGETS_HAZARD, 9, STATE_SETTING, WARNING)                                       \
+    X(DEVICE_SOSETTARGETS_HAZARD, 10, STATE_SETTING, WARNING)                                            \
     X(DEVICE_IASETPRIMITIVETOPOLOGY_TOPOLOGY_UNRECOGNIZED, 236, STATE_SETTING, ERROR)                    \
     X(DEVICE_IASETPRIMITIVETOPOLOGY_TOPOLOGY_UNDEFINED, 237, STATE_SETTING, ERROR)                       \
     X(DEVICE_IASETINDEXBUFFER_FORMAT_INVALID, 242, STATE_SETTING, ERROR)                                 \

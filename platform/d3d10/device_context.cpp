@@ -120,7 +120,14 @@ void Device::SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderR
     for (; i < count && start + i < s.resources.size(); ++i) {
         ShaderResourceView* view = views ? Ours<ShaderResourceView>(views[i]) : nullptr;
         // Direct3D binds null in place of a resource that is bound for output.
-        if (view && IsBoundForOutput(view->Resource())) view = nullptr;
+        if (view && IsBoundForOutput(view->Resource())) {
+            static constexpr D3D10_MESSAGE_ID kHazard[] = {D3D10_MESSAGE_ID_DEVICE_VSSETSHADERRESOURCES_HAZARD,
+                                                           D3D10_MESSAGE_ID_DEVICE_GSSETSHADERRESOURCES_HAZARD,
+                                                           D3D10_MESSAGE_ID_DEVICE_PSSETSHADERRESOURCES_HAZARD};
+            static constexpr const char* kCall[] = {"VSSetShaderResources", "GSSetShaderResources", "PSSetShaderResources"};
+            Report(kHazard[stage], kCall[stage], "the resource for slot %u is still bound for output; null is bound instead.", start + i);
+            view = nullptr;
+        }
         s.resources[start + i] = view;
     }
     s.resourceEnd = std::max(s.resourceEnd, start + i);
@@ -254,7 +261,11 @@ void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* c
         VertexBufferBinding& b = m_state.vertexBuffers[StartSlot + i];
         Buffer* buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
         // Direct3D binds null in place of a buffer that stream output writes.
-        if (buffer && IsBoundForOutput(buffer)) buffer = nullptr;
+        if (buffer && IsBoundForOutput(buffer)) {
+            Report(D3D10_MESSAGE_ID_DEVICE_IASETVERTEXBUFFERS_HAZARD, "IASetVertexBuffers",
+                   "the buffer for slot %u is still bound for stream output; null is bound instead.", StartSlot + i);
+            buffer = nullptr;
+        }
         b.buffer = buffer;
         b.stride = pStrides ? pStrides[i] : 0;
         b.offset = pOffsets ? pOffsets[i] : 0;
@@ -332,6 +343,8 @@ void Device::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* pp
     for (StageBindings& s : m_state.stages) {
         for (UINT slot = 0; slot < s.resourceEnd; ++slot) {
             if (s.resources[slot] && IsBoundForOutput(s.resources[slot]->Resource())) {
+                Report(D3D10_MESSAGE_ID_DEVICE_OMSETRENDERTARGETS_HAZARD, "OMSetRenderTargets",
+                       "a target is still bound as shader resource %u of stage %d; that slot is emptied.", slot, static_cast<int>(&s - m_state.stages));
                 s.resources[slot].Reset();
                 m_dirty |= kDirtyTextures;
             }
@@ -728,6 +741,8 @@ void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, con
         buffer->SetHasCapture(false);
         for (VertexBufferBinding& vb : m_state.vertexBuffers) {
             if (vb.buffer.Get() == buffer) {
+                Report(D3D10_MESSAGE_ID_DEVICE_SOSETTARGETS_HAZARD, "SOSetTargets",
+                       "the buffer for slot %u is still bound as a vertex buffer; that vertex-buffer slot is emptied.", i);
                 vb.buffer.Reset();
                 m_dirty |= kDirtyVertexBuffers;
             }

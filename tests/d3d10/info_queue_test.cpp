@@ -1,5 +1,6 @@
 // The debug device: each misuse of the draw and bind paths, done on a debug device, is reported
-// with its message ID through ID3D10InfoQueue, once, and the draw is skipped (read back); a device
+// with its message ID through ID3D10InfoQueue, once, and the draw is skipped or the binding
+// refused (read back); a device
 // without the flag has no queue; GetMessage's two-call size protocol.
 #include <gtest/gtest.h>
 
@@ -173,6 +174,71 @@ TEST(InfoQueueTest, EachMisuseIsReportedWithItsIdAndItsDrawSkipped) {
              draw(b);
          },
          {D3D10_MESSAGE_ID_SOSETTARGETS_INVALIDBUFFER}, true},
+        // Input and output hazards: Direct3D binds null instead and its debug layer warns.
+        {"a render target as pixel-shader resource",
+         [&](Bench& b) {
+             Target extra = MakeTarget(b.t.device.Get(), 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE);
+             ID3D10RenderTargetView* targets[2] = {b.t.backBufferRTV.Get(), extra.rtv.Get()};
+             b.t.device->OMSetRenderTargets(2, targets, nullptr);
+             ID3D10ShaderResourceView* view = extra.srv.Get();
+             b.t.device->PSSetShaderResources(0, 1, &view);
+             com::Ptr<ID3D10ShaderResourceView> bound;
+             b.t.device->PSGetShaderResources(0, 1, bound.ReleaseAndGetAddressOf());
+             EXPECT_FALSE(bound);
+             draw(b);
+         },
+         {D3D10_MESSAGE_ID_DEVICE_PSSETSHADERRESOURCES_HAZARD}, true},
+        {"a render target as vertex-shader resource",
+         [&](Bench& b) {
+             Target extra = MakeTarget(b.t.device.Get(), 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE);
+             ID3D10RenderTargetView* targets[2] = {b.t.backBufferRTV.Get(), extra.rtv.Get()};
+             b.t.device->OMSetRenderTargets(2, targets, nullptr);
+             ID3D10ShaderResourceView* view = extra.srv.Get();
+             b.t.device->VSSetShaderResources(2, 1, &view);
+             draw(b);
+         },
+         {D3D10_MESSAGE_ID_DEVICE_VSSETSHADERRESOURCES_HAZARD}, true},
+        {"a shader resource made a render target",
+         [&](Bench& b) {
+             Target extra = MakeTarget(b.t.device.Get(), 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE);
+             ID3D10ShaderResourceView* view = extra.srv.Get();
+             b.t.device->PSSetShaderResources(1, 1, &view);
+             ID3D10RenderTargetView* targets[2] = {b.t.backBufferRTV.Get(), extra.rtv.Get()};
+             b.t.device->OMSetRenderTargets(2, targets, nullptr);
+             com::Ptr<ID3D10ShaderResourceView> bound;
+             b.t.device->PSGetShaderResources(1, 1, bound.ReleaseAndGetAddressOf());
+             EXPECT_FALSE(bound);
+             draw(b);
+         },
+         {D3D10_MESSAGE_ID_DEVICE_OMSETRENDERTARGETS_HAZARD}, true},
+        {"a stream-output target as vertex buffer",
+         [&](Bench& b) {
+             D3D10_BUFFER_DESC bd{256, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER | D3D10_BIND_STREAM_OUTPUT, 0, 0};
+             com::Ptr<ID3D10Buffer> stream;
+             ASSERT_EQ(S_OK, b.t.device->CreateBuffer(&bd, nullptr, stream.ReleaseAndGetAddressOf()));
+             ID3D10Buffer* buffer = stream.Get();
+             const UINT stride = sizeof(Vertex), offset = 0;
+             b.t.device->SOSetTargets(1, &buffer, &offset);
+             b.t.device->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+             b.t.device->SOSetTargets(0, nullptr, nullptr);
+         },
+         {D3D10_MESSAGE_ID_DEVICE_IASETVERTEXBUFFERS_HAZARD}, false},
+        {"a vertex buffer made a stream-output target",
+         [&](Bench& b) {
+             const std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+             D3D10_BUFFER_DESC bd{static_cast<UINT>(quad.size() * sizeof(Vertex)), D3D10_USAGE_DEFAULT,
+                                  D3D10_BIND_VERTEX_BUFFER | D3D10_BIND_STREAM_OUTPUT, 0, 0};
+             D3D10_SUBRESOURCE_DATA init{quad.data(), 0, 0};
+             com::Ptr<ID3D10Buffer> both;
+             ASSERT_EQ(S_OK, b.t.device->CreateBuffer(&bd, &init, both.ReleaseAndGetAddressOf()));
+             ID3D10Buffer* buffer = both.Get();
+             const UINT stride = sizeof(Vertex), offset = 0;
+             b.t.device->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+             b.t.device->SOSetTargets(1, &buffer, &offset);  // empties vertex-buffer slot 0: nothing to draw
+             draw(b);
+             b.t.device->SOSetTargets(0, nullptr, nullptr);
+         },
+         {D3D10_MESSAGE_ID_DEVICE_SOSETTARGETS_HAZARD}, false},
     };
     for (const MisuseCase& c : cases) {
         SCOPED_TRACE(c.name);
