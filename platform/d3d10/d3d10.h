@@ -843,8 +843,8 @@ struct D3D10_INFO_QUEUE_FILTER {
 };
 
 // Only a debug device answers QueryInterface for it (E_NOINTERFACE otherwise); it shares the
-// device's reference count. The queue keeps every distinct message once, in the order they were
-// first reported. Implemented: the stored messages (count, GetMessage's two-call size protocol,
+// device's reference count. The device's own reports are stored once per distinct text, in the
+// order they were first made. Implemented: the stored messages (count, GetMessage's two-call size protocol,
 // clearing), the message-count limit, AddMessage, AddApplicationMessage and muting of stderr.
 // Storage and retrieval filters and breaking on a message return E_NOTIMPL (or nothing).
 struct ID3D10InfoQueue : IUnknown {
