@@ -3,6 +3,7 @@
 // quotes and the backslashes before them. Left out: response files.
 #include "platform/framework/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -200,6 +201,62 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
     }
 }
 
+// Case-blind edit distance with adjacent transpositions ("widht" is one step from "width").
+std::size_t EditDistance(std::wstring_view a, std::wstring_view b) {
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = std::towlower(static_cast<wint_t>(a[i - 1])) == std::towlower(static_cast<wint_t>(b[j - 1]));
+            std::size_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && std::towlower(static_cast<wint_t>(a[i - 1])) == std::towlower(static_cast<wint_t>(b[j - 2])) &&
+                std::towlower(static_cast<wint_t>(a[i - 2])) == std::towlower(static_cast<wint_t>(b[j - 1]))) {
+                d = std::min(d, before[j - 2] + 1);
+            }
+            current[j] = d;
+        }
+        before.swap(previous);
+        previous.swap(current);
+    }
+    return previous[b.size()];
+}
+
+// The switch a mistyped name most likely meant: one step away for short names, two for longer
+// ones, so that "-x" suggests nothing rather than a guess.
+const Switch* NearestSwitch(std::wstring_view name) {
+    const std::size_t limit = name.size() <= 4 ? 1 : 2;
+    // Far longer than every name: no need to measure.
+    if (name.size() > 20) return nullptr;
+    const Switch* best = nullptr;
+    std::size_t bestDistance = limit + 1;
+    for (const Switch& s : kSwitches) {
+        const std::size_t d = EditDistance(name, s.name);
+        if (d < bestDistance) {
+            best = &s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// A token as a warning quotes it: a 100000-letter argument is not echoed whole.
+std::string Quoted(std::wstring_view token) {
+    constexpr std::size_t kLongest = 60;
+    if (token.size() <= kLongest) return win::ToUtf8(std::wstring(token));
+    return win::ToUtf8(std::wstring(token.substr(0, kLongest))) + "...";
+}
+
+// The spellings other programs use for help.
+bool IsHelpAlias(std::wstring_view name) { return SameName(name, L"-help") || name == L"h" || name == L"H" || name == L"?"; }
+
+const Switch* FindSwitch(std::wstring_view name) {
+    for (const Switch& s : kSwitches) {
+        if (SameName(name, s.name)) return &s;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
@@ -208,19 +265,38 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
     std::vector<std::string>& out = warnings ? *warnings : ignored;
     std::vector<std::wstring> args = SplitArguments(commandLine);
     for (std::size_t i = skipProgramName ? 1 : 0; i < args.size(); ++i) {
-        const std::wstring& arg = args[i];
-        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) continue;
-        const std::wstring_view body = std::wstring_view(arg).substr(1);
-        const std::size_t colon = body.find(L':');
-        const std::wstring_view name = body.substr(0, colon);
+        std::wstring arg = args[i];
+        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) {
+            out.push_back(Quoted(arg) + ": stray argument, ignored");
+            continue;
+        }
+        std::wstring_view body = std::wstring_view(arg).substr(1);
+        std::size_t colon = body.find(L':');
+        std::wstring_view name = body.substr(0, colon);
+        if (IsHelpAlias(name)) {
+            options->help = true;
+            continue;
+        }
+        const Switch* sw = FindSwitch(name);
+        const std::size_t equals = name.find(L'=');
+        if (sw == nullptr && equals != std::wstring_view::npos && FindSwitch(name.substr(0, equals)) != nullptr) {
+            // "-width=1024" is plainly "-width:1024"; say so, since the form is not this program's.
+            const std::wstring asColon = arg.substr(0, 1 + equals) + L":" + arg.substr(2 + equals);
+            out.push_back(Quoted(arg) + ": read as " + Quoted(asColon));
+            arg = asColon;
+            body = std::wstring_view(arg).substr(1);
+            colon = equals;
+            name = body.substr(0, colon);
+            sw = FindSwitch(name);
+        }
+        if (sw == nullptr) {
+            const Switch* nearest = NearestSwitch(name);
+            out.push_back(Quoted(arg) + ": unknown switch" +
+                          (nearest ? std::string("; did you mean -") + win::ToUtf8(nearest->name) + "?" : std::string()));
+            continue;
+        }
         const bool hasValue = colon != std::wstring_view::npos;
         const std::wstring_view value = hasValue ? body.substr(colon + 1) : std::wstring_view();
-
-        const Switch* sw = nullptr;
-        for (const Switch& s : kSwitches) {
-            if (SameName(name, s.name)) sw = &s;
-        }
-        if (sw == nullptr) continue;
 
         std::optional<long long> whole;
         std::optional<double> seconds;

@@ -94,11 +94,16 @@ TEST(Program, MissingAssetsExitWithCode8AndTheCreateBox) {
     EXPECT_NE(r.err.find("Halvenmere: An error occurred in the device create callback function."), std::string::npos) << r.err;
 }
 
+// "--help" is the spelling a newcomer tries first; it must not start a headless run that never ends.
 TEST(Program, HelpListsSwitchesAndKeysAndExitsZero) {
-    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "/HELP"}, kOffscreen, testing_support::SourceDirectory(), 30);
-    EXPECT_EQ(r.exitCode, kExitOk);
-    EXPECT_NE(r.out.find("-screenshot:FILE"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Escape"), std::string::npos);
+    for (const char* spelling : {"/HELP", "--help"}) {
+        SCOPED_TRACE(spelling);
+        const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), spelling}, kOffscreen, testing_support::SourceDirectory(), 30);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, kExitOk);
+        EXPECT_NE(r.out.find("-screenshot:FILE"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Escape"), std::string::npos);
+    }
 }
 
 TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
@@ -108,6 +113,7 @@ TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_NE(r.err.find("-width:abc: expected"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("-quitafterframe:-3: expected"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("command line: -frobnicate: unknown switch\n"), std::string::npos) << r.err;
 }
 
 TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {
