@@ -134,6 +134,30 @@ void InstallSignalHandlers();
 bool EndIfSignalled();
 // At the end of a teardown: the handlers the process had before, and no signal pending.
 void RestoreSignalHandlers();
+// The watchdog: a run ended by a signal gets this long, from the signal, to leave the process.
+constexpr unsigned kTeardownSeconds = 5;
+// The caption of the lines written where nothing may allocate ("Title: "), set with the title.
+void SetEndingCaption(const std::wstring& title);
+// caption + text + newline on stderr with write(2) alone: safe in signal handlers and in the
+// window system's error handlers.
+void WriteEndingLine(const char* text);
+// The signal taken and not yet cleared by RestoreSignalHandlers, or 0.
+int PendingSignal();
+// After the teardown of a run a signal ended: the watchdog again, over the exit-time cleanup.
+void GuardProcessExit(int signo);
+
+// display_loss.cpp: a display that goes away ends the process at once (kExitDisplayGone), with a
+// line naming it, without a call through the dead connection.
+// Xlib's I/O error handler, from just before SDL's video starts to just after it ends.
+void WatchXConnection();
+void UnwatchXConnection();
+// For SDL_QUIT: when it came from a broken Wayland connection the process ends here; returns only
+// for an ordinary quit.
+void EndIfWaylandConnectionBroken();
+// Set while a window-system error handler hands over to one that may exit() (Xlib's default): the
+// exit handlers then leave the teardown alone, as its calls would run inside that request.
+bool ExitingFromWindowSystem();
+void SetExitingFromWindowSystem(bool exiting);
 
 // device_selection.cpp / device_lifecycle.cpp
 HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/framework/framework_state.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_exit.h"
@@ -19,12 +21,22 @@ State g_state;
 namespace {
 // Outside State: a process registers its exit handler once, however often tests start over.
 bool g_exitHandlerRegistered = false;
+pid_t g_exitHandlerOwner = 0;
 
-void ShutdownAtExit() { ShutdownFramework(); }
+// exit() from elsewhere than the end of wWinMain. Not in a child forked from this process (the
+// HLSL compiler's): its copy of the window, the GL context and the X connection are the parent's,
+// and a teardown there would destroy the parent's window. Not from inside a window-system
+// request that is exiting either (see SetExitingFromWindowSystem).
+void ShutdownAtExit() {
+    if (::getpid() != g_exitHandlerOwner || ExitingFromWindowSystem()) return;
+    ShutdownFramework();
+}
 
 // A failure of the run itself says more than a screenshot that could not follow it.
 int FinishAfterWinMain(int exitCode) {
+    const int signo = PendingSignal();
     const int teardown = ShutdownFramework();
+    if (signo != 0) GuardProcessExit(signo);
     return exitCode == kExitOk || exitCode == kExitReferenceDevice ? (teardown != kExitOk ? teardown : exitCode)
                                                                   : exitCode;
 }
@@ -39,6 +51,7 @@ void RegisterExitHandlerOnce() {
     win::SetAfterWinMain(FinishAfterWinMain);
     if (g_exitHandlerRegistered) return;
     g_exitHandlerRegistered = true;
+    g_exitHandlerOwner = ::getpid();
     std::atexit(ShutdownAtExit);
 }
 

@@ -42,5 +42,6 @@ int ShutdownFramework() {
     win::SetMessageBoxesToStderr(false);
     win::SetMessageSink(nullptr);
     framework::RestoreSignalHandlers();
+    framework::SetEndingCaption(L"");
     return exitCode;
 }

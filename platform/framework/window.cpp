@@ -210,6 +210,8 @@ bool StartVideo() {
     // prints their complaints (Wayland's about XDG_RUNTIME_DIR) before falling back anyway.
     const bool noDisplay = SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
                            SDL_getenv("WAYLAND_DISPLAY") == nullptr;
+    // Before SDL opens the X connection: it can break while SDL's start-up is still using it.
+    WatchXConnection();
     if (!InitVideoWith(noDisplay ? "offscreen" : nullptr)) {
         const std::string first = SDL_GetError();
         if (!InitVideoWith("offscreen")) {
@@ -217,6 +219,7 @@ bool StartVideo() {
                          "No display could be opened (%s) and SDL's offscreen video driver is not available (%s).\n",
                          first.c_str(), SDL_GetError());
             std::fflush(stderr);
+            UnwatchXConnection();
             return false;
         }
     }
@@ -239,7 +242,11 @@ void PumpEvents() {
             continue;
         }
         switch (e.type) {
-            case SDL_QUIT: Close(); break;
+            case SDL_QUIT:
+                // SDL's Wayland driver reports a dead compositor as a quit.
+                EndIfWaylandConnectionBroken();
+                Close();
+                break;
             case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -304,6 +311,7 @@ void DestroyMainWindow() {
     if (g_state.videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_state.videoStarted = false;
+        UnwatchXConnection();
     }
     g_state.driverPin.reset();
 }
@@ -330,6 +338,7 @@ HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int
     if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
     if (g_state.windowOpened) return S_OK;
     g_state.title = strWindowTitle ? strWindowTitle : L"";
+    framework::SetEndingCaption(g_state.title);
     if (!framework::StartVideo()) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;

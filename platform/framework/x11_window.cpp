@@ -33,7 +33,13 @@ int OnXError(Display* display, XErrorEvent* error) {
     // Once the window is gone, SDL's event handling goes on asking about it and then about the
     // parent and frame windows those failed requests returned as garbage.
     if (display == g_x11.display && windowError && g_x11.gone) return 0;
-    return g_x11.previousHandler != nullptr ? g_x11.previousHandler(display, error) : 0;
+    if (g_x11.previousHandler == nullptr) return 0;
+    // Xlib's default handler (behind SDL's, which hands over to it) prints the error and calls
+    // exit(1) from inside this request: the exit handlers must not start the teardown here.
+    SetExitingFromWindowSystem(true);
+    const int result = g_x11.previousHandler(display, error);
+    SetExitingFromWindowSystem(false);
+    return result;
 }
 
 }  // namespace

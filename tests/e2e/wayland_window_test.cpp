@@ -1,8 +1,8 @@
 // The program as a Wayland client of weston, run with weston's X11 back end inside Xvfb (its
 // headless back end makes SDL fail inside SDL_Init): the window has the title bar SDL draws through
 // libdecor's plugin, its client area shows the frame, and Escape or the title bar's close button
-// ends the run with 0. Skipped when
-// Xvfb, xdotool or weston is missing.
+// ends the run with 0; a compositor that goes away ends it with kExitDisplayGone, a line naming
+// the display, and the screenshot asked for. Skipped when Xvfb, xdotool or weston is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,8 +85,8 @@ protected:
         if (!m_runtimeDir.empty()) std::filesystem::remove_all(m_runtimeDir);
     }
 
-    void StartWaylandProgram() {
-        StartProgram({}, {{"DISPLAY", std::nullopt},
+    void StartWaylandProgram(std::vector<std::string> args = {}) {
+        StartProgram(std::move(args), {{"DISPLAY", std::nullopt},
                           {"WAYLAND_DISPLAY", m_socket},
                           {"SDL_VIDEODRIVER", "wayland"},
                           {"XDG_RUNTIME_DIR", m_runtimeDir.string()}});
@@ -152,6 +152,34 @@ TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZero) {
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "the close button at " << x << "," << y << " did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+}
+
+// SDL turns a broken connection into an ordinary quit: without a look at the connection the run
+// would end with 0 as if the window had been closed. The frame is a texture of a context that
+// needs no compositor, so the screenshot is still taken.
+TEST_F(WaylandWindow, ACompositorThatGoesAwayEndsTheRunWithItsCodeALineAndTheScreenshot) {
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("glowapp_wayland_gone_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    StartWaylandProgram({"-screenshot:" + shot.string()});
+    ASSERT_EQ(WaitForTheWindow(), "");
+
+    ASSERT_EQ(kill(m_windowManager.pid, SIGKILL), 0);
+    const auto killed = std::chrono::steady_clock::now();
+    e2e::Wait(m_windowManager, 10);
+    const e2e::Result r = e2e::Wait(m_program, 20);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    EXPECT_FALSE(r.timedOut) << "the program did not end after weston went away\n" << r.err;
+    EXPECT_LT(seconds, 5.0) << r.err;
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitCode, kExitDisplayGone) << r.err;
+    EXPECT_NE(r.err.find("Halvenmere: the display " + m_socket + " went away (Wayland connection broken"), std::string::npos)
+        << r.err;
+    const PngFile png = testing_support::ReadPngFile(shot);
+    ASSERT_EQ(png.width, 800u) << r.err;
+    ASSERT_EQ(png.height, 600u);
+    EXPECT_EQ(e2e::WhatIsNotTheFrame(e2e::ClientArea{&png, 0, 0}), "");
+    std::filesystem::remove(shot);
 }
 
 }  // namespace

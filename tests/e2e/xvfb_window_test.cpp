@@ -1,10 +1,13 @@
 // The program in a real X window under Xvfb: found by its title, an 800 x 600 client area, the
 // window class, and Escape closing it with exit code 0; under -watch, a broken save opens no box
-// (the loop goes on to the next reload) and Escape still ends the run with 0. Skipped when Xvfb or
-// xdotool is missing.
+// (the loop goes on to the next reload) and Escape still ends the run with 0; an X server that goes
+// away under the running program ends it at once with kExitDisplayGone and a line naming the
+// display, with or without a window manager. Skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "platform/framework/framework.h"
 #include "tests/e2e/desktop.h"
@@ -70,6 +73,49 @@ TEST_F(XvfbWindow, WatchModeShowsABrokenSaveWithoutABoxAndEscapeExitsZero) {
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_EQ(r.err.find("non-zero reference count"), std::string::npos) << r.err;
+}
+
+// Xlib's default answer to a dead connection is exit(1) from inside the request that found it,
+// whose exit handlers then tore the window down through that connection and could spin there for
+// ever. The run has to end by itself, promptly, saying why, and leave the screenshot it cannot
+// take safely unwritten, with a line.
+TEST_F(XvfbWindow, AnXServerThatGoesAwayEndsTheRunAtOnceWithItsCodeAndALine) {
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
+        if (windowManager) {
+            TearDown();
+            SetUp();
+            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
+        }
+        const std::filesystem::path shot =
+            std::filesystem::temp_directory_path() / ("glowapp_display_gone_" + std::to_string(getpid()) + ".png");
+        std::filesystem::remove(shot);
+        m_program = e2e::Spawn({e2e::ProgramPath().string(), "-screenshot:" + shot.string()}, Env(),
+                               testing_support::SourceDirectory());
+        std::string window;
+        e2e::WaitFor(m_program, 60, [&] {
+            window = X({"xdotool", "search", "--onlyvisible", "--name", "^Halvenmere$"});
+            return !window.empty();
+        });
+        ASSERT_FALSE(window.empty()) << "no visible window named Halvenmere";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // frames under way
+
+        ASSERT_EQ(kill(m_xvfb.pid, SIGKILL), 0);
+        const auto killed = std::chrono::steady_clock::now();
+        e2e::Wait(m_xvfb, 10);
+        const e2e::Result r = e2e::Wait(m_program, 20);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+        EXPECT_FALSE(r.timedOut) << "the program did not end after its X server went away\n" << r.err;
+        EXPECT_LT(seconds, 5.0) << r.err;
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.exitCode, kExitDisplayGone) << r.err;
+        EXPECT_NE(r.err.find("Halvenmere: the display " + m_display + " went away (X connection broken); ending the run\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("-screenshot: " + shot.string() + " could not be written"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(shot));
+        std::filesystem::remove(shot);
+    }
 }
 
 }  // namespace

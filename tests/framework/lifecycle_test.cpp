@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -539,6 +540,28 @@ TEST_F(Lifecycle, EndingSignalsStopTheRunWhereTheyArriveAndTeardownStillRuns) {
         }
     }
     std::filesystem::remove(shot);
+}
+
+// A teardown that never finishes after a signal ended the run (a callback stuck in a driver call,
+// say): the watchdog ends the process 5 s after the signal with 128 + N and a line. The callback
+// gives up after 60 s, so a missing watchdog shows as exit code 0, not as a hung test.
+TEST_F(Lifecycle, ATeardownStuckAfterASignalIsEndedByTheWatchdog) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            RegisterDeviceDestroyed([](void*) { std::this_thread::sleep_for(std::chrono::seconds(60)); }, nullptr);
+            Start({"glowapp"});
+            g_rec.raised = SIGTERM;
+            g_rec.raiseAtDraw = 2;
+            RunFrameLoop(nullptr);
+            ShutdownFramework();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(kExitSignalBase + SIGTERM),
+        "Lifecycle: ended by signal 15 .*\n"
+        "Lifecycle: the teardown did not finish within 5 s of signal 15 \\(Terminated\\); ending the process\n");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
 }
 
 }  // namespace
