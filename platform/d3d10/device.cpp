@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/d3d10/default_states.h"
 #include "platform/d3d10/driver_info.h"
 #include "platform/d3d10/dxgi_adapter.h"
 #include "platform/d3d10/gl_debug.h"
@@ -103,13 +104,7 @@ void Device::InitializeGl() {
     glCreateBuffers(1, &m_zeroBuffer);
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
-    D3D10_SAMPLER_DESC sd{};
-    sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
-    sd.AddressU = sd.AddressV = sd.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
-    sd.MaxAnisotropy = 1;
-    sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
-    sd.MaxLOD = D3D10_FLOAT32_MAX;
-    m_defaultSampler = SamplerState::MakeGlSampler(sd);
+    m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
     LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
     m_framebuffers.reserve(16);
 }

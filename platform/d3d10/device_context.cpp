@@ -7,14 +7,22 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 
 namespace d3d10 {
 namespace {
 
-const GlDepthStencil kDefaultDepthStencil{};
-const GlBlend kDefaultBlend{};
-const GlRasterizer kDefaultRasterizer{};
+// The null states: Direct3D's default descriptions, translated as a state object's would be.
+template <class State, class Gl, class Desc>
+Gl Translated(const Desc& desc) {
+    Gl gl;
+    State::Translate(desc, &gl);
+    return gl;
+}
+const GlDepthStencil kDefaultDepthStencil = Translated<DepthStencilState, GlDepthStencil>(kDefaultDepthStencilDesc);
+const GlBlend kDefaultBlend = Translated<BlendState, GlBlend>(kDefaultBlendDesc);
+const GlRasterizer kDefaultRasterizer = Translated<RasterizerState, GlRasterizer>(kDefaultRasterizerDesc);
 // Without a pixel shader Direct3D writes no colour; GL would write undefined values.
 const GlBlend kNoColorWrites = [] {
     GlBlend b;

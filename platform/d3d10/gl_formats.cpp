@@ -140,18 +140,6 @@ constexpr Pair kTopologies[] = {
 
 }  // namespace
 
-namespace {
-struct FormatName {
-    UINT value;
-    const char* name;
-};
-constexpr FormatName kFormatNames[] = {
-#define X(name, value) {value, #name},
-#include "platform/d3d10/dxgi_formats.inc"
-#undef X
-};
-}  // namespace
-
 std::string BindFlagNames(UINT bindFlags) {
     static constexpr struct {
         UINT flag;
@@ -167,13 +155,6 @@ std::string BindFlagNames(UINT bindFlags) {
         text += n.name;
     }
     return text.empty() ? "NONE" : text;
-}
-
-const char* DxgiFormatName(DXGI_FORMAT format) {
-    for (const FormatName& f : kFormatNames) {
-        if (f.value == static_cast<UINT>(format)) return f.name;
-    }
-    return "Unknown format";
 }
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format) {

@@ -28,10 +28,6 @@ struct TextureFormatInfo {
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
 
-// The format's name without the DXGI_FORMAT_ prefix ("R8G8B8A8_UNORM_SRGB"); "Unknown format" for a
-// value outside the list.
-const char* DxgiFormatName(DXGI_FORMAT format);
-
 // D3D10_BIND_* flags as "RENDER_TARGET|SHADER_RESOURCE" ("NONE" for 0), for debug labels.
 std::string BindFlagNames(UINT bindFlags);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/dxgi_format_names.h"
 #include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/staging_access.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/framework/benchmark.h"
-#include "platform/d3dx10/shader_cache.h"
+#include "platform/d3dx10/effect/compile/shader_cache.h"
 #include "platform/framework/framework_state.h"
 
 namespace framework {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/d3d10/gl_formats.h"
+#include "platform/d3d10/dxgi_format_names.h"
 
 namespace framework {
 

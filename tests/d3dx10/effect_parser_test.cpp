@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 namespace {
 
 using d3dx10::fx::ParsedEffect;
 using d3dx10::fx::ParseEffect;
+using d3dx10::fx::kMaxShaderExpressionDepth;
 
 ParsedEffect MustParse(const std::string& src) {
     ParsedEffect fx;
@@ -309,6 +310,29 @@ technique10 T {
     ASSERT_EQ(b.streamOutputDecl.size(), 1u);
     EXPECT_EQ(b.streamOutputDecl[0].semanticName, "SV_Position");
     EXPECT_FALSE(fx.techniques[0].passes[0].vs.streamOutput);
+}
+
+// ConstructGSWithSO around itself is the parser's one recursion: up to the limit it parses, one
+// more is an error at its line naming the limit (a 1 MB nest is the create tests').
+TEST(EffectParser, ConstructGSWithSONestsUpToItsLimit) {
+    for (const std::size_t levels : {kMaxShaderExpressionDepth, kMaxShaderExpressionDepth + 1}) {
+        SCOPED_TRACE(levels);
+        std::string src = "float4 VS() : SV_POSITION { return 0; }\nGeometryShader g = ";
+        for (std::size_t i = 0; i < levels; ++i) src += "ConstructGSWithSO(";
+        src += "CompileShader(vs_4_0, VS())";
+        for (std::size_t i = 0; i < levels; ++i) src += ", \"SV_POSITION.xyzw\")";
+        src += ";\n";
+        ParsedEffect fx;
+        std::string errors;
+        const bool within = levels <= kMaxShaderExpressionDepth;
+        EXPECT_EQ(ParseEffect(src, "deep.fx", fx, errors), within) << errors;
+        if (!within) {
+            EXPECT_NE(errors.find("deep.fx:2: error: ConstructGSWithSO nested more than " +
+                                  std::to_string(kMaxShaderExpressionDepth) + " deep"),
+                      std::string::npos)
+                << errors;
+        }
+    }
 }
 
 struct BadCase {

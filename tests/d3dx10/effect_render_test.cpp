@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
+#include "platform/d3dx10/effect/front/macro_expansion.h"
 #include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
@@ -596,6 +598,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); } }",
                  E_FAIL, "test.fx: VS (vs_4_0): error: outputs take more than 32 registers"}),
     [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+// Nesting that would take the stack with it: ConstructGSWithSO around itself (the parser's one
+// recursion), macro calls inside macro arguments (the expansion bound's walk) and parentheses in an
+// #if (glslang's evaluation, in this process), each about 1 MB, well inside the 16 MiB source
+// bound. Each is an error at its line naming the limit, in the creating process and in a moment.
+TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
+    TestDevice t = CreateTestDevice(kSize, kSize);
+    ASSERT_TRUE(t.device);
+    const auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        out.reserve(s.size() * n);
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    constexpr std::size_t kLevels = 30000;
+    struct Case {
+        const char* label;
+        std::string source;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"ConstructGSWithSO", std::string(kVs) + "GeometryShader g = " + repeat("ConstructGSWithSO(", kLevels) +
+                                  "CompileShader(vs_4_0, VS())" + repeat(", \"SV_POSITION.xyzw\")", kLevels) + ";\n",
+         "test.fx:2: error: ConstructGSWithSO nested more than " + std::to_string(d3dx10::fx::kMaxShaderExpressionDepth) + " deep"},
+        {"macro calls", "#define I(x) x\nfloat4 a = " + repeat("I(", kLevels * 10) + "1" + repeat(")", kLevels * 10) + ";\n",
+         "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
+        {"#if parentheses", "float4 a;\n#if " + repeat("(", kLevels * 15) + "1" + repeat(")", kLevels * 15) + "\n#endif\n",
+         "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_GT(c.source.size(), 290000u);
+        const auto start = std::chrono::steady_clock::now();
+        HRESULT hr = S_OK;
+        std::string messages;
+        auto fx = MakeEffect(t.device.Get(), c.source, &hr, &messages);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        EXPECT_EQ(hr, E_FAIL);
+        EXPECT_FALSE(fx);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages.substr(0, 400);
+    }
+}
 
 TEST(EffectCreate, MissingFileIsFileNotFound) {
     TestDevice t = CreateTestDevice(kSize, kSize);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/d3dx10/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "platform/d3dx10/d3dx10.h"
-#include "platform/d3dx10/shader_cache.h"
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_cache.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
 #include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 

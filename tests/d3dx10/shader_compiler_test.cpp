@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -217,6 +217,13 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         nested = "D(" + nested + ")";
         nestedOverLines = "D(\n" + nestedOverLines + "\n)";
     }
+    const auto calls = [](int levels) {
+        std::string s = "#define I(x) x\nfloat a =\n";
+        for (int i = 0; i < levels; ++i) s += "I(";
+        s += "1";
+        for (int i = 0; i < levels; ++i) s += ")";
+        return s + ";\n";
+    };
     write("self.fxh", "#include \"self.fxh\"\n#include \"self.fxh\"\n");
     write("defs.fxh", doubling(30, ""));
     write("guarded.fxh", "#ifndef GUARDED\n#define GUARDED\nfloat g;\n#endif\n");
@@ -234,6 +241,16 @@ TEST(ShaderCompiler, PreprocessorBombsAreRefusedAndHeavyButFiniteSourcesAreNot) 
         {"macros from an include used after it", "#include \"defs.fxh\"\nA30\n", "the macros expand to more than"},
         {"the same call spread over lines", "#define D(x) x x\n" + nestedOverLines + "\n", "the macros expand to more than"},
         {"header that includes itself twice", "#include \"self.fxh\"\n", "includes nested more than 32 deep"},
+        // The walk recurses once per nested call; a nest past the limit is refused at its line.
+        {"macro calls nested 1000 deep", calls(1000), "main.fx:3: error: macro calls or #if expressions nested more than 512 deep"},
+        {"macro calls nested 100 deep", calls(100), nullptr},
+        // glslang evaluates #if recursively, in this process: the same bound holds there.
+        {"#if in 1000 parentheses", "#if " + std::string(1000, '(') + "1" + std::string(1000, ')') + "\n#endif\n",
+         "main.fx:1: error: macro calls or #if expressions nested more than 512 deep"},
+        {"#if in 100 parentheses", "#if " + std::string(100, '(') + "1" + std::string(100, ')') + "\nfloat f;\n#endif\n", nullptr},
+        {"#if of macros nesting 300 deep each", "#define A " + std::string(300, '!') + "1\n#define B " + std::string(300, '-') +
+                                                "A\n\n#if B\n#endif\n",
+         "main.fx:4: error: macro calls or #if expressions nested more than 512 deep"},
         {"200 inclusions of a guarded header", manyIncludes, nullptr},
         {"macro of 65536 tokens", doubling(16, "A16"), nullptr},
         {"self-referring and mutually recursive macros", "#define X X + 1\n#define P Q\n#define Q P\nX P Q\n", nullptr},

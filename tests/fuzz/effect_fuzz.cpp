@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/d3dx10/fx_entry_source.h"
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

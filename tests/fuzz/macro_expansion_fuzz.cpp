@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/d3dx10/macro_expansion.h"
+#include "platform/d3dx10/effect/front/macro_expansion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

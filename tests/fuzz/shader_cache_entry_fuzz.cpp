@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3dx10/shader_cache.h"
+#include "platform/d3dx10/effect/compile/shader_cache.h"
 
 namespace {
 

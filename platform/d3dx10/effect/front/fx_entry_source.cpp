@@ -1,5 +1,5 @@
 // Cutting an effect's HLSL down to what one entry point needs; see fx_entry_source.h.
-#include "platform/d3dx10/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The expansion bound: a tokenizer for preprocessor lines, a table of the macros defined so far,
 // and sizes computed by substitution of sizes, not of text (a parameter used twice adds its
 // argument's size twice). Sizes saturate instead of overflowing.
-#include "platform/d3dx10/macro_expansion.h"
+#include "platform/d3dx10/effect/front/macro_expansion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,6 @@ namespace d3dx10 {
 namespace {
 
 constexpr std::uint64_t kSaturated = std::uint64_t(1) << 62;
-// Deeper nests than any real effect has; the walk recurses once per level.
-constexpr int kMaxNesting = 512;
 constexpr int kMaxIncludeDepth = 32;
 
 std::uint64_t Add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, kSaturated); }
@@ -91,6 +89,8 @@ struct Macro {
     bool active = false;  // being expanded: a macro never expands inside itself
     std::uint64_t generation = 0;
     std::uint64_t size = 0;  // an object-like macro's, valid for `generation`
+    std::uint64_t depthGeneration = 0;
+    std::size_t depth = 0;  // its body's expression depth with the macros it names, valid for depthGeneration
     std::map<std::vector<std::uint64_t>, std::uint64_t> calls;  // a function-like one's, by argument sizes
 };
 
@@ -111,6 +111,10 @@ struct MacroExpansionBound::State {
     std::uint64_t generation = 1;
     std::uint64_t total = 0;
     int nesting = 0;
+    bool nestedTooDeep = false;  // in the run being sized
+    bool tooDeep = false;        // a nest passed kMaxMacroNesting; where the first one began:
+    std::filesystem::path deepFile;
+    std::size_t deepLine = 0;
     std::map<std::filesystem::path, std::uint64_t> fileSizes;
     std::set<std::filesystem::path> scanning;
 
@@ -120,8 +124,9 @@ struct MacroExpansionBound::State {
     }
 
     std::uint64_t Expand(Span seq, const std::vector<std::uint64_t>* args) {
-        if (++nesting > kMaxNesting) {
+        if (++nesting > static_cast<int>(MacroExpansionBound::kMaxMacroNesting)) {
             --nesting;
+            nestedTooDeep = true;
             return kSaturated;
         }
         std::uint64_t sum = 0;
@@ -187,7 +192,49 @@ struct MacroExpansionBound::State {
         return size;
     }
 
-    void Directive(std::string_view line, const std::filesystem::path& directory, int depth) {
+    // How deep an #if expression nests with the macros it names taken in: glslang evaluates one
+    // recursively, a level per parenthesis and per unary operator. Arguments of function-like
+    // macros count where they are written; memoised like the sizes.
+    std::size_t ExpressionDepth(const std::vector<Token>& tokens, std::size_t level = 0) {
+        if (level > MacroExpansionBound::kMaxMacroNesting) return MacroExpansionBound::kMaxMacroNesting + 1;
+        // Unary operators stay pending over the parentheses they open and end at their operand.
+        std::size_t parens = 0, unary = 0, deepest = 0;
+        for (const Token& t : tokens) {
+            if (t.text == "!" || t.text == "~" || t.text == "-" || t.text == "+") {
+                deepest = std::max(deepest, parens + ++unary);
+                continue;
+            }
+            if (t.text == "(") {
+                deepest = std::max(deepest, ++parens + unary);
+                continue;
+            }
+            std::size_t inner = 0;
+            if (auto it = t.ident ? macros.find(t.text) : macros.end(); it != macros.end() && !it->second.active) {
+                Macro& m = it->second;
+                if (m.depthGeneration != generation) {
+                    m.active = true;
+                    m.depth = ExpressionDepth(m.body, level + 1);
+                    m.active = false;
+                    m.depthGeneration = generation;
+                }
+                inner = m.depth;
+            }
+            deepest = std::max(deepest, parens + unary + inner);
+            if (t.text == ")" && parens > 0) --parens;
+            unary = 0;
+        }
+        return deepest;
+    }
+
+    void TooDeep(const std::filesystem::path& file, std::size_t line) {
+        if (tooDeep) return;
+        tooDeep = true;
+        deepFile = file;
+        deepLine = line;
+    }
+
+    void Directive(std::string_view line, const std::filesystem::path& file, std::size_t lineNumber,
+                   const std::filesystem::path& directory, int depth) {
         std::size_t i = 0;
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         std::size_t j = i;
@@ -221,6 +268,10 @@ struct MacroExpansionBound::State {
                 if (t.ident && p != m.params.end()) t.param = static_cast<int>(p - m.params.begin());
             }
             Define(name, std::move(m));
+        } else if (word == "if" || word == "elif") {
+            std::vector<Token> expression;
+            Tokenize(rest, expression);
+            if (ExpressionDepth(expression) > MacroExpansionBound::kMaxMacroNesting) TooDeep(file, lineNumber);
         } else if (word == "undef") {
             std::size_t n = 0;
             while (n < rest.size() && IdentChar(rest[n])) ++n;
@@ -242,32 +293,37 @@ struct MacroExpansionBound::State {
             if (scanning.count(path) != 0 || !loader(path, text)) return;
             scanning.insert(path);
             const std::uint64_t before = total;
-            ScanText(*text, path.parent_path(), depth + 1);
+            ScanText(*text, path, path.parent_path(), depth + 1);
             scanning.erase(path);
             fileSizes[path] = total - before;
         }
     }
 
-    void ScanText(std::string_view text, const std::filesystem::path& directory, int depth) {
+    // `file` is empty for the caller's own text.
+    void ScanText(std::string_view text, const std::filesystem::path& file, const std::filesystem::path& directory, int depth) {
         const std::string cleaned = Clean(text);
         // Text lines are sized in runs that end where no parenthesis is open, so a call may span
         // lines and the tokens held stay few.
         std::vector<Token> run;
         int open = 0;
+        std::size_t lineNumber = 1, runLine = 1;  // Clean keeps every newline
         const auto flush = [&] {
+            nestedTooDeep = false;
             total = Add(total, Expand({run.data(), run.data() + run.size()}, nullptr));
+            if (nestedTooDeep) TooDeep(file, runLine);
             run.clear();
             open = 0;
         };
         std::size_t at = 0;
         while (at < cleaned.size() && total <= maxTokens) {
+            if (run.empty()) runLine = lineNumber;
             std::size_t end = cleaned.find('\n', at);
             if (end == std::string::npos) end = cleaned.size();
             const std::string_view line(cleaned.data() + at, end - at);
             const std::size_t first = line.find_first_not_of(" \t\r\f\v");
             if (first != std::string_view::npos && line[first] == '#') {
                 flush();
-                Directive(line.substr(first + 1), directory, depth);
+                Directive(line.substr(first + 1), file, lineNumber, directory, depth);
             } else {
                 const std::size_t from = run.size();
                 Tokenize(line, run);
@@ -275,6 +331,7 @@ struct MacroExpansionBound::State {
                 if (open <= 0) flush();
             }
             at = end + 1;
+            ++lineNumber;
         }
         flush();
     }
@@ -296,8 +353,15 @@ void MacroExpansionBound::Define(std::string_view name, std::string_view value) 
 }
 
 bool MacroExpansionBound::Scan(std::string_view text, const std::filesystem::path& directory) {
-    m_state->ScanText(text, directory, 0);
-    return m_state->total <= m_state->maxTokens;
+    m_state->ScanText(text, {}, directory, 0);
+    return m_state->total <= m_state->maxTokens && !m_state->tooDeep;
+}
+
+bool MacroExpansionBound::NestedTooDeeply(std::filesystem::path& file, std::size_t& line) const {
+    if (!m_state->tooDeep) return false;
+    file = m_state->deepFile;
+    line = m_state->deepLine;
+    return true;
 }
 
 std::uint64_t MacroExpansionBound::Tokens() const { return m_state->total; }

@@ -1,5 +1,5 @@
 // State-block fields and the descriptions' defaults.
-#include "platform/d3dx10/fx_state_fields.h"
+#include "platform/d3dx10/effect/front/fx_state_fields.h"
 
 #include <cstdint>
 #include <cstring>
@@ -243,49 +243,6 @@ void SamplerField(Diagnostics& diag, D3D10_SAMPLER_DESC& d, std::string_view f, 
     } else {
         UnknownField(diag, at, "SamplerState");
     }
-}
-
-D3D10_BLEND_DESC DefaultBlendDesc() {
-    D3D10_BLEND_DESC d{};
-    d.SrcBlend = D3D10_BLEND_ONE;
-    d.DestBlend = D3D10_BLEND_ZERO;
-    d.BlendOp = D3D10_BLEND_OP_ADD;
-    d.SrcBlendAlpha = D3D10_BLEND_ONE;
-    d.DestBlendAlpha = D3D10_BLEND_ZERO;
-    d.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-    for (UINT8& m : d.RenderTargetWriteMask) m = D3D10_COLOR_WRITE_ENABLE_ALL;
-    return d;
-}
-
-D3D10_DEPTH_STENCIL_DESC DefaultDepthStencilDesc() {
-    D3D10_DEPTH_STENCIL_DESC d{};
-    d.DepthEnable = TRUE;
-    d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-    d.DepthFunc = D3D10_COMPARISON_LESS;
-    d.StencilReadMask = D3D10_DEFAULT_STENCIL_READ_MASK;
-    d.StencilWriteMask = D3D10_DEFAULT_STENCIL_WRITE_MASK;
-    d.FrontFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
-    d.BackFace = d.FrontFace;
-    return d;
-}
-
-D3D10_RASTERIZER_DESC DefaultRasterizerDesc() {
-    D3D10_RASTERIZER_DESC d{};
-    d.FillMode = D3D10_FILL_SOLID;
-    d.CullMode = D3D10_CULL_BACK;
-    d.DepthClipEnable = TRUE;
-    return d;
-}
-
-D3D10_SAMPLER_DESC DefaultSamplerDesc() {
-    D3D10_SAMPLER_DESC d{};
-    d.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
-    d.AddressU = d.AddressV = d.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
-    d.MaxAnisotropy = 16;
-    d.ComparisonFunc = D3D10_COMPARISON_NEVER;
-    d.MinLOD = -D3D10_FLOAT32_MAX;
-    d.MaxLOD = D3D10_FLOAT32_MAX;
-    return d;
 }
 
 }  // namespace d3dx10::fx

@@ -154,16 +154,15 @@ struct ParsedEffect {
     std::vector<SourceEdit> edits;       // in source order, not overlapping
 };
 
+// How deep ConstructGSWithSO may nest (a real effect nests it once, around CompileShader); the
+// parser recurses once per level.
+constexpr std::size_t kMaxShaderExpressionDepth = 8;
+
 // Parses preprocessed effect text (`#line N "file"` directives are honoured for messages).
 // Returns false on a syntax error, an unknown state field or value, an index out of range, or a
 // pass naming an undeclared state or function; each problem is one "file:line: error: text" line
-// appended to `errors`. Never reads out of bounds, never recurses; time is linear in the input.
+// appended to `errors`. Never reads out of bounds; the stack it takes is bounded by
+// kMaxShaderExpressionDepth, and time is linear in the input.
 bool ParseEffect(std::string_view source, const std::string& fileName, ParsedEffect& out, std::string& errors);
-
-// The defaults of the Direct3D 10 state descriptions, which a state block starts from.
-D3D10_BLEND_DESC DefaultBlendDesc();
-D3D10_DEPTH_STENCIL_DESC DefaultDepthStencilDesc();
-D3D10_RASTERIZER_DESC DefaultRasterizerDesc();
-D3D10_SAMPLER_DESC DefaultSamplerDesc();
 
 }  // namespace d3dx10::fx

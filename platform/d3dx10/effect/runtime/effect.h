@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/d3dx10/d3dx10.h"
-#include "platform/d3dx10/fx_parser.h"
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 namespace d3dx10 {
 
 class Effect;
+class EffectBuilder;
 
 struct EffectConstantBuffer {
     std::string name;
@@ -112,6 +113,7 @@ public:
 
 private:
     friend class Effect;
+    friend class EffectBuilder;
     friend class EffectTechnique;
 
     void Bind(ID3D10Device* device, d3d10::ShaderStage stage, const StageBindings& b);
@@ -149,6 +151,7 @@ public:
 
 private:
     friend class Effect;
+    friend class EffectBuilder;
     bool m_valid = false;
     std::string m_name;
     std::vector<std::unique_ptr<EffectPass>> m_passes;
@@ -182,6 +185,7 @@ public:
     ID3D10EffectTechnique* GetTechniqueByName(LPCSTR Name) override;
 
 private:
+    friend class EffectBuilder;
     friend class EffectPass;
 
     Effect() = default;

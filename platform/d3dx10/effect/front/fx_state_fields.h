@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/d3d10/d3d10.h"
-#include "platform/d3dx10/fx_tokenizer.h"
+#include "platform/d3dx10/effect/front/fx_tokenizer.h"
 
 namespace d3dx10::fx {
 

@@ -1,5 +1,5 @@
 // Splitting effect text into tokens, and the literal parser the state blocks share.
-#include "platform/d3dx10/fx_tokenizer.h"
+#include "platform/d3dx10/effect/front/fx_tokenizer.h"
 
 #include <cctype>
 #include <cstdlib>

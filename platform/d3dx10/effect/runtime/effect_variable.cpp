@@ -1,7 +1,7 @@
 // Effect variables: typed writes into the CPU-side constant-buffer copies at the offsets the
 // compiler chose, element views of arrays, and shader-resource slots. Every write marks its buffer
 // for the next Apply; nothing here touches the device. Left out: string and state-object values.
-#include "platform/d3dx10/effect.h"
+#include "platform/d3dx10/effect/runtime/effect.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,6 +4,9 @@
 // platform/d3d10/shader_bytecode.h: the input and output signatures in register order, and for
 // geometry shaders their primitives. Stream output is declared when the device creates the
 // geometry shader, not here. Left out: tessellation and compute profiles, structured buffers.
+// Beside it: shader_includes.cpp (preprocessing, includes and their bounds), shader_reflection,
+// shader_messages.cpp (columns), shader_cross_compile.cpp (CompileShader), compiler_options
+// (the option table and the cache identity).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 namespace d3dx10::fx {
 

@@ -1,17 +1,20 @@
-// The effect-only front end: a flat, non-recursive scan of the top-level declarations over the
-// tokens of fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies and types
-// are skipped by bracket matching; only what the effect runtime needs is understood. Blanking
+// The effect-only front end: a flat scan of the top-level declarations over the tokens of
+// fx_tokenizer (state-block fields are fx_state_fields'). HLSL function bodies, types, annotations
+// and initialisers are skipped by counting brackets, not by recursion; the one recursion, a shader
+// expression inside ConstructGSWithSO, has a depth limit. Only what the effect runtime needs is
+// understood. Blanking
 // (spaces, newlines kept) removes the effect syntax so the HLSL compiler's line numbers stay right.
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
 
-#include "platform/d3dx10/fx_entry_source.h"
-#include "platform/d3dx10/fx_state_fields.h"
-#include "platform/d3dx10/fx_tokenizer.h"
+#include "platform/d3d10/default_states.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_state_fields.h"
+#include "platform/d3dx10/effect/front/fx_tokenizer.h"
 
 namespace d3dx10::fx {
 namespace {
@@ -549,9 +552,14 @@ private:
     }
 
     // NULL | 0 | CompileShader(profile, Entry(args)) | compile profile Entry(args) | a shader
-    // variable | ConstructGSWithSO(one of these, "declaration").
-    bool ShaderExpression(ShaderRef& ref) {
+    // variable | ConstructGSWithSO(one of these, "declaration"). The one recursion of the parser,
+    // held to kMaxShaderExpressionDepth so a deep nest is an error, not the end of the stack.
+    bool ShaderExpression(ShaderRef& ref, std::size_t depth = 0) {
         const Token& t = Peek();
+        if (depth > kMaxShaderExpressionDepth) {
+            Error(t, "ConstructGSWithSO nested more than " + std::to_string(kMaxShaderExpressionDepth) + " deep");
+            return false;
+        }
         ref = ShaderRef{};  // a later assignment of the stage replaces an earlier one whole
         ref.assigned = true;
         ref.position = Position(t);
@@ -573,7 +581,7 @@ private:
             Next();
             if (!Expect('(')) return false;
             const SourcePosition at = ref.position;
-            if (!ShaderExpression(ref) || !Expect(',')) return false;
+            if (!ShaderExpression(ref, depth + 1) || !Expect(',')) return false;
             ref.position = at;
             if (ref.profile.empty()) {
                 ErrorAt(at, "ConstructGSWithSO needs a shader");
@@ -785,21 +793,21 @@ private:
         Annotations();
         const std::string n(name);
         if (kindTok.text == "BlendState") {
-            BlendDecl d{n, DefaultBlendDesc()};
+            BlendDecl d{n, d3d10::kDefaultBlendDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 BlendField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::Blend, static_cast<std::uint32_t>(m_out.blendStates.size())});
             m_out.blendStates.push_back(d);
         } else if (kindTok.text == "DepthStencilState") {
-            DepthStencilDecl d{n, DefaultDepthStencilDesc()};
+            DepthStencilDecl d{n, d3d10::kDefaultDepthStencilDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 DepthStencilField(*this, d.desc, f, i, v, at, vt);
             });
             m_out.globals.push_back({GlobalKind::DepthStencil, static_cast<std::uint32_t>(m_out.depthStencilStates.size())});
             m_out.depthStencilStates.push_back(d);
         } else {
-            RasterizerDecl d{n, DefaultRasterizerDesc()};
+            RasterizerDecl d{n, d3d10::kDefaultRasterizerDesc};
             StateBlock([&](std::string_view f, int i, const Value& v, const Token& at, const Token& vt) {
                 RasterizerField(*this, d.desc, f, i, v, at, vt);
             });
@@ -826,7 +834,7 @@ private:
             if (!ExpectIdent(what)) return;
             if (IsPunct(Peek(), '(') && !SkipBalanced()) return;
         }
-        SamplerDecl d{std::string(name), DefaultSamplerDesc()};
+        SamplerDecl d{std::string(name), d3d10::kDefaultSamplerDesc};
         const std::size_t b = Peek().begin;
         Annotations();
         if (IsPunct(Peek(), '=')) {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
 
 namespace d3dx10 {
 

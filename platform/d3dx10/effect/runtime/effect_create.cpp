@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "platform/d3dx10/asset_record.h"
-#include "platform/d3dx10/effect.h"
-#include "platform/d3dx10/fx_entry_source.h"
-#include "platform/d3dx10/fx_parser.h"
-#include "platform/d3dx10/shader_cache.h"
-#include "platform/d3dx10/shader_compiler.h"
+#include "platform/d3dx10/effect/compile/shader_cache.h"
+#include "platform/d3dx10/effect/compile/shader_compiler.h"
+#include "platform/d3dx10/effect/front/fx_entry_source.h"
+#include "platform/d3dx10/effect/front/fx_parser.h"
+#include "platform/d3dx10/effect/runtime/effect.h"
 #include "platform/win/file.h"
 #include "platform/win/text.h"
 

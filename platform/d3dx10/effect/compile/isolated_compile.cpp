@@ -1,7 +1,7 @@
 // One request at a time over a stream socket: kind, then the HLSL, file name and entry point with
 // their lengths; the answer is status, word count, message length, the words and the message.
 // Anything short of a whole answer means the child is gone, whatever ended it.
-#include "platform/d3dx10/isolated_compile.h"
+#include "platform/d3dx10/effect/compile/isolated_compile.h"
 
 #include <cerrno>
 #include <chrono>

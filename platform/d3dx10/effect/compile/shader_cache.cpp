@@ -3,7 +3,7 @@
 // (member extents inside their block, slots in range, a blob the device format accepts), atomic
 // replacement through a temporary file, and the environment switches. Left out: locking (two
 // processes writing one entry both rename a complete file; the last one wins) and eviction.
-#include "platform/d3dx10/shader_cache.h"
+#include "platform/d3dx10/effect/compile/shader_cache.h"
 
 #include <strings.h>
 #include <sys/stat.h>

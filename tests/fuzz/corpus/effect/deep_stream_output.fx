@@ -1,0 +1,2 @@
+float4 VS() : SV_POSITION { return 0; }
+GeometryShader g = ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(ConstructGSWithSO(CompileShader(vs_4_0, VS()), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw"), "SV_POSITION.xyzw");
