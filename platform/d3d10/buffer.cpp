@@ -1,5 +1,5 @@
 // Buffers: creation checks, initial data, Map/Unmap. UpdateSubresource and CopyResource live with
-// the other copies in the device.
+// the other copies in resource_copies.cpp.
 #include "platform/d3d10/buffer.h"
 
 #include <cstring>

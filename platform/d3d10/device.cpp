@@ -91,8 +91,7 @@ Device::Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driv
 
 void Device::InitializeGl() {
     InstallGlDebugOutput();
-    m_debugOutput = GlDebugWanted();
-    UpdateMarkersOn();
+    m_markers.Initialize(GlDebugWanted() || CaptureToolAttached());
     m_gl.Initialize();
     glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);
@@ -106,17 +105,16 @@ void Device::InitializeGl() {
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
     LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
-    m_framebuffers.reserve(16);
 }
 
 Device::~Device() {
-    EndStreamOutput();
+    m_streamCapture.End();
     m_state = PipelineState{};
     m_programs.Clear();
-    m_passTimer.Enable(false);
+    m_markers.Release();
     m_stageViews.Release();
-    if (m_discardBuffer) glDeleteBuffers(1, &m_discardBuffer);
-    for (const FramebufferEntry& e : m_framebuffers) glDeleteFramebuffers(1, &e.fbo);
+    m_streamCapture.Release();
+    m_framebuffers.Release();
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteBuffers(1, &m_zeroBuffer);
@@ -132,82 +130,10 @@ HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
     return S_OK;
 }
 
-GLuint Device::FramebufferFor(const FramebufferKey& key) {
-    for (const FramebufferEntry& e : m_framebuffers) {
-        if (e.key == key) return e.fbo;
-    }
-    GLuint fbo = 0;
-    glCreateFramebuffers(1, &fbo);
-    GLenum drawBuffers[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
-    GLsizei drawCount = 0;
-    for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-        if (key.color[i]) {
-            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0 + i, key.color[i], key.colorLevel[i]);
-            drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
-            drawCount = static_cast<GLsizei>(i + 1);
-        } else {
-            drawBuffers[i] = GL_NONE;
-        }
-    }
-    glNamedFramebufferDrawBuffers(fbo, drawCount, drawBuffers);
-    glNamedFramebufferReadBuffer(fbo, key.color[0] ? GL_COLOR_ATTACHMENT0 : GL_NONE);
-    if (key.depth) {
-        glNamedFramebufferTexture(fbo, key.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key.depth, key.depthLevel);
-    }
-    const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "d3d10: framebuffer incomplete (0x%x)\n", status);
-    // By GL texture names: the textures' own labels say what they are.
-    std::string label = "Framebuffer colour";
-    for (GLuint c : key.color) {
-        label += ' ';
-        label += c ? std::to_string(c) : std::string("-");
-    }
-    label += key.depth == 0 ? " no depth" : key.stencil ? " depth-stencil " : " depth ";
-    if (key.depth) label += std::to_string(key.depth);
-    LabelGlObject(GL_FRAMEBUFFER, fbo, label);
-    m_framebuffers.push_back({key, fbo});
-    return fbo;
-}
-
-GLuint Device::FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth) {
-    FramebufferKey key;
-    for (UINT i = 0; i < colorCount && i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-        if (colors[i]) {
-            key.color[i] = colors[i]->Texture().GlName();
-            key.colorLevel[i] = colors[i]->Level();
-        }
-    }
-    if (depth) {
-        key.depth = depth->Texture().GlName();
-        key.depthLevel = depth->Level();
-        key.stencil = depth->HasStencil();
-    }
-    return FramebufferFor(key);
-}
-
-GLuint Device::FramebufferFor(Texture2D& colorTexture) {
-    FramebufferKey key;
-    key.color[0] = colorTexture.GlName();
-    return FramebufferFor(key);
-}
-
 void Device::ForgetTexture(GLuint texture) {
     m_gl.ForgetTexture(texture);
     m_stageViews.Forget(texture);
-    for (std::size_t i = 0; i < m_framebuffers.size();) {
-        const FramebufferKey& k = m_framebuffers[i].key;
-        bool uses = k.depth == texture;
-        for (GLuint c : k.color) uses = uses || c == texture;
-        if (uses) {
-            m_gl.ForgetFramebuffer(m_framebuffers[i].fbo);
-            glDeleteFramebuffers(1, &m_framebuffers[i].fbo);
-            m_framebuffers[i] = m_framebuffers.back();
-            m_framebuffers.pop_back();
-            m_dirty |= kDirtyTargets;
-        } else {
-            ++i;
-        }
-    }
+    if (m_framebuffers.Forget(texture)) m_dirty |= kDirtyTargets;
 }
 
 void Device::ForgetSampler(GLuint sampler) {

@@ -1,32 +1,37 @@
-// The Direct3D 10 device on one OpenGL 4.5 core context: creation of every object kind
-// (device.cpp) and the pipeline - bindings, hazards, draws, clears and copies (device_context.cpp).
+// The Direct3D 10 device on one OpenGL 4.5 core context. It keeps the Direct3D interface, the
+// bound pipeline state (device_state.h), the dirty bits and the draw preparation: creation of every
+// object kind is in device.cpp; Set/Get, the hazard rules, draws and clears in device_context.cpp.
 // Sets store the Direct3D state and mark it dirty; a draw translates nothing and applies only what
-// changed, through the GL shadow in gl_state.h. One device lives at a time, so its context is the
-// current one for everything it and its objects do. Stream output is GL transform feedback: a
-// capture begins at the first draw after SOSetTargets and is paused between draws, so the draws of
-// one binding append (another stream-output shader in between begins a new capture); DrawAuto
-// draws what the last capture into its buffer wrote. The device also carries this layer's frame
-// markers (frame_markers.cpp) and frame inspection: stage views (stage_view.cpp) and per-pass GPU
-// times (pass_timer.h). Left out: queries other than events, predication, multisampling,
-// appending across SOSetTargets calls (an offset of -1 starts at 0), several live devices.
+// changed, through the GL shadow in gl_state.h. The jobs beside the pipeline are objects the device
+// owns: the framebuffer cache (framebuffer_cache.h), the stream-output capture (stream_output.h),
+// resource copies and updates (resource_copies.h), this layer's frame markers and pass timing
+// (frame_markers.h) and the stage views (stage_view.h). One device lives at a time, so its context
+// is the current one for everything it and its objects do. Left out: queries other than events,
+// predication, multisampling, several live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d10/device_state.h"
+#include "platform/d3d10/frame_markers.h"
+#include "platform/d3d10/framebuffer_cache.h"
+#include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
-#include "platform/d3d10/pass_timer.h"
 #include "platform/d3d10/program_cache.h"
+#include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
 #include "platform/d3d10/state_cache.h"
+#include "platform/d3d10/stream_output.h"
 
 namespace d3d10 {
 
-class Device final : public com::Object<ID3D10Device, IDXGIDevice, ID3D10FrameMarkers, ID3D10FrameInspection> {
+class Device final : public com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMarkers, IGlowFrameInspection> {
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
@@ -34,30 +39,36 @@ public:
     // IDXGIDevice
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
 
-    // ID3D10Device: shader stages
-    void VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
+    // ID3D10Device: shader stages. Direct3D names the slot calls per stage (VSSetSamplers,
+    // PSSetSamplers, ...), so one macro writes a stage's six, over the two slot templates below.
+#define GLOW_STAGE_SLOT_CALLS(S, stage)                                                                                            \
+    void S##SetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override {                 \
+        SetSlots(ShaderStage::stage, &StageBindings::constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);                   \
+    }                                                                                                                              \
+    void S##SetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override {   \
+        SetSlots(ShaderStage::stage, &StageBindings::resources, StartSlot, NumViews, ppShaderResourceViews);                       \
+    }                                                                                                                              \
+    void S##SetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override {                        \
+        SetSlots(ShaderStage::stage, &StageBindings::samplers, StartSlot, NumSamplers, ppSamplers);                                \
+    }                                                                                                                              \
+    void S##GetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override {                       \
+        GetSlots(ShaderStage::stage, &StageBindings::constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);                   \
+    }                                                                                                                              \
+    void S##GetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override {         \
+        GetSlots(ShaderStage::stage, &StageBindings::resources, StartSlot, NumViews, ppShaderResourceViews);                       \
+    }                                                                                                                              \
+    void S##GetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override {                              \
+        GetSlots(ShaderStage::stage, &StageBindings::samplers, StartSlot, NumSamplers, ppSamplers);                                \
+    }
+    GLOW_STAGE_SLOT_CALLS(VS, Vertex)
+    GLOW_STAGE_SLOT_CALLS(GS, Geometry)
+    GLOW_STAGE_SLOT_CALLS(PS, Pixel)
+#undef GLOW_STAGE_SLOT_CALLS
     void VSSetShader(ID3D10VertexShader* pVertexShader) override;
     void GSSetShader(ID3D10GeometryShader* pShader) override;
-    void GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
-    void PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) override;
-    void PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) override;
-    void PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) override;
     void PSSetShader(ID3D10PixelShader* pPixelShader) override;
-    void VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void VSGetShader(ID3D10VertexShader** ppVertexShader) override;
     void GSGetShader(ID3D10GeometryShader** ppGeometryShader) override;
-    void GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
-    void PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) override;
-    void PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) override;
-    void PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) override;
     void PSGetShader(ID3D10PixelShader** ppPixelShader) override;
 
     // Input assembler
@@ -106,19 +117,19 @@ public:
     void ClearState() override;
     void Flush() override;
 
-    // ID3D10FrameMarkers
+    // IGlowFrameMarkers
     void BeginPass(LPCSTR Name) override;
     void BeginEvent(LPCSTR Name) override;
     void EndEvent() override;
-    BOOL GetStatus() override { return m_markersOn ? TRUE : FALSE; }
+    BOOL GetStatus() override { return m_markers.On() ? TRUE : FALSE; }
 
-    // ID3D10FrameInspection
+    // IGlowFrameInspection
     void SetStageView(UINT View) override;
     UINT GetStageView() override;
     UINT GetStageViewCount() override;
     HRESULT ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, UINT CaptionSize) override;
     void SetPassTiming(BOOL Enable) override;
-    HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, D3D10_PASS_TIME* pTimes, UINT Capacity, UINT* pCount) override;
+    HRESULT GetPassTimes(BOOL Wait, UINT64* pFrame, double* pFrameMilliseconds, GlowPassTime* pTimes, UINT Capacity, UINT* pCount) override;
 
     // Creation
     HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) override;
@@ -151,9 +162,7 @@ public:
     // Present, after its blit: closes the open pass group and ends the frame for the markers,
     // the timer and the stage views.
     void EndFrame();
-    // The framebuffer with exactly these attachments (made once, then cached).
-    GLuint FramebufferFor(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
-    GLuint FramebufferFor(Texture2D& colorTexture);
+    FramebufferCache& Framebuffers() { return m_framebuffers; }
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
@@ -182,30 +191,16 @@ private:
         kDirtyAll = (1u << 14) - 1,
     };
 
-    struct FramebufferKey {
-        std::array<GLuint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> color{};
-        std::array<GLint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> colorLevel{};
-        GLuint depth = 0;
-        GLint depthLevel = 0;
-        bool stencil = false;
-        bool operator==(const FramebufferKey&) const = default;
-    };
-    struct FramebufferEntry {
-        FramebufferKey key;
-        GLuint fbo;
-    };
-
     Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
     ~Device() override;
     void InitializeGl();
 
-    GLuint FramebufferFor(const FramebufferKey& key);
-    void SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers);
-    void SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views);
-    void SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers);
-    void GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers);
-    void GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views);
-    void GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers);
+    // Set and Get of one kind of a stage's slots, for every stage and kind. A view of a resource
+    // bound for output is bound as null, as Direct3D does.
+    template <class Ours, std::size_t N, class Iface>
+    void SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface* const* in);
+    template <class Ours, std::size_t N, class Iface>
+    void GetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface** out) const;
     bool IsBoundForOutput(const ID3D10Resource* resource) const;
     // Applies the dirty state for a draw; false when the draw cannot happen (no vertex shader,
     // no targets, no topology).
@@ -213,28 +208,10 @@ private:
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
-    // Starts or resumes the capture for the draw about to be made; false when nothing streams out.
-    bool ResumeStreamOutput();
-    void EndStreamOutput();
     template <class DrawCall>
     void Submit(DrawCall&& draw);
 
-    // Markers (frame_markers.cpp).
-    static constexpr std::uint16_t kNoName = 0xffff;
-    static constexpr std::uint32_t kMaxEventDepth = 16;
-    struct OpenGroup {
-        bool glPushed = false;
-        bool timed = false;
-        std::uint16_t name = kNoName;
-    };
-    void UpdateMarkersOn();
-    std::uint16_t Intern(const char* name);
-    // Closes the open pass, then pushes and times a group as the markers want it.
-    OpenGroup OpenMarker(LPCSTR name);
-    void CloseMarker(const OpenGroup& group);
-    void ClosePass();
-    // A clear of `resource`: the open pass ends unless the resource is one of its targets.
-    void NoteClear(const ID3D10Resource* resource);
+    // A draw, while the markers are on: the markers' note and the stage views' (stage_view.cpp).
     void NoteDraw();
 
     SDL_Window* m_window;
@@ -259,12 +236,7 @@ private:
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
     GLuint m_streamProgram = 0;                        // its GL program
-    // The capture in progress (begun, paused between draws) and what it began with.
-    bool m_capturing = false;
-    Buffer* m_captureOwner = nullptr;
-    GLenum m_captureMode = 0;
-    GLuint m_captureProgram = 0;
-    GLuint m_discardBuffer = 0;  // what stream-output slots with no buffer write into
+    StreamOutputCapture m_streamCapture;
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 
@@ -272,20 +244,10 @@ private:
     GLuint m_emptyVao = 0;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
-    std::vector<FramebufferEntry> m_framebuffers;
+    FramebufferCache m_framebuffers{m_gl};
+    ResourceCopies m_copies{m_gl};
 
-    bool m_debugOutput = false;  // GL debug output is on: groups are pushed for capture tools
-    bool m_markersOn = false;    // debug output, timing or a stage view wants markers
-    bool m_passOpen = false;
-    bool m_passIsClears = false;  // the open group is "Clear", opened by clears outside a pass
-    OpenGroup m_pass;
-    std::array<OpenGroup, kMaxEventDepth> m_events{};
-    std::uint32_t m_eventDepth = 0;    // may pass kMaxEventDepth; deeper events are not recorded
-    std::uint32_t m_passSerial = 0;    // counts BeginPass calls, so stage views tell passes apart
-    std::uint32_t m_groupDraws = 0;    // draws since the timed group began
-    std::array<std::array<char, 64>, 64> m_names{};  // pass and event names, never forgotten
-    std::uint16_t m_nameCount = 0;
-    PassTimer m_passTimer;
+    FrameMarkers m_markers;
     StageViews m_stageViews;
 
     StateCache<DepthStencilState, D3D10_DEPTH_STENCIL_DESC> m_depthStencilStates;
@@ -293,5 +255,31 @@ private:
     StateCache<RasterizerState, D3D10_RASTERIZER_DESC> m_rasterizerStates;
     StateCache<SamplerState, D3D10_SAMPLER_DESC> m_samplerStates;
 };
+
+template <class Ours, std::size_t N, class Iface>
+void Device::SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface* const* in) {
+    StageBindings& s = m_state.stages[static_cast<int>(stage)];
+    std::array<com::Ptr<Ours>, N>& slots = s.*kind;
+    UINT i = 0;
+    for (; i < count && start + i < N; ++i) {
+        Ours* ours = in ? static_cast<Ours*>(in[i]) : nullptr;
+        if constexpr (std::is_same_v<Ours, ShaderResourceView>) {
+            if (ours && IsBoundForOutput(ours->Resource())) ours = nullptr;
+        }
+        slots[start + i] = ours;
+    }
+    if constexpr (std::is_same_v<Ours, ShaderResourceView>) s.resourceEnd = std::max(s.resourceEnd, start + i);
+    m_dirty |= std::is_same_v<Ours, Buffer> ? kDirtyConstantBuffers : kDirtyTextures;
+}
+
+template <class Ours, std::size_t N, class Iface>
+void Device::GetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface** out) const {
+    const std::array<com::Ptr<Ours>, N>& slots = m_state.stages[static_cast<int>(stage)].*kind;
+    for (UINT i = 0; i < count; ++i) {
+        Ours* held = start + i < N ? slots[start + i].Get() : nullptr;
+        if (held) held->AddRef();
+        out[i] = held;
+    }
+}
 
 }  // namespace d3d10

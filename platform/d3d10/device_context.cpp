@@ -1,11 +1,10 @@
 // The device's pipeline: Set/Get calls, Direct3D's input/output hazard rules, the draw-time
-// application of dirty state, clears, copies and updates. Nothing here reads GL state back, except
-// the copies into STAGING memory, which are read-backs by nature; nothing on the draw path
-// allocates but the first draw of a new pair of linked stages (a copy from a STAGING depth-stencil
-// texture converts its words in a buffer of its own). Stream output and DrawAuto live here too.
+// application of dirty state, draws, clears, and the forwarding of copies and updates to
+// resource_copies.cpp. Nothing here reads GL state back. The draw path allocates only when it meets
+// something new: the first draw of a new pair of linked stages links a program, and the first bind
+// of a new set of targets makes a framebuffer (a framebuffer-cache miss).
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
@@ -29,9 +28,6 @@ const GlBlend kNoColorWrites = [] {
     b.writeMask.fill(0);
     return b;
 }();
-constexpr int kVS = static_cast<int>(ShaderStage::Vertex);
-constexpr int kGS = static_cast<int>(ShaderStage::Geometry);
-constexpr int kPS = static_cast<int>(ShaderStage::Pixel);
 
 bool GeometryInputFits(GeometryPrimitive input, D3D10_PRIMITIVE_TOPOLOGY topology) {
     switch (input) {
@@ -48,27 +44,6 @@ bool GeometryInputFits(GeometryPrimitive input, D3D10_PRIMITIVE_TOPOLOGY topolog
     return false;
 }
 
-// The transform feedback primitive a capture of these primitives records.
-GLenum CaptureMode(GeometryPrimitive primitive) {
-    switch (primitive) {
-        case GeometryPrimitive::Point: return GL_POINTS;
-        case GeometryPrimitive::Line:
-        case GeometryPrimitive::LineAdjacency: return GL_LINES;
-        default: return GL_TRIANGLES;
-    }
-}
-
-GeometryPrimitive PrimitiveOf(D3D10_PRIMITIVE_TOPOLOGY topology) {
-    switch (topology) {
-        case D3D10_PRIMITIVE_TOPOLOGY_POINTLIST: return GeometryPrimitive::Point;
-        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINELIST_ADJ:
-        case D3D10_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return GeometryPrimitive::Line;
-        default: return GeometryPrimitive::Triangle;
-    }
-}
-
 template <class T, class I>
 void Out(const com::Ptr<T>& held, I** out) {
     T* raw = held.Get();
@@ -79,23 +54,6 @@ void Out(const com::Ptr<T>& held, I** out) {
 template <class T, class I>
 T* Ours(I* iface) {
     return static_cast<T*>(iface);
-}
-
-Buffer* AsBuffer(ID3D10Resource* resource) {
-    if (resource == nullptr) return nullptr;
-    D3D10_RESOURCE_DIMENSION type = D3D10_RESOURCE_DIMENSION_UNKNOWN;
-    resource->GetType(&type);
-    return type == D3D10_RESOURCE_DIMENSION_BUFFER ? static_cast<Buffer*>(static_cast<ID3D10Buffer*>(resource)) : nullptr;
-}
-
-// GL keeps D24S8 as depth in the high 24 bits; DXGI has depth in the low 24 and stencil above.
-void SwapDepthStencilWords(std::uint8_t* data, std::size_t size, bool toDxgi) {
-    for (std::size_t i = 0; i + 4 <= size; i += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, data + i, 4);
-        v = toDxgi ? (v >> 8) | (v << 24) : (v << 8) | (v >> 24);
-        std::memcpy(data + i, &v, 4);
-    }
 }
 
 }  // namespace
@@ -111,124 +69,6 @@ bool Device::IsBoundForOutput(const ID3D10Resource* resource) const {
         if (so.buffer && static_cast<const ID3D10Resource*>(so.buffer.Get()) == resource) return true;
     }
     return m_state.depthStencil && m_state.depthStencil->Resource() == resource;
-}
-
-void Device::SetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer* const* buffers) {
-    auto& slots = m_state.stages[stage].constantBuffers;
-    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
-        slots[start + i] = buffers ? Ours<Buffer>(buffers[i]) : nullptr;
-    }
-    m_dirty |= kDirtyConstantBuffers;
-}
-
-void Device::SetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView* const* views) {
-    StageBindings& s = m_state.stages[stage];
-    UINT i = 0;
-    for (; i < count && start + i < s.resources.size(); ++i) {
-        ShaderResourceView* view = views ? Ours<ShaderResourceView>(views[i]) : nullptr;
-        // Direct3D binds null in place of a resource that is bound for output.
-        if (view && IsBoundForOutput(view->Resource())) view = nullptr;
-        s.resources[start + i] = view;
-    }
-    s.resourceEnd = std::max(s.resourceEnd, start + i);
-    m_dirty |= kDirtyTextures;
-}
-
-void Device::SetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState* const* samplers) {
-    auto& slots = m_state.stages[stage].samplers;
-    for (UINT i = 0; i < count && start + i < slots.size(); ++i) {
-        slots[start + i] = samplers ? Ours<SamplerState>(samplers[i]) : nullptr;
-    }
-    m_dirty |= kDirtyTextures;
-}
-
-void Device::GetConstantBuffers(int stage, UINT start, UINT count, ID3D10Buffer** buffers) {
-    const auto& slots = m_state.stages[stage].constantBuffers;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &buffers[i]);
-        } else {
-            buffers[i] = nullptr;
-        }
-    }
-}
-
-void Device::GetShaderResources(int stage, UINT start, UINT count, ID3D10ShaderResourceView** views) {
-    const auto& slots = m_state.stages[stage].resources;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &views[i]);
-        } else {
-            views[i] = nullptr;
-        }
-    }
-}
-
-void Device::GetSamplers(int stage, UINT start, UINT count, ID3D10SamplerState** samplers) {
-    const auto& slots = m_state.stages[stage].samplers;
-    for (UINT i = 0; i < count; ++i) {
-        if (start + i < slots.size()) {
-            Out(slots[start + i], &samplers[i]);
-        } else {
-            samplers[i] = nullptr;
-        }
-    }
-}
-
-void Device::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::VSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::VSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::PSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::PSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kVS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::VSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kVS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::VSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kVS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kPS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::PSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kPS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kPS, StartSlot, NumSamplers, ppSamplers);
-}
-
-void Device::GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppConstantBuffers) {
-    SetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView* const* ppShaderResourceViews) {
-    SetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState* const* ppSamplers) {
-    SetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
-}
-void Device::GSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer** ppConstantBuffers) {
-    GetConstantBuffers(kGS, StartSlot, NumBuffers, ppConstantBuffers);
-}
-void Device::GSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D10ShaderResourceView** ppShaderResourceViews) {
-    GetShaderResources(kGS, StartSlot, NumViews, ppShaderResourceViews);
-}
-void Device::GSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D10SamplerState** ppSamplers) {
-    GetSamplers(kGS, StartSlot, NumSamplers, ppSamplers);
 }
 
 void Device::VSSetShader(ID3D10VertexShader* pVertexShader) {
@@ -463,9 +303,7 @@ bool Device::LinkStages() {
         m_streamProgram = gs->Gl().RunsAsVertexShader() ? vertexProgram : geometryProgram;
     }
     const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
-    // GL resumes a capture only with the program it began with: another streaming program begins
-    // anew. Draws that stream nothing leave it paused, so the binding's later draws still append.
-    if (m_capturing && m_streamProgram != 0 && m_captureProgram != m_streamProgram) EndStreamOutput();
+    m_streamCapture.Relinked(m_streamProgram);
     m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
     return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
            (!m_state.pixelShader || pixelProgram != 0);
@@ -481,7 +319,7 @@ bool Device::PrepareDraw() {
             colors[i] = m_state.renderTargets[i].Get();
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
-        if (m_haveTargets) m_gl.BindDrawFramebuffer(FramebufferFor(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
+        if (m_haveTargets) m_framebuffers.Bind(FramebufferCache::KeyOf(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
         m_dirty &= ~kDirtyTargets;
         m_dirty |= kDirtyRasterizerDiscard;
     }
@@ -554,63 +392,13 @@ bool Device::PrepareDraw() {
     return true;
 }
 
-bool Device::ResumeStreamOutput() {
-    if (m_streamStage == nullptr) return false;
-    Buffer* owner = nullptr;
-    for (const StreamOutputBinding& so : m_state.streamOutput) owner = owner ? owner : so.buffer.Get();
-    if (owner == nullptr) return false;
-    const GeometryPrimitive written =
-        m_streamStage->RunsAsVertexShader() ? PrimitiveOf(m_state.topology) : m_streamStage->GeometryOutput();
-    const GLenum mode = CaptureMode(written);
-    if (m_capturing && m_captureOwner == owner && m_captureMode == mode && m_captureProgram == m_streamProgram) {
-        glResumeTransformFeedback();
-        return true;
-    }
-    EndStreamOutput();
-    const GLuint feedback = owner->Feedback();
-    for (UINT slot = 0; slot < D3D10_SO_BUFFER_SLOT_COUNT; ++slot) {
-        const StreamOutputBinding& so = m_state.streamOutput[slot];
-        // GL takes whole words only, and a range that holds at least one.
-        const UINT size = so.buffer && so.offset < so.buffer->Desc().ByteWidth ? (so.buffer->Desc().ByteWidth - so.offset) & ~3u : 0;
-        if (size != 0) {
-            glTransformFeedbackBufferRange(feedback, slot, so.buffer->GlName(), so.offset, size);
-        } else if (m_streamStage->StreamStrides()[slot] != 0) {
-            // Direct3D drops what goes to a slot with no buffer; GL wants somewhere to write it.
-            if (m_discardBuffer == 0) {
-                glCreateBuffers(1, &m_discardBuffer);
-                glNamedBufferStorage(m_discardBuffer, 65536, nullptr, 0);
-            }
-            glTransformFeedbackBufferBase(feedback, slot, m_discardBuffer);
-        } else {
-            glTransformFeedbackBufferBase(feedback, slot, 0);
-        }
-    }
-    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
-    glBeginTransformFeedback(mode);
-    m_capturing = true;
-    m_captureOwner = owner;
-    m_captureMode = mode;
-    m_captureProgram = m_streamProgram;
-    return true;
-}
-
-void Device::EndStreamOutput() {
-    if (!m_capturing) return;
-    glEndTransformFeedback();
-    glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
-    m_captureOwner->SetHasCapture(true);
-    m_capturing = false;
-    m_captureOwner = nullptr;
-    m_captureProgram = 0;
-}
-
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
-    const bool capturing = ResumeStreamOutput();
+    const bool capturing = m_streamCapture.Resume(m_state.streamOutput, m_streamStage, m_streamProgram, m_state.topology);
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
-    if (capturing) glPauseTransformFeedback();
+    if (capturing) m_streamCapture.Pause();
 }
 
 void Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
@@ -623,7 +411,7 @@ void Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVerte
 
 void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT StartVertexLocation, UINT StartInstanceLocation) {
     if (VertexCountPerInstance == 0 || InstanceCount == 0 || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
             glDrawArrays(m_glTopology, static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCountPerInstance));
@@ -637,7 +425,7 @@ void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT
 void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
                                   UINT StartInstanceLocation) {
     if (IndexCountPerInstance == 0 || InstanceCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
@@ -655,7 +443,7 @@ void Device::DrawAuto() {
     Buffer* source = m_state.vertexBuffers[0].buffer.Get();
     // Only a finished capture has a count; one still bound for output is not an input (see IASetVertexBuffers).
     if (source == nullptr || !source->HasCapture() || !PrepareDraw()) return;
-    if (m_markersOn) NoteDraw();
+    if (m_markers.On()) NoteDraw();
     Submit([&] { glDrawTransformFeedback(m_glTopology, source->Feedback()); });
 }
 
@@ -663,7 +451,7 @@ void Device::DrawAuto() {
 // Stream output
 
 void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, const UINT* pOffsets) {
-    EndStreamOutput();
+    m_streamCapture.End();
     for (UINT i = 0; i < D3D10_SO_BUFFER_SLOT_COUNT; ++i) {
         Buffer* buffer = i < NumBuffers && ppSOTargets ? Ours<Buffer>(ppSOTargets[i]) : nullptr;
         if (buffer && !(buffer->Desc().BindFlags & D3D10_BIND_STREAM_OUTPUT)) buffer = nullptr;
@@ -702,12 +490,10 @@ void Device::SOGetTargets(UINT NumBuffers, ID3D10Buffer** ppSOTargets, UINT* pOf
 void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) {
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
-    if (m_markersOn) NoteClear(view->Resource());
+    if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
-    const FramebufferKey* bound = nullptr;
-    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
-    if (bound != nullptr) {
+    if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
         for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
             if (bound->color[i] != view->Texture().GlName() || bound->colorLevel[i] != view->Level()) continue;
             m_gl.PrepareColorClear(i);
@@ -716,11 +502,10 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
             return;
         }
     }
-    const GLuint fbo = FramebufferFor(&view, 1, nullptr);
     m_gl.PrepareColorClear(0);
     // Through the draw binding: GL implements a named clear of another framebuffer as a query and
     // two binds of its own, which cost more than the clear itself once the rasteriser is idle.
-    m_gl.BindDrawFramebuffer(fbo);
+    m_framebuffers.Bind(FramebufferCache::KeyOf(&view, 1, nullptr));
     glClearBufferfv(GL_COLOR, 0, ColorRGBA);
     m_dirty |= kDirtyBlend | kDirtyRasterizer | kDirtyTargets;
 }
@@ -728,14 +513,13 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
     if (pDepthStencilView == nullptr) return;
     const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
-    if (m_markersOn) NoteClear(view->Resource());
+    if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
     const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
-    const FramebufferKey* bound = nullptr;
-    for (const FramebufferEntry& e : m_framebuffers) bound = e.fbo == m_gl.DrawFramebuffer() ? &e.key : bound;
+    const FramebufferCache::Key* bound = m_framebuffers.Bound();
     if (bound == nullptr || bound->depth != view->Texture().GlName() || bound->depthLevel != view->Level()) {
-        m_gl.BindDrawFramebuffer(FramebufferFor(nullptr, 0, view));
+        m_framebuffers.Bind(FramebufferCache::KeyOf(nullptr, 0, view));
         m_dirty |= kDirtyTargets;
     }
     m_gl.PrepareDepthStencilClear(depth, stencil);
@@ -750,108 +534,17 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
 }
 
-void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {
-    if (pDstResource == nullptr || pSrcResource == nullptr || pDstResource == pSrcResource) return;
-    Texture2D* dt = AsTexture2D(pDstResource);
-    Texture2D* st = AsTexture2D(pSrcResource);
-    if (dt && st) {
-        const D3D10_TEXTURE2D_DESC& d = dt->Desc();
-        const D3D10_TEXTURE2D_DESC& s = st->Desc();
-        if (d.Width != s.Width || d.Height != s.Height || d.MipLevels != s.MipLevels || d.Format != s.Format) return;
-        const TextureFormatInfo& f = dt->Format();
-        const bool d24s8 = f.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
-        for (UINT mip = 0; mip < d.MipLevels; ++mip) {
-            const GLint level = static_cast<GLint>(mip);
-            if (dt->IsStaging() && st->IsStaging()) {
-                std::memcpy(dt->StagingMip(mip), st->StagingMip(mip), dt->StagingMipSize(mip));
-            } else if (dt->IsStaging()) {
-                const auto size = static_cast<GLsizei>(dt->StagingMipSize(mip));
-                if (f.compressed) {
-                    glGetCompressedTextureImage(st->GlName(), level, size, dt->StagingMip(mip));
-                } else {
-                    glGetTextureImage(st->GlName(), level, f.uploadFormat, f.uploadType, size, dt->StagingMip(mip));
-                }
-                if (d24s8) SwapDepthStencilWords(dt->StagingMip(mip), dt->StagingMipSize(mip), true);
-            } else if (st->IsStaging()) {
-                if (d24s8) {
-                    std::vector<std::uint8_t> words(st->StagingMip(mip), st->StagingMip(mip) + st->StagingMipSize(mip));
-                    SwapDepthStencilWords(words.data(), words.size(), false);
-                    dt->Upload(mip, words.data(), 0);
-                } else {
-                    dt->Upload(mip, st->StagingMip(mip), 0);
-                }
-            } else {
-                glCopyImageSubData(st->GlName(), GL_TEXTURE_2D, level, 0, 0, 0, dt->GlName(), GL_TEXTURE_2D, level, 0, 0, 0,
-                                   static_cast<GLsizei>(dt->MipWidth(mip)), static_cast<GLsizei>(dt->MipHeight(mip)), 1);
-            }
-        }
-        return;
-    }
-    Buffer* db = AsBuffer(pDstResource);
-    Buffer* sb = AsBuffer(pSrcResource);
-    if (db == nullptr || sb == nullptr || db->Desc().ByteWidth != sb->Desc().ByteWidth) return;
-    const UINT size = db->Desc().ByteWidth;
-    m_gl.ForgetBufferContents(db->GlName());
-    if (db->IsStaging() && sb->IsStaging()) {
-        std::memcpy(db->Staging().data(), sb->Staging().data(), size);
-    } else if (db->IsStaging()) {
-        glGetNamedBufferSubData(sb->GlName(), 0, size, db->Staging().data());
-    } else if (sb->IsStaging()) {
-        glNamedBufferSubData(db->GlName(), 0, size, sb->Staging().data());
-    } else {
-        glCopyNamedBufferSubData(sb->GlName(), db->GlName(), 0, 0, size);
-    }
-}
+void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) { m_copies.Copy(pDstResource, pSrcResource); }
 
 void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
                                UINT SrcDepthPitch) {
-    (void)SrcDepthPitch;
-    if (pDstResource == nullptr || pSrcData == nullptr) return;
-    if (Buffer* b = AsBuffer(pDstResource)) {
-        const UINT size = b->Desc().ByteWidth;
-        const UINT left = pDstBox ? pDstBox->left : 0;
-        const UINT right = pDstBox ? pDstBox->right : size;
-        if (DstSubresource != 0 || left >= right || right > size || b->Desc().Usage != D3D10_USAGE_DEFAULT) return;
-        m_gl.UpdateBuffer(b->GlName(), size, left, right - left, pSrcData);
-        return;
-    }
-    Texture2D* t = AsTexture2D(pDstResource);
-    if (t == nullptr || t->Desc().Usage != D3D10_USAGE_DEFAULT || DstSubresource >= t->Desc().MipLevels) return;
-    const UINT mip = DstSubresource;
-    if (pDstBox == nullptr) {
-        t->Upload(mip, pSrcData, SrcRowPitch);
-        return;
-    }
-    const TextureFormatInfo& f = t->Format();
-    const D3D10_BOX& box = *pDstBox;
-    if (box.left >= box.right || box.top >= box.bottom || box.right > t->MipWidth(mip) || box.bottom > t->MipHeight(mip)) return;
-    const auto w = static_cast<GLsizei>(box.right - box.left);
-    const auto h = static_cast<GLsizei>(box.bottom - box.top);
-    if (f.compressed) {
-        const UINT row = RowPitch(f, static_cast<UINT>(w));
-        const UINT rows = RowCount(f, static_cast<UINT>(h));
-        if (SrcRowPitch != 0 && SrcRowPitch != row) return;
-        glCompressedTextureSubImage2D(t->GlName(), static_cast<GLint>(mip), static_cast<GLint>(box.left), static_cast<GLint>(box.top), w, h,
-                                      f.internalFormat, static_cast<GLsizei>(row * rows), pSrcData);
-        return;
-    }
-    const UINT pitch = SrcRowPitch ? SrcRowPitch : static_cast<UINT>(w) * f.bytes;
-    if (pitch % f.bytes != 0) return;
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / f.bytes));
-    glTextureSubImage2D(t->GlName(), static_cast<GLint>(mip), static_cast<GLint>(box.left), static_cast<GLint>(box.top), w, h, f.uploadFormat,
-                        f.uploadType, pSrcData);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_copies.Update(pDstResource, DstSubresource, pDstBox, pSrcData, SrcRowPitch, SrcDepthPitch);
 }
 
-void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
-    if (pShaderResourceView == nullptr) return;
-    const ShaderResourceView* view = Ours<ShaderResourceView>(pShaderResourceView);
-    if (view->Texture().Format().compressed) return;
-    glGenerateTextureMipmap(view->GlName());
-}
+void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) { m_copies.GenerateMips(pShaderResourceView); }
 
 void Device::ClearState() {
-    EndStreamOutput();
+    m_streamCapture.End();
     m_state = PipelineState{};
     m_glTopology = kNoTopology;
     m_haveTargets = false;

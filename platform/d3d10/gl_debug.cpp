@@ -51,6 +51,11 @@ void LabelGlObject(GLenum identifier, GLuint name, std::string_view label) {
     glObjectLabel(identifier, name, static_cast<GLsizei>(length), label.data());
 }
 
+bool CaptureToolAttached() {
+    return epoxy_has_gl_extension("GL_EXT_debug_tool") || epoxy_has_gl_extension("GL_GREMEDY_string_marker") ||
+           epoxy_has_gl_extension("GL_GREMEDY_frame_terminator");
+}
+
 std::uint64_t GlErrorCount() { return g_errorCount.load(); }
 
 }  // namespace d3d10

@@ -1,8 +1,10 @@
 // The device's shadow of the OpenGL context state that draws, clears and the present depend on:
 // a call is made only when the value differs from what went through here before, and nothing is
 // read back from GL. Outside it: the unpack row length, which uploads set and put back around
-// themselves, the debug output switched on at creation, and the state of objects (texture storage,
-// vertex-array formats), set on the objects directly. The translated forms of the Direct3D state objects live here too, so the default
+// themselves, the transform feedback binding, which a stream-output capture holds only while it
+// lasts (stream_output.cpp), the program the stage views draw with and unbind at once, the debug
+// output switched on at creation, and the state of objects (texture storage, vertex-array
+// formats), set on the objects directly. The translated forms of the Direct3D state objects live here too, so the default
 // (null) states are plain values of the same types. Left out: state nobody here uses (logic ops,
 // point size, primitive restart, multisample toggles).
 #pragma once

@@ -160,7 +160,28 @@ void StageViews::Release() {
 
 void Device::SetStageView(UINT View) {
     m_stageViews.Select(View);
-    UpdateMarkersOn();
+    m_markers.SetStageViewsOn(m_stageViews.On());
+}
+
+void Device::NoteDraw() {
+    m_markers.NoteDraw();
+    if (!m_stageViews.On()) return;
+    const char* pass = m_markers.GroupName();
+    const GlShaderProgram* programs[3] = {m_vertexStage, m_geometryStage, m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
+    for (int stage = 0; stage < 3; ++stage) {
+        if (programs[stage] == nullptr) continue;
+        const StageBindings& s = m_state.stages[stage];
+        for (const ShaderCombinedSampler& cs : programs[stage]->Samplers()) {
+            const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
+            if (view && (view->Texture().Desc().BindFlags & D3D10_BIND_RENDER_TARGET)) {
+                m_stageViews.NoteRead(view->Texture(), cs.textureName, pass, m_markers.PassSerial());
+            }
+        }
+    }
+    const DepthStencilState* dss = m_state.depthStencilState.Get();
+    if (dss && dss->Gl().stencilTest && m_state.depthStencil && m_state.depthStencil->HasStencil()) {
+        m_stageViews.NoteStencil(m_state.depthStencil->Texture());
+    }
 }
 
 UINT Device::GetStageView() { return m_stageViews.Selected(); }
@@ -179,7 +200,7 @@ HRESULT Device::ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, U
     const UINT width = target->Texture().MipWidth(static_cast<UINT>(target->Level()));
     const UINT height = target->Texture().MipHeight(static_cast<UINT>(target->Level()));
     const RenderTargetView* colors[1] = {target};
-    m_gl.BindDrawFramebuffer(FramebufferFor(colors, 1, nullptr));
+    m_framebuffers.Bind(FramebufferCache::KeyOf(colors, 1, nullptr));
     GlDepthStencil noTests;
     noTests.depthTest = false;
     m_gl.ApplyDepthStencil(noTests, 0);

@@ -4,7 +4,7 @@
 // draws, so a later pass that overwrites the texture does not change what is shown. The copy, the
 // stencil's texture view and the two programs are made when first needed and kept while their
 // size and format last; nothing is allocated per frame. Left out: texture arrays, mips other than
-// the first, images only a vertex shader reads with no pixel shader bound.
+// the first.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -85,7 +85,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
 
     m_owner.BeginEvent("Present");
     GlStateCache& gl = m_owner.Gl();
-    const GLuint source = m_owner.FramebufferFor(*m_backBuffer);
+    const GLuint source = m_owner.Framebuffers().Find(FramebufferCache::KeyOf(*m_backBuffer));
     const GLint w = static_cast<GLint>(m_desc.BufferDesc.Width);
     const GLint h = static_cast<GLint>(m_desc.BufferDesc.Height);
     const GLint windowW = m_clientWidth;

@@ -91,7 +91,7 @@ void GpuPassRecorder::Start(int frames, int warmUp) {
     m_seen.assign(static_cast<std::size_t>(m_frames), false);
 }
 
-void GpuPassRecorder::Record(std::uint64_t frame, double frameMs, const D3D10_PASS_TIME* times, UINT count) {
+void GpuPassRecorder::Record(std::uint64_t frame, double frameMs, const GlowPassTime* times, UINT count) {
     if (frame < static_cast<std::uint64_t>(m_warmUp)) {
         // Names seen in the warm-up get their room now, so timed frames allocate nothing.
         for (UINT i = 0; i < count; ++i) {
@@ -195,9 +195,9 @@ bool GpuTimingWanted() {
 // Takes every frame's times the device has ready (all of them with wait).
 void DrainPassTimes(bool wait) {
     if (!g_timing) return;
-    const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
-    std::array<D3D10_PASS_TIME, GpuPassRecorder::kMaxPasses> times;
+    std::array<GlowPassTime, GpuPassRecorder::kMaxPasses> times;
     UINT64 frame = 0;
     double frameMs = 0.0;
     UINT count = 0;
@@ -208,7 +208,7 @@ void DrainPassTimes(bool wait) {
 
 void StopPassTiming() {
     if (!g_timing) return;
-    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
+    if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
     g_timing = false;
 }
 
@@ -273,7 +273,7 @@ void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
     g_passes.Start(frames);
     StopPassTiming();
     if (frames == 0 || !GpuTimingWanted()) return;
-    if (const com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) {
+    if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) {
         inspection->SetPassTiming(TRUE);
         g_timing = true;
     }

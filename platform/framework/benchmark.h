@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d10/d3d10.h"
+#include "platform/d3d10/glow_extensions.h"
 
 namespace framework {
 
@@ -73,7 +74,7 @@ public:
 
     void Start(int frames, int warmUp = kBenchmarkWarmUpFrames);
     // One frame's times; `frame` counts from 0 at the first frame of the run, warm-up included.
-    void Record(std::uint64_t frame, double frameMs, const D3D10_PASS_TIME* times, UINT count);
+    void Record(std::uint64_t frame, double frameMs, const GlowPassTime* times, UINT count);
     int Recorded() const { return m_recorded; }
     const std::vector<Pass>& Passes() const { return m_passes; }
     const std::vector<double>& FrameMs() const { return m_frameMs; }

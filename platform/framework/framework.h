@@ -3,6 +3,7 @@
 // texts, the text helper, the GUI resource manager and the torus mesh. One thread; no locks.
 #pragma once
 
+#include "platform/d3d10/glow_extensions.h"
 #include "platform/d3dx10/d3dx10.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -120,7 +121,7 @@ private:
     ID3DX10Font* m_pFont10;
     ID3DX10Sprite* m_pSprite10;
     ID3D10BlendState* m_pFontBlendState10 = nullptr;
-    ID3D10FrameMarkers* m_pMarkers = nullptr;  // the sprite's device's; lives as long as the sprite
+    IGlowFrameMarkers* m_pMarkers = nullptr;  // the sprite's device's; lives as long as the sprite
     D3DXCOLOR m_clr{1.0f, 1.0f, 1.0f, 1.0f};
     POINT m_pt{0, 0};
     int m_nLineHeight;

@@ -205,7 +205,7 @@ void LiveEditingPresented(double now);
 HRESULT RecreateDeviceObjects();
 
 // stage_views.cpp
-com::Ptr<ID3D10FrameInspection> DeviceInspection();  // null without a device
+com::Ptr<IGlowFrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key
 void ShowStageView();            // after OnFrameDraw, before Present

@@ -66,21 +66,21 @@ void DrawCaption(const char* caption) {
 
 }  // namespace
 
-com::Ptr<ID3D10FrameInspection> DeviceInspection() {
-    com::Ptr<ID3D10FrameInspection> inspection;
+com::Ptr<IGlowFrameInspection> DeviceInspection() {
+    com::Ptr<IGlowFrameInspection> inspection;
     if (!g_state.device ||
-        FAILED(g_state.device->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())))) {
+        FAILED(g_state.device->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())))) {
         inspection.Reset();
     }
     return inspection;
 }
 
 void ApplyStageView() {
-    if (com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection()) inspection->SetStageView(g_state.stageView);
+    if (com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetStageView(g_state.stageView);
 }
 
 void CycleStageView() {
-    com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
     // The count is known once a frame ran with views on; from the frame, view 1 comes next.
     const UINT next = g_state.stageView + 1;
@@ -90,7 +90,7 @@ void CycleStageView() {
 
 void ShowStageView() {
     if (g_state.stageView == 0 || !g_state.backBufferRTV) return;
-    com::Ptr<ID3D10FrameInspection> inspection = DeviceInspection();
+    com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
     char caption[160];
     const HRESULT hr = inspection->ShowStageView(g_state.backBufferRTV.Get(), caption, sizeof caption);

@@ -15,7 +15,7 @@ TextHelper::TextHelper(void* pFont9, void* pSprite9, ID3DX10Font* pFont10, ID3DX
     if (FAILED(m_pSprite10->GetDevice(device.ReleaseAndGetAddressOf())) || !device) return;
     const D3D10_BLEND_DESC desc = d3dx10::TextBlendDesc();
     if (FAILED(device->CreateBlendState(&desc, &m_pFontBlendState10))) m_pFontBlendState10 = nullptr;
-    if (SUCCEEDED(device->QueryInterface(ID3D10FrameMarkers::kIid, reinterpret_cast<void**>(&m_pMarkers)))) {
+    if (SUCCEEDED(device->QueryInterface(IGlowFrameMarkers::kIid, reinterpret_cast<void**>(&m_pMarkers)))) {
         m_pMarkers->Release();  // the sprite holds the device, and the markers are the device
     } else {
         m_pMarkers = nullptr;

@@ -132,6 +132,60 @@ TEST_F(ClearTest, DepthAndStencilClearSeparately) {
     EXPECT_EQ(0.375f, depth);
 }
 
+// A clear goes to the framebuffer that is bound when its view is attached there, at the view's own
+// draw buffer, and to a framebuffer of its own otherwise; the binding a clear leaves must not fool
+// the next clear or draw, nor outlive the texture it was made for.
+TEST_F(ClearTest, ClearsFindTheirViewWhateverTheDrawBindingHolds) {
+    const UINT colour = D3D10_BIND_RENDER_TARGET;
+    Target a = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, colour);
+    Target b = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, colour);
+    Target c = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, colour);
+    Target depth = MakeTarget(device, 8, 8, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    Target otherDepth = MakeTarget(device, 8, 8, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_BIND_DEPTH_STENCIL);
+    auto at = [&](const Target& target) { return Rgba(Read(device, target.texture.Get()), 4, 4); };
+    constexpr float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1}, kWhite[4] = {1, 1, 1, 1};
+
+    DrawKit kit;
+    kit.Init(device, ColorPS(2));
+    ID3D10RenderTargetView* both[2] = {a.rtv.Get(), b.rtv.Get()};
+    device->OMSetRenderTargets(2, both, depth.dsv.Get());
+    device->ClearDepthStencilView(depth.dsv.Get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+    kit.SetColor(0, 1, 0, 0, 1);
+    kit.SetColor(1, 1, 0, 0, 1);
+    kit.Draw(device, Quad(-1, -1, 1, 1));  // binds the framebuffer of a, b and depth
+    device->ClearRenderTargetView(b.rtv.Get(), kGreen);
+    EXPECT_EQ(Pack(255, 0, 0, 255), at(a)) << "the clear of the second target reached the first";
+    EXPECT_EQ(Pack(0, 255, 0, 255), at(b));
+
+    // Bound for output but not yet drawn to: GL still holds a and b.
+    ID3D10RenderTargetView* rtv = c.rtv.Get();
+    device->OMSetRenderTargets(1, &rtv, nullptr);
+    device->ClearRenderTargetView(c.rtv.Get(), kBlue);
+    device->ClearRenderTargetView(a.rtv.Get(), kWhite);
+    EXPECT_EQ(Pack(0, 0, 255, 255), at(c));
+    EXPECT_EQ(Pack(255, 255, 255, 255), at(a));
+    EXPECT_EQ(Pack(0, 255, 0, 255), at(b));
+
+    device->ClearDepthStencilView(otherDepth.dsv.Get(), D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 1.0f, 3);
+    device->ClearDepthStencilView(depth.dsv.Get(), D3D10_CLEAR_DEPTH | D3D10_CLEAR_STENCIL, 0.0f, 5);
+    EXPECT_EQ(0x03ffffffu, at(otherDepth));
+    EXPECT_EQ(0x05000000u, at(depth));
+
+    // The draw after the clears goes to what OMSetRenderTargets bound, not to what they left bound.
+    kit.SetColor(0, 0, 1, 1, 1);
+    kit.Draw(device, Quad(-1, -1, 1, 1));
+    EXPECT_EQ(Pack(0, 255, 255, 255), at(c));
+    EXPECT_EQ(Pack(255, 255, 255, 255), at(a));
+
+    // A texture made after the bound one went may get its GL name: it is cleared all the same.
+    device->ClearRenderTargetView(a.rtv.Get(), kRed);
+    device->OMSetRenderTargets(0, nullptr, nullptr);
+    a = Target{};
+    Target d = MakeTarget(device, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, colour);
+    device->ClearRenderTargetView(d.rtv.Get(), kGreen);
+    EXPECT_EQ(Pack(0, 255, 0, 255), at(d));
+}
+
 TEST(DeviceCreation, WarpIsLlvmpipeAndDescribesItsAdapter) {
     const std::uint64_t errors = d3d10::GlErrorCount();
     testing_support::TestDevice t(testing_support::CreateTestDevice(16, 16));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/glow_extensions.h"
 #include "tests/d3d10/d3d10_test_util.h"
 
 namespace d3d10_test {
@@ -16,8 +17,8 @@ class FrameMarkersTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        ASSERT_EQ(S_OK, device->QueryInterface(ID3D10FrameMarkers::kIid, reinterpret_cast<void**>(markers.ReleaseAndGetAddressOf())));
-        ASSERT_EQ(S_OK, device->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())));
+        ASSERT_EQ(S_OK, device->QueryInterface(IGlowFrameMarkers::kIid, reinterpret_cast<void**>(markers.ReleaseAndGetAddressOf())));
+        ASSERT_EQ(S_OK, device->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())));
         kit.Init(device, ColorPS());
         a = MakeTarget(device, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET);
         b = MakeTarget(device, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_BIND_RENDER_TARGET);
@@ -33,7 +34,7 @@ protected:
     void DrawOnce() { kit.Draw(device, Quad(-1, -1, 1, 1)); }
     // Groups of the next frame whose times are ready, as "name draws".
     std::vector<std::string> Groups(BOOL wait, HRESULT expected = S_OK, UINT64 frame = 0) {
-        D3D10_PASS_TIME times[16];
+        GlowPassTime times[16];
         UINT64 got = 99;
         double frameMs = -1.0;
         UINT count = 0;
@@ -55,8 +56,8 @@ protected:
         return depth;
     }
 
-    com::Ptr<ID3D10FrameMarkers> markers;
-    com::Ptr<ID3D10FrameInspection> inspection;
+    com::Ptr<IGlowFrameMarkers> markers;
+    com::Ptr<IGlowFrameInspection> inspection;
     DrawKit kit;
     Target a, b;
 };

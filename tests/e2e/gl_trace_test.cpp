@@ -2,7 +2,8 @@
 // Xvfb (apitrace's EGL path does not work with libepoxy, so not offscreen), then read back with
 // `apitrace dump`. Every texture, buffer, program, sampler and framebuffer the last frame uses
 // carries a label, the seafloor texture by its file name, and the frame is grouped by effect pass
-// and framework step. Skipped when apitrace, Xvfb or xdotool is missing.
+// and framework step without GLOWAPP_GL_DEBUG: the device sees the tracer's extensions. Skipped
+// when apitrace, Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -29,8 +30,11 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
     const std::string program = e2e::ProgramPath().string();
     testing_support::ScratchDirectory scratch;  // the current directory from here on
     const std::string trace = (scratch.Path() / "glowapp.trace").string();
+    // Without debug output: the groups are there because the tracer is.
+    std::vector<e2e::EnvChange> env = Env();
+    env.push_back({"GLOWAPP_GL_DEBUG", std::nullopt});
     const e2e::Result run =
-        e2e::Run({"apitrace", "trace", "--api", "gl", "-o", trace, program, "-quitafterframe:3", "-constantframetime"}, Env(), source);
+        e2e::Run({"apitrace", "trace", "--api", "gl", "-o", trace, program, "-quitafterframe:3", "-constantframetime"}, env, source);
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     const std::string dump = e2e::Capture({"apitrace", "dump", "--color=never", trace});

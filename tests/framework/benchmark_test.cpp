@@ -112,14 +112,14 @@ TEST(BenchmarkRecorder, WarmUpIsUntimedAndPercentilesAreByRank) {
 TEST(GpuPassRecorder, SumsRepeatedNamesKeepsFrameOrderAndSkipsWarmUp) {
     GpuPassRecorder r;
     r.Start(3, 2);
-    const D3D10_PASS_TIME warm[] = {{"Scene", 1, 9.0}, {"Blur", 1, 9.0}};
+    const GlowPassTime warm[] = {{"Scene", 1, 9.0}, {"Blur", 1, 9.0}};
     r.Record(0, 99.0, warm, 2);
     r.Record(1, 99.0, warm, 2);
     EXPECT_EQ(r.Recorded(), 0);
     ASSERT_EQ(r.Passes().size(), 2u);
     const double* storage = r.Passes()[0].ms.data();
 
-    const D3D10_PASS_TIME frames[3][4] = {
+    const GlowPassTime frames[3][4] = {
         {{"Scene", 1, 1.0}, {"Blur", 1, 4.0}, {"Blur", 1, 5.0}, {"Present", 0, 0.5}},
         {{"Scene", 1, 2.0}, {"Blur", 1, 6.0}, {"Blur", 1, 6.0}, {"Present", 0, 0.5}},
         {{"Scene", 1, 3.0}, {"Blur", 1, 2.0}, {"Blur", 1, 2.0}, {"Present", 0, 1.5}},

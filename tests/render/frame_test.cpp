@@ -131,8 +131,8 @@ TEST_F(Frame, StageViewsShowWhatEachPassReadAndTheStencilAsGrey) {
         {  // every reference below goes before the framework's teardown counts the device's
             ID3D10Device* device = CurrentDevice();
             ASSERT_NE(device, nullptr);
-            com::Ptr<ID3D10FrameInspection> inspection;
-            ASSERT_EQ(device->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
+            com::Ptr<IGlowFrameInspection> inspection;
+            ASSERT_EQ(device->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
             EXPECT_EQ(inspection->GetStageViewCount(), 5u) << "the frame, three images and the stencil";
             const Image shown = ReadBackBuffer();
             const std::vector<std::uint8_t> stencil = ReadStencil(device);
@@ -168,8 +168,8 @@ TEST_F(Frame, StageViewsShowWhatEachPassReadAndTheStencilAsGrey) {
 // V steps through the views and from the last one back to the frame.
 TEST_F(Frame, TheVKeyCyclesThroughTheViews) {
     ASSERT_TRUE(testing_support::StartProgram({"glowapp"}, 96, 64));
-    com::Ptr<ID3D10FrameInspection> inspection;
-    ASSERT_EQ(CurrentDevice()->QueryInterface(ID3D10FrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
+    com::Ptr<IGlowFrameInspection> inspection;
+    ASSERT_EQ(CurrentDevice()->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
     std::vector<UINT> seen;
     for (int press = 0; press < 6; ++press) {
         framework::testing::SendKey('V');

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d10/glow_extensions.h"
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/effect/compile/shader_compiler.h"
 #include "platform/d3dx10/effect/front/fx_parser.h"
@@ -192,7 +193,7 @@ private:
     ~Effect() override = default;
 
     com::Ptr<ID3D10Device> m_device;
-    com::Ptr<ID3D10FrameMarkers> m_markers;  // null on a device without them
+    com::Ptr<IGlowFrameMarkers> m_markers;  // null on a device without them
     std::vector<EffectConstantBuffer> m_cbuffers;  // index = slot
     std::vector<com::Ptr<ID3D10ShaderResourceView>> m_textures;
     std::vector<com::Ptr<ID3D10SamplerState>> m_samplers;

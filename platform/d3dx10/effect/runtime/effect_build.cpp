@@ -93,7 +93,7 @@ public:
     HRESULT Run(std::vector<EffectShader>&& shaders, Effect** ppEffect) {
         m_effect = com::Ptr<Effect>::Adopt(new Effect);
         m_effect->m_device = m_device;
-        if (FAILED(m_device->QueryInterface(ID3D10FrameMarkers::kIid,
+        if (FAILED(m_device->QueryInterface(IGlowFrameMarkers::kIid,
                                             reinterpret_cast<void**>(m_effect->m_markers.ReleaseAndGetAddressOf())))) {
             m_effect->m_markers.Reset();
         }
