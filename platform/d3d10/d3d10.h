@@ -1,10 +1,12 @@
 // The Direct3D 10 and DXGI surface that the program and the helper library use: enumerations,
 // descriptions and interfaces with their Windows names, values and parameter names. Implemented on
-// OpenGL 4.5 core in this folder; this layer's own extensions are in glow_extensions.h. Left out:
+// OpenGL 4.5 core in this folder; the debug device's information queue (ID3D10InfoQueue) comes
+// after the device; this layer's own extensions are in glow_extensions.h. Left out:
 // 1D/3D textures, queries other than events, predicates, multisampled resources, private-data
 // interfaces (SetPrivateDataInterface), and every method nothing here calls.
 #pragma once
 
+#include "platform/d3d10/debug_messages.h"
 #include "platform/win/com.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -118,6 +120,9 @@ enum D3D10_DRIVER_TYPE : UINT {
 
 constexpr UINT D3D10_SDK_VERSION = 29;
 constexpr UINT D3D10_CREATE_DEVICE_SINGLETHREADED = 0x1;
+// The debug device: misuse that the device otherwise skips silently is reported on stderr and
+// through ID3D10InfoQueue (QueryInterface on the device). GLOWAPP_D3D10_DEBUG=1 in the
+// environment gives every device of a process this flag.
 constexpr UINT D3D10_CREATE_DEVICE_DEBUG = 0x2;
 
 enum D3D10_USAGE : UINT {
@@ -755,7 +760,8 @@ struct ID3D10Device : IUnknown {
     virtual void ClearState() = 0;
     virtual void Flush() = 0;
 
-    // Creation.
+    // Creation. A null out-pointer validates only: S_FALSE when the arguments pass, and nothing
+    // is left alive.
     virtual HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) = 0;
     virtual HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) = 0;
     virtual HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) = 0;
@@ -780,6 +786,111 @@ struct ID3D10Device : IUnknown {
     // D3D10_QUERY_EVENT only; every other query type is E_NOTIMPL.
     virtual HRESULT CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The information queue of the debug device
+
+enum D3D10_MESSAGE_CATEGORY : UINT {
+    D3D10_MESSAGE_CATEGORY_APPLICATION_DEFINED = 0,
+    D3D10_MESSAGE_CATEGORY_MISCELLANEOUS = 1,
+    D3D10_MESSAGE_CATEGORY_INITIALIZATION = 2,
+    D3D10_MESSAGE_CATEGORY_CLEANUP = 3,
+    D3D10_MESSAGE_CATEGORY_COMPILATION = 4,
+    D3D10_MESSAGE_CATEGORY_STATE_CREATION = 5,
+    D3D10_MESSAGE_CATEGORY_STATE_SETTING = 6,
+    D3D10_MESSAGE_CATEGORY_STATE_GETTING = 7,
+    D3D10_MESSAGE_CATEGORY_RESOURCE_MANIPULATION = 8,
+    D3D10_MESSAGE_CATEGORY_EXECUTION = 9,
+};
+
+enum D3D10_MESSAGE_SEVERITY : UINT {
+    D3D10_MESSAGE_SEVERITY_CORRUPTION = 0,
+    D3D10_MESSAGE_SEVERITY_ERROR = 1,
+    D3D10_MESSAGE_SEVERITY_WARNING = 2,
+    D3D10_MESSAGE_SEVERITY_INFO = 3,
+};
+
+// The IDs this layer reports (debug_messages.h), and UNKNOWN for application messages.
+enum D3D10_MESSAGE_ID : INT {
+    D3D10_MESSAGE_ID_UNKNOWN = 0,
+#define D3D10_LAYER_MESSAGE_ENUM(name, value, category, severity) D3D10_MESSAGE_ID_##name = value,
+    D3D10_LAYER_MESSAGES(D3D10_LAYER_MESSAGE_ENUM)
+#undef D3D10_LAYER_MESSAGE_ENUM
+};
+
+// GetMessage writes this header followed by the description it points to.
+struct D3D10_MESSAGE {
+    D3D10_MESSAGE_CATEGORY Category;
+    D3D10_MESSAGE_SEVERITY Severity;
+    D3D10_MESSAGE_ID ID;
+    const char* pDescription;
+    SIZE_T DescriptionByteLength;  // the terminating zero included
+};
+
+struct D3D10_INFO_QUEUE_FILTER_DESC {
+    UINT NumCategories;
+    D3D10_MESSAGE_CATEGORY* pCategoryList;
+    UINT NumSeverities;
+    D3D10_MESSAGE_SEVERITY* pSeverityList;
+    UINT NumIDs;
+    D3D10_MESSAGE_ID* pIDList;
+};
+
+struct D3D10_INFO_QUEUE_FILTER {
+    D3D10_INFO_QUEUE_FILTER_DESC AllowList;
+    D3D10_INFO_QUEUE_FILTER_DESC DenyList;
+};
+
+// Only a debug device answers QueryInterface for it (E_NOINTERFACE otherwise); it shares the
+// device's reference count. The device's own reports are stored once per distinct text, in the
+// order they were first made. Implemented: the stored messages (count, GetMessage's two-call size protocol,
+// clearing), the message-count limit, AddMessage, AddApplicationMessage and muting of stderr.
+// Storage and retrieval filters and breaking on a message return E_NOTIMPL (or nothing).
+struct ID3D10InfoQueue : IUnknown {
+    using Parent = IUnknown;
+    static constexpr GUID kIid{0x1b940b17, 0x2642, 0x4d1f, {0xab, 0x1f, 0xb9, 0x9b, 0xad, 0x0c, 0x39, 0x5f}};
+    virtual HRESULT SetMessageCountLimit(UINT64 MessageCountLimit) = 0;
+    virtual void ClearStoredMessages() = 0;
+    // pMessage null: *pMessageByteLength receives the bytes the message needs. Otherwise
+    // *pMessageByteLength says how many pMessage holds (DXGI_ERROR_MORE_DATA when too few).
+    virtual HRESULT GetMessage(UINT64 MessageIndex, D3D10_MESSAGE* pMessage, SIZE_T* pMessageByteLength) = 0;
+    virtual UINT64 GetNumMessagesAllowedByStorageFilter() = 0;
+    virtual UINT64 GetNumMessagesDeniedByStorageFilter() = 0;
+    virtual UINT64 GetNumStoredMessages() = 0;
+    virtual UINT64 GetNumStoredMessagesAllowedByRetrievalFilter() = 0;
+    virtual UINT64 GetNumMessagesDiscardedByMessageCountLimit() = 0;
+    virtual UINT64 GetMessageCountLimit() = 0;
+    virtual HRESULT AddStorageFilterEntries(D3D10_INFO_QUEUE_FILTER* pFilter) = 0;
+    virtual HRESULT GetStorageFilter(D3D10_INFO_QUEUE_FILTER* pFilter, SIZE_T* pFilterByteLength) = 0;
+    virtual void ClearStorageFilter() = 0;
+    virtual HRESULT PushEmptyStorageFilter() = 0;
+    virtual HRESULT PushCopyOfStorageFilter() = 0;
+    virtual HRESULT PushStorageFilter(D3D10_INFO_QUEUE_FILTER* pFilter) = 0;
+    virtual void PopStorageFilter() = 0;
+    virtual UINT GetStorageFilterStackSize() = 0;
+    virtual HRESULT AddRetrievalFilterEntries(D3D10_INFO_QUEUE_FILTER* pFilter) = 0;
+    virtual HRESULT GetRetrievalFilter(D3D10_INFO_QUEUE_FILTER* pFilter, SIZE_T* pFilterByteLength) = 0;
+    virtual void ClearRetrievalFilter() = 0;
+    virtual HRESULT PushEmptyRetrievalFilter() = 0;
+    virtual HRESULT PushCopyOfRetrievalFilter() = 0;
+    virtual HRESULT PushRetrievalFilter(D3D10_INFO_QUEUE_FILTER* pFilter) = 0;
+    virtual void PopRetrievalFilter() = 0;
+    virtual UINT GetRetrievalFilterStackSize() = 0;
+    virtual HRESULT AddMessage(D3D10_MESSAGE_CATEGORY Category, D3D10_MESSAGE_SEVERITY Severity, D3D10_MESSAGE_ID ID, LPCSTR pDescription) = 0;
+    virtual HRESULT AddApplicationMessage(D3D10_MESSAGE_SEVERITY Severity, LPCSTR pDescription) = 0;
+    virtual HRESULT SetBreakOnCategory(D3D10_MESSAGE_CATEGORY Category, BOOL bEnable) = 0;
+    virtual HRESULT SetBreakOnSeverity(D3D10_MESSAGE_SEVERITY Severity, BOOL bEnable) = 0;
+    virtual HRESULT SetBreakOnID(D3D10_MESSAGE_ID ID, BOOL bEnable) = 0;
+    virtual BOOL GetBreakOnCategory(D3D10_MESSAGE_CATEGORY Category) = 0;
+    virtual BOOL GetBreakOnSeverity(D3D10_MESSAGE_SEVERITY Severity) = 0;
+    virtual BOOL GetBreakOnID(D3D10_MESSAGE_ID ID) = 0;
+    virtual void SetMuteDebugOutput(BOOL bMute) = 0;
+    virtual BOOL GetMuteDebugOutput() = 0;
+
+protected:
+    ~ID3D10InfoQueue() = default;
+};
+inline constexpr const GUID& IID_ID3D10InfoQueue = ID3D10InfoQueue::kIid;
 
 // Creates a device on an OpenGL 4.5 core context for pSwapChainDesc->OutputWindow (an HWND from
 // the framework's window) and its swap chain. DriverType picks the GL driver: HARDWARE a GPU

@@ -1,5 +1,6 @@
 // Device creation on an SDL OpenGL 4.5 core context, the driver-type check, GL set-up, and the
-// Create* calls of every object kind (with state-object deduplication). D3D10CreateDeviceAndSwapChain
+// Create* calls of every object kind (with state-object deduplication; a null out-pointer
+// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain
 // is here too.
 #include "platform/d3d10/device.h"
 
@@ -44,7 +45,6 @@ SDL_GLContext MakeContext(SDL_Window* window, bool robust) {
 }  // namespace
 
 HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out) {
-    (void)flags;
     if (window == nullptr) return E_INVALIDARG;
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE && driverType != D3D10_DRIVER_TYPE_WARP && driverType != D3D10_DRIVER_TYPE_REFERENCE) {
         return DXGI_ERROR_UNSUPPORTED;
@@ -79,6 +79,7 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
     }
     auto* device = new Device(window, context, driverType);
     device->m_renderer = win::FromUtf8(renderer);
+    if (DebugLayerWanted(flags)) device->m_infoQueue = std::make_unique<InfoQueue>(*static_cast<ID3D10Device*>(device));
     device->InitializeGl();
     *out = device;
     return S_OK;
@@ -144,127 +145,97 @@ void Device::ForgetSampler(GLuint sampler) {
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-namespace {
-
-template <class T, class I>
-HRESULT Hand(HRESULT hr, T* const& object, I** out) {  // by reference: read after the Create call ran
-    if (SUCCEEDED(hr)) *out = object;
-    return hr;
-}
-
-}  // namespace
+// Every Create* hands its object out through com::HandCreated: a null out-pointer validates only
+// and gives S_FALSE, as Direct3D documents it for every object kind.
 
 HRESULT Device::CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) {
-    if (pDesc == nullptr) return E_INVALIDARG;
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppBuffer);
     Buffer* buffer = nullptr;
     const HRESULT hr = Buffer::Create(*this, *pDesc, pInitialData, &buffer);
-    if (ppBuffer == nullptr) {
-        if (buffer) buffer->Release();
-        return SUCCEEDED(hr) ? S_FALSE : hr;
-    }
-    return Hand(hr, buffer, ppBuffer);
+    return com::HandCreated(hr, buffer, ppBuffer);
 }
 
 HRESULT Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) {
-    if (pDesc == nullptr) return E_INVALIDARG;
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppTexture2D);
     Texture2D* texture = nullptr;
     const HRESULT hr = Texture2D::Create(*this, *pDesc, pInitialData, &texture);
-    if (ppTexture2D == nullptr) {
-        if (texture) texture->Release();
-        return SUCCEEDED(hr) ? S_FALSE : hr;
-    }
-    return Hand(hr, texture, ppTexture2D);
+    return com::HandCreated(hr, texture, ppTexture2D);
 }
 
 HRESULT Device::CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) {
-    if (ppSRView == nullptr) return E_INVALIDARG;
     ShaderResourceView* view = nullptr;
-    return Hand(ShaderResourceView::Create(*this, pResource, pDesc, &view), view, ppSRView);
+    const HRESULT hr = ShaderResourceView::Create(*this, pResource, pDesc, &view);
+    return com::HandCreated(hr, view, ppSRView);
 }
 
 HRESULT Device::CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc, ID3D10RenderTargetView** ppRTView) {
-    if (ppRTView == nullptr) return E_INVALIDARG;
     RenderTargetView* view = nullptr;
-    return Hand(RenderTargetView::Create(*this, pResource, pDesc, &view), view, ppRTView);
+    const HRESULT hr = RenderTargetView::Create(*this, pResource, pDesc, &view);
+    return com::HandCreated(hr, view, ppRTView);
 }
 
 HRESULT Device::CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D10DepthStencilView** ppDepthStencilView) {
-    if (ppDepthStencilView == nullptr) return E_INVALIDARG;
     DepthStencilView* view = nullptr;
-    return Hand(DepthStencilView::Create(*this, pResource, pDesc, &view), view, ppDepthStencilView);
+    const HRESULT hr = DepthStencilView::Create(*this, pResource, pDesc, &view);
+    return com::HandCreated(hr, view, ppDepthStencilView);
 }
 
 HRESULT Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements, const void* pShaderBytecodeWithInputSignature,
                                   SIZE_T BytecodeLength, ID3D10InputLayout** ppInputLayout) {
-    if (ppInputLayout == nullptr) return E_INVALIDARG;
     InputLayout* layout = nullptr;
-    return Hand(InputLayout::Create(*this, pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature, BytecodeLength, &layout), layout,
-                ppInputLayout);
+    const HRESULT hr = InputLayout::Create(*this, pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature, BytecodeLength, &layout);
+    return com::HandCreated(hr, layout, ppInputLayout);
 }
 
 HRESULT Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10VertexShader** ppVertexShader) {
-    if (ppVertexShader == nullptr) return E_INVALIDARG;
     VertexShader* shader = nullptr;
-    return Hand(VertexShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateVertexShader", &shader), shader, ppVertexShader);
+    const HRESULT hr = VertexShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateVertexShader", &shader);
+    return com::HandCreated(hr, shader, ppVertexShader);
 }
 
 HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10GeometryShader** ppGeometryShader) {
-    if (ppGeometryShader == nullptr) return E_INVALIDARG;
     GeometryShader* shader = nullptr;
-    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader), shader, ppGeometryShader);
+    const HRESULT hr = GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShader", &shader);
+    return com::HandCreated(hr, shader, ppGeometryShader);
 }
 
 HRESULT Device::CreateGeometryShaderWithStreamOutput(const void* pShaderBytecode, SIZE_T BytecodeLength,
                                                      const D3D10_SO_DECLARATION_ENTRY* pSODeclaration, UINT NumEntries,
                                                      UINT OutputStreamStride, ID3D10GeometryShader** ppGeometryShader) {
-    if (ppGeometryShader == nullptr || pSODeclaration == nullptr) return E_INVALIDARG;
+    if (pSODeclaration == nullptr) return com::RefuseCreate(E_INVALIDARG, ppGeometryShader);
     GeometryShader* shader = nullptr;
-    return Hand(GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShaderWithStreamOutput", &shader,
-                                       pSODeclaration, NumEntries, OutputStreamStride),
-                shader, ppGeometryShader);
+    const HRESULT hr = GeometryShader::Create(*this, pShaderBytecode, BytecodeLength, "CreateGeometryShaderWithStreamOutput", &shader,
+                                              pSODeclaration, NumEntries, OutputStreamStride);
+    return com::HandCreated(hr, shader, ppGeometryShader);
 }
 
 HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D10PixelShader** ppPixelShader) {
-    if (ppPixelShader == nullptr) return E_INVALIDARG;
     PixelShader* shader = nullptr;
-    return Hand(PixelShader::Create(*this, pShaderBytecode, BytecodeLength, "CreatePixelShader", &shader), shader, ppPixelShader);
+    const HRESULT hr = PixelShader::Create(*this, pShaderBytecode, BytecodeLength, "CreatePixelShader", &shader);
+    return com::HandCreated(hr, shader, ppPixelShader);
 }
 
 HRESULT Device::CreateQuery(const D3D10_QUERY_DESC* pQueryDesc, ID3D10Query** ppQuery) {
-    if (pQueryDesc == nullptr) return E_INVALIDARG;
+    if (pQueryDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppQuery);
     Query* query = nullptr;
     const HRESULT hr = Query::Create(*this, *pQueryDesc, &query);
-    if (ppQuery == nullptr) {
-        if (query) query->Release();
-        return SUCCEEDED(hr) ? S_FALSE : hr;
-    }
-    return Hand(hr, query, ppQuery);
+    return com::HandCreated(hr, query, ppQuery);
 }
 
 namespace {
 
-// Looks the description up in the cache, else creates and caches a new object.
+// Looks the description up in the cache, else creates and caches a new object. A validate-only
+// call releases what it found or made at once; a new object leaves the cache in its FinalRelease.
 template <class State, class Desc, class Iface>
 HRESULT CreateCached(Device& device, StateCache<State, Desc>& cache, const Desc* desc, Iface** out) {
-    if (desc == nullptr) return E_INVALIDARG;
-    if (State* existing = cache.Find(*desc)) {
-        if (out) {
-            *out = existing;
-        } else {
-            existing->Release();
-        }
-        return S_OK;
+    if (desc == nullptr) return com::RefuseCreate(E_INVALIDARG, out);
+    State* state = cache.Find(*desc);
+    HRESULT hr = S_OK;
+    if (state == nullptr) {
+        hr = State::Create(device, *desc, &state);
+        if (SUCCEEDED(hr)) cache.Add(state);
     }
-    State* state = nullptr;
-    const HRESULT hr = State::Create(device, *desc, &state);
-    if (FAILED(hr)) return hr;
-    if (out == nullptr) {
-        state->Release();
-        return S_FALSE;
-    }
-    cache.Add(state);
-    *out = state;
-    return S_OK;
+    return com::HandCreated(hr, state, out);
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 // changed, through the GL shadow in gl_state.h. The jobs beside the pipeline are objects the device
 // owns: the framebuffer cache (framebuffer_cache.h), the stream-output capture (stream_output.h),
 // resource copies and updates (resource_copies.h), this layer's frame markers and pass timing
-// (frame_markers.h) and the stage views (stage_view.h). One device lives at a time, so its context
-// is the current one for everything it and its objects do. Left out: queries other than events,
-// predication, multisampling, several live devices.
+// (frame_markers.h) and the stage views (stage_view.h). A debug device (D3D10_CREATE_DEVICE_DEBUG,
+// GLOWAPP_D3D10_DEBUG=1) reports the misuse a draw or bind skips through its info queue
+// (info_queue.h). One device lives at a time, so its context is the current one for everything it
+// and its objects do. Left out: queries other than events, predication, multisampling, several
+// live devices.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "platform/d3d10/framebuffer_cache.h"
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
+#include "platform/d3d10/info_queue.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
@@ -32,9 +36,14 @@
 namespace d3d10 {
 
 class Device final : public com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMarkers, IGlowFrameInspection> {
+    using Base = com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMarkers, IGlowFrameInspection>;
+
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
+
+    // IUnknown: ID3D10InfoQueue too, on a debug device (info_queue.cpp).
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
 
     // IDXGIDevice
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
@@ -171,6 +180,8 @@ public:
     void ForgetState(BlendState* state) { m_blendStates.Remove(state); }
     void ForgetState(RasterizerState* state) { m_rasterizerStates.Remove(state); }
     void ForgetState(SamplerState* state) { m_samplerStates.Remove(state); }
+    // A misuse found in entry point `call`, for a debug device's info queue; nothing otherwise.
+    void Report(D3D10_MESSAGE_ID id, const char* call, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 private:
     enum Dirty : std::uint32_t {
@@ -203,8 +214,10 @@ private:
     void GetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBindings::*kind, UINT start, UINT count, Iface** out) const;
     bool IsBoundForOutput(const ID3D10Resource* resource) const;
     // Applies the dirty state for a draw; false when the draw cannot happen (no vertex shader,
-    // no targets, no topology).
+    // no targets, no topology), reported on a debug device when that is a misuse.
     bool PrepareDraw();
+    // Debug devices: the input layout feeds every input of the vertex stage (reported if not).
+    bool VertexInputsFed();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
@@ -219,6 +232,7 @@ private:
     D3D10_DRIVER_TYPE m_driverType;
     std::wstring m_renderer;
     HRESULT m_removedReason = S_OK;
+    std::unique_ptr<InfoQueue> m_infoQueue;  // a debug device's; null otherwise
 
     GlStateCache m_gl;
     ProgramCache m_programs{m_gl};
@@ -264,7 +278,15 @@ void Device::SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBind
     for (; i < count && start + i < N; ++i) {
         Ours* ours = in ? static_cast<Ours*>(in[i]) : nullptr;
         if constexpr (std::is_same_v<Ours, ShaderResourceView>) {
-            if (ours && IsBoundForOutput(ours->Resource())) ours = nullptr;
+            if (ours && IsBoundForOutput(ours->Resource())) {
+                static constexpr D3D10_MESSAGE_ID kHazard[] = {D3D10_MESSAGE_ID_DEVICE_VSSETSHADERRESOURCES_HAZARD,
+                                                               D3D10_MESSAGE_ID_DEVICE_GSSETSHADERRESOURCES_HAZARD,
+                                                               D3D10_MESSAGE_ID_DEVICE_PSSETSHADERRESOURCES_HAZARD};
+                static constexpr const char* kCall[] = {"VSSetShaderResources", "GSSetShaderResources", "PSSetShaderResources"};
+                Report(kHazard[static_cast<int>(stage)], kCall[static_cast<int>(stage)],
+                       "the resource for slot %u is still bound for output; null is bound instead.", start + i);
+                ours = nullptr;
+            }
         }
         slots[start + i] = ours;
     }

@@ -3,6 +3,7 @@
 // resource_copies.cpp. Nothing here reads GL state back. The draw path allocates only when it meets
 // something new: the first draw of a new pair of linked stages links a program, and the first bind
 // of a new set of targets makes a framebuffer (a framebuffer-cache miss).
+// Where a draw or a bind refuses misuse, it says so to a debug device's info queue (Report).
 #include <algorithm>
 #include <cstring>
 
@@ -101,7 +102,11 @@ void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* c
         VertexBufferBinding& b = m_state.vertexBuffers[StartSlot + i];
         Buffer* buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
         // Direct3D binds null in place of a buffer that stream output writes.
-        if (buffer && IsBoundForOutput(buffer)) buffer = nullptr;
+        if (buffer && IsBoundForOutput(buffer)) {
+            Report(D3D10_MESSAGE_ID_DEVICE_IASETVERTEXBUFFERS_HAZARD, "IASetVertexBuffers",
+                   "the buffer for slot %u is still bound for stream output; null is bound instead.", StartSlot + i);
+            buffer = nullptr;
+        }
         b.buffer = buffer;
         b.stride = pStrides ? pStrides[i] : 0;
         b.offset = pOffsets ? pOffsets[i] : 0;
@@ -112,7 +117,11 @@ void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* c
 void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) {
     GLenum type = GL_UNSIGNED_SHORT;
     std::uint32_t size = 2;
-    if (pIndexBuffer && !IndexFormat(Format, &type, &size)) pIndexBuffer = nullptr;
+    if (pIndexBuffer && !IndexFormat(Format, &type, &size)) {
+        Report(D3D10_MESSAGE_ID_DEVICE_IASETINDEXBUFFER_FORMAT_INVALID, "IASetIndexBuffer",
+               "format %u is neither DXGI_FORMAT_R16_UINT nor DXGI_FORMAT_R32_UINT; no index buffer is bound.", static_cast<unsigned>(Format));
+        pIndexBuffer = nullptr;
+    }
     m_state.indexBuffer = Ours<Buffer>(pIndexBuffer);
     m_state.indexFormat = Format;
     m_state.indexOffset = Offset;
@@ -123,7 +132,16 @@ void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UI
 
 void Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
     m_state.topology = Topology;
-    if (!d3d10::Topology(Topology, &m_glTopology)) m_glTopology = kNoTopology;
+    if (!d3d10::Topology(Topology, &m_glTopology)) {
+        m_glTopology = kNoTopology;
+        if (Topology == D3D10_PRIMITIVE_TOPOLOGY_UNDEFINED) {
+            Report(D3D10_MESSAGE_ID_DEVICE_IASETPRIMITIVETOPOLOGY_TOPOLOGY_UNDEFINED, "IASetPrimitiveTopology",
+                   "the topology is D3D10_PRIMITIVE_TOPOLOGY_UNDEFINED; draws are skipped until another is set.");
+        } else {
+            Report(D3D10_MESSAGE_ID_DEVICE_IASETPRIMITIVETOPOLOGY_TOPOLOGY_UNRECOGNIZED, "IASetPrimitiveTopology",
+                   "topology %u is not a D3D10_PRIMITIVE_TOPOLOGY; draws are skipped until another is set.", static_cast<unsigned>(Topology));
+        }
+    }
 }
 
 void Device::IAGetInputLayout(ID3D10InputLayout** ppInputLayout) { Out(m_state.inputLayout, ppInputLayout); }
@@ -166,6 +184,8 @@ void Device::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* pp
     for (StageBindings& s : m_state.stages) {
         for (UINT slot = 0; slot < s.resourceEnd; ++slot) {
             if (s.resources[slot] && IsBoundForOutput(s.resources[slot]->Resource())) {
+                Report(D3D10_MESSAGE_ID_DEVICE_OMSETRENDERTARGETS_HAZARD, "OMSetRenderTargets",
+                       "a target is still bound as shader resource %u of stage %d; that slot is emptied.", slot, static_cast<int>(&s - m_state.stages));
                 s.resources[slot].Reset();
                 m_dirty |= kDirtyTextures;
             }
@@ -310,8 +330,20 @@ bool Device::LinkStages() {
 }
 
 bool Device::PrepareDraw() {
-    if (!m_state.vertexShader || m_glTopology == kNoTopology || FAILED(m_removedReason)) return false;
-    if (m_state.geometryShader && !GeometryInputFits(m_state.geometryShader->Gl().GeometryInput(), m_state.topology)) return false;
+    if (!m_state.vertexShader) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_VERTEX_SHADER_NOT_SET, "Draw", "a vertex shader is always required when drawing, but none is bound; the draw is skipped.");
+        return false;
+    }
+    if (m_glTopology == kNoTopology) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_INVALID_PRIMITIVETOPOLOGY, "Draw", "no primitive topology is set; the draw is skipped.");
+        return false;
+    }
+    if (FAILED(m_removedReason)) return false;
+    if (m_state.geometryShader && !GeometryInputFits(m_state.geometryShader->Gl().GeometryInput(), m_state.topology)) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_GS_INPUT_PRIMITIVE_MISMATCH, "Draw",
+               "the geometry shader's input primitive does not fit primitive topology %u; the draw is skipped.", static_cast<unsigned>(m_state.topology));
+        return false;
+    }
     if (m_dirty & kDirtyTargets) {
         const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
         m_haveTargets = m_state.depthStencil != nullptr;
@@ -336,7 +368,12 @@ bool Device::PrepareDraw() {
         m_dirty &= ~kDirtyShaders;
         m_dirty |= kDirtyShaderBindings;
     }
-    if (!m_stagesLinked) return false;
+    if (!m_stagesLinked) {
+        Report(D3D10_MESSAGE_ID_LAYER_DRAW_STAGES_NOT_LINKED, "Draw",
+               "the bound shader stages do not link (a stage reads what the stage before it does not write); the draw is skipped.");
+        return false;
+    }
+    if (m_infoQueue && (m_dirty & (kDirtyInputLayout | kDirtyShaderBindings)) && !VertexInputsFed()) return false;
     // With no target a draw only streams out.
     if (!m_haveTargets) {
         bool streams = false;
@@ -392,6 +429,24 @@ bool Device::PrepareDraw() {
     return true;
 }
 
+bool Device::VertexInputsFed() {
+    const std::vector<SignatureElement>& inputs = m_vertexStage->Inputs();
+    if (inputs.empty()) return true;
+    if (!m_state.inputLayout) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_INPUTLAYOUT_NOT_SET, "Draw", "the vertex shader reads %s%u, but no input layout is bound; the draw is skipped.",
+               inputs[0].semanticName.c_str(), inputs[0].semanticIndex);
+        return false;
+    }
+    std::uint32_t index = 0;
+    if (const SignatureElement* unfed = m_state.inputLayout->FirstUnfed(inputs, &index)) {
+        Report(D3D10_MESSAGE_ID_DEVICE_SHADER_LINKAGE_SEMANTICNAME_NOT_FOUND, "Draw",
+               "the vertex shader reads %s%u, which the bound input layout does not supply at that register; the draw is skipped.",
+               unfed->semanticName.c_str(), index);
+        return false;
+    }
+    return true;
+}
+
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
     const bool capturing = m_streamCapture.Resume(m_state.streamOutput, m_streamStage, m_streamProgram, m_state.topology);
@@ -424,7 +479,12 @@ void Device::DrawInstanced(UINT VertexCountPerInstance, UINT InstanceCount, UINT
 
 void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount, UINT StartIndexLocation, INT BaseVertexLocation,
                                   UINT StartInstanceLocation) {
-    if (IndexCountPerInstance == 0 || InstanceCount == 0 || !m_state.indexBuffer || !PrepareDraw()) return;
+    if (IndexCountPerInstance == 0 || InstanceCount == 0) return;
+    if (!m_state.indexBuffer) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_INDEX_BUFFER_NOT_SET, "DrawIndexed", "no index buffer is bound; the draw is skipped.");
+        return;
+    }
+    if (!PrepareDraw()) return;
     if (m_markers.On()) NoteDraw();
     const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
@@ -442,7 +502,11 @@ void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount
 void Device::DrawAuto() {
     Buffer* source = m_state.vertexBuffers[0].buffer.Get();
     // Only a finished capture has a count; one still bound for output is not an input (see IASetVertexBuffers).
-    if (source == nullptr || !source->HasCapture() || !PrepareDraw()) return;
+    if (source == nullptr) {
+        Report(D3D10_MESSAGE_ID_DEVICE_DRAW_VERTEX_BUFFER_NOT_SET, "DrawAuto", "no vertex buffer is bound at slot 0 to draw from; the draw is skipped.");
+        return;
+    }
+    if (!source->HasCapture() || !PrepareDraw()) return;
     if (m_markers.On()) NoteDraw();
     Submit([&] { glDrawTransformFeedback(m_glTopology, source->Feedback()); });
 }
@@ -454,7 +518,11 @@ void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, con
     m_streamCapture.End();
     for (UINT i = 0; i < D3D10_SO_BUFFER_SLOT_COUNT; ++i) {
         Buffer* buffer = i < NumBuffers && ppSOTargets ? Ours<Buffer>(ppSOTargets[i]) : nullptr;
-        if (buffer && !(buffer->Desc().BindFlags & D3D10_BIND_STREAM_OUTPUT)) buffer = nullptr;
+        if (buffer && !(buffer->Desc().BindFlags & D3D10_BIND_STREAM_OUTPUT)) {
+            Report(D3D10_MESSAGE_ID_SOSETTARGETS_INVALIDBUFFER, "SOSetTargets",
+                   "the buffer for slot %u was not created with D3D10_BIND_STREAM_OUTPUT; the slot is left empty.", i);
+            buffer = nullptr;
+        }
         const UINT offset = pOffsets && i < NumBuffers && pOffsets[i] != ~0u ? pOffsets[i] & ~3u : 0;
         m_state.streamOutput[i] = {buffer, offset};
         if (buffer == nullptr) continue;
@@ -462,6 +530,8 @@ void Device::SOSetTargets(UINT NumBuffers, ID3D10Buffer* const* ppSOTargets, con
         buffer->SetHasCapture(false);
         for (VertexBufferBinding& vb : m_state.vertexBuffers) {
             if (vb.buffer.Get() == buffer) {
+                Report(D3D10_MESSAGE_ID_DEVICE_SOSETTARGETS_HAZARD, "SOSetTargets",
+                       "the buffer for slot %u is still bound as a vertex buffer; that vertex-buffer slot is emptied.", i);
                 vb.buffer.Reset();
                 m_dirty |= kDirtyVertexBuffers;
             }

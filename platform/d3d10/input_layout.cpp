@@ -93,10 +93,31 @@ HRESULT InputLayout::Create(Device& device, const D3D10_INPUT_ELEMENT_DESC* elem
     }
     std::string label = "InputLayout";
     for (UINT i = 0; i < count; ++i) label += std::string(" ") + elements[i].SemanticName + std::to_string(elements[i].SemanticIndex);
-    auto* layout = new InputLayout(device, vao, slotMask);
+    std::vector<Fed> fed;
+    for (UINT i = 0; i < count; ++i) {
+        if (attributes[i].location < kMaxVertexInputRegisters) fed.push_back({elements[i].SemanticName, elements[i].SemanticIndex, attributes[i].location});
+    }
+    auto* layout = new InputLayout(device, vao, slotMask, std::move(fed));
     layout->SetDefaultLabel(std::move(label));
     *out = layout;
     return S_OK;
+}
+
+const SignatureElement* InputLayout::FirstUnfed(const std::vector<SignatureElement>& inputs, std::uint32_t* semanticIndex) const {
+    for (const SignatureElement& input : inputs) {
+        for (std::uint32_t r = 0; r < input.registers; ++r) {
+            bool fed = false;
+            for (const Fed& f : m_fed) {
+                fed = fed || (f.location == input.location + r && f.semanticIndex == input.semanticIndex + r &&
+                              strcasecmp(f.semanticName.c_str(), input.semanticName.c_str()) == 0);
+            }
+            if (!fed) {
+                *semanticIndex = input.semanticIndex + r;
+                return &input;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void InputLayout::LabelGl(std::string_view label) { LabelGlObject(GL_VERTEX_ARRAY, m_vao, label); }

@@ -7,7 +7,11 @@
 
 #include <epoxy/gl.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/d3d10/device_child.h"
+#include "platform/d3d10/shader_bytecode.h"
 
 namespace d3d10 {
 
@@ -19,14 +23,25 @@ public:
     GLuint Vao() const { return m_vao; }
     // Input slots that some element reads, one bit per slot.
     std::uint32_t SlotMask() const { return m_slotMask; }
+    // The first of a vertex shader's `inputs` that no element feeds at the input's register, with
+    // the semantic index it misses in *semanticIndex; null when the layout fits the shader.
+    const SignatureElement* FirstUnfed(const std::vector<SignatureElement>& inputs, std::uint32_t* semanticIndex) const;
 
 private:
-    InputLayout(Device& device, GLuint vao, std::uint32_t slotMask) : DeviceChild(device), m_vao(vao), m_slotMask(slotMask) {}
+    // What one element feeds: a semantic at an attribute location.
+    struct Fed {
+        std::string semanticName;
+        std::uint32_t semanticIndex;
+        GLuint location;
+    };
+    InputLayout(Device& device, GLuint vao, std::uint32_t slotMask, std::vector<Fed> fed)
+        : DeviceChild(device), m_vao(vao), m_slotMask(slotMask), m_fed(std::move(fed)) {}
     ~InputLayout() override;
     void LabelGl(std::string_view label) override;
 
     GLuint m_vao;
     std::uint32_t m_slotMask;
+    std::vector<Fed> m_fed;
 };
 
 }  // namespace d3d10

@@ -182,6 +182,32 @@ private:
     T* m_p = nullptr;
 };
 
+// The out-parameter of a Create call, written once for every Create: on success the new object
+// goes to *out; with out null the call has only validated its arguments, so the object is
+// released again and S_FALSE says they passed (Direct3D's "validate only"); on failure *out, when
+// given, is null.
+template <class T, class I>
+HRESULT HandCreated(HRESULT hr, T* object, I** out) {
+    if (FAILED(hr)) {
+        if (object) object->Release();
+        if (out) *out = nullptr;
+        return hr;
+    }
+    if (out == nullptr) {
+        if (object) object->Release();
+        return S_FALSE;
+    }
+    *out = object;
+    return hr;
+}
+
+// A Create call refused before it made anything.
+template <class I>
+HRESULT RefuseCreate(HRESULT hr, I** out) {
+    if (out) *out = nullptr;
+    return hr;
+}
+
 // Releases *pp if it is non-null and sets it to null: the program's release idiom.
 template <class T>
 void SafeRelease(T*& p) {

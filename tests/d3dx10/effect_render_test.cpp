@@ -47,8 +47,10 @@ class EffectRender : public testing::Test {
 protected:
     // Initialised in place: a moved-from TestDevice still destroys its window, and the context
     // with it.
-    EffectRender() : t(CreateTestDevice(kSize, kSize)) {}
+    // A debug device: no effect fixture may do what the device reports as misuse.
+    EffectRender() : t(CreateTestDevice(kSize, kSize, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_CREATE_DEVICE_DEBUG)) {}
     void SetUp() override { ASSERT_TRUE(t.device); }
+    void TearDown() override { testing_support::ExpectNoDebugReports(t.device.Get()); }
 
     void Clear(float r, float g, float b, float a) {
         const float c[4] = {r, g, b, a};

@@ -1,8 +1,9 @@
 // Frames allocate nothing once the program is warm: the scene, the blur, the composite, the overlay
 // with its statistics texts and the once-a-second frame-rate update; and the same with a stage view
-// on (the copy of the first image a pass reads, of the last, and its caption).
+// on (the copy of the first image a pass reads, of the last, and its caption); and on a debug device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -12,10 +13,8 @@
 
 namespace {
 
-class FrameAllocations : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
-    ASSERT_TRUE(testing_support::StartProgram({"glowapp", GetParam()}, 96, 64));
+void ExpectWarmFramesAllocateNothing(const char* view) {
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp", view}, 96, 64));
     ASSERT_EQ(framework::testing::RunFrames(60), 60);
 
     {
@@ -35,6 +34,17 @@ TEST_P(FrameAllocations, TwoHundredWarmFramesAllocateNothing) {
     EXPECT_EQ(frames, 200);
     EXPECT_TRUE(drawing) << "the counted frames must be drawn frames";
     EXPECT_EQ(allocations, 0u);
+}
+
+class FrameAllocations : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrameAllocations, TwoHundredWarmFramesAllocateNothing) { ExpectWarmFramesAllocateNothing(GetParam()); }
+
+// The debug device's checks run in the same frames and allocate nothing either.
+TEST(FrameAllocationsOnADebugDevice, TwoHundredWarmFramesAllocateNothing) {
+    setenv("GLOWAPP_D3D10_DEBUG", "1", 1);
+    ExpectWarmFramesAllocateNothing("-view:0");
+    unsetenv("GLOWAPP_D3D10_DEBUG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, FrameAllocations, ::testing::Values("-view:0", "-view:1", "-view:3"));

@@ -491,6 +491,17 @@ TEST_F(Frame, BlurRestoresTheViewportAndEmptiesThePixelShaderSlots) {
     }
 }
 
+// The program's frames (scene, glow, statistics text) on a debug device: nothing they do is
+// misuse the device would report.
+TEST_F(Frame, TheFramesOnADebugDeviceReportNoMisuse) {
+    setenv("GLOWAPP_D3D10_DEBUG", "1", 1);
+    const int exitCode = RunProgram({"-quitafterframe:3", "-constantframetime:0.0333"});
+    unsetenv("GLOWAPP_D3D10_DEBUG");
+    ASSERT_EQ(exitCode, 0);
+    ASSERT_NE(CurrentDevice(), nullptr);
+    testing_support::ExpectNoDebugReports(CurrentDevice());
+}
+
 TEST_F(Frame, AOnePixelBackBufferRendersWithoutError) {
     EXPECT_EQ(RunProgram({"-quitafterframe:3", "-width:1", "-height:1"}), 0);
     EXPECT_EQ(CurrentBackBufferDesc()->Width, 1u);

@@ -82,13 +82,28 @@ void ExpectTestRenderer() {
         << "this pass is for " << wanted << " but the context is " << (renderer ? renderer : "(none)");
 }
 
-TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format) {
+void ExpectNoDebugReports(ID3D10Device* device) {
+    com::Ptr<ID3D10InfoQueue> queue;
+    if (device->QueryInterface(IID_ID3D10InfoQueue, reinterpret_cast<void**>(queue.ReleaseAndGetAddressOf())) != S_OK) {
+        ADD_FAILURE() << "the device is not a debug device";
+        return;
+    }
+    for (UINT64 i = 0; i < queue->GetNumStoredMessages(); ++i) {
+        SIZE_T length = 0;
+        if (queue->GetMessage(i, nullptr, &length) != S_OK) continue;
+        std::vector<std::uint64_t> storage(length / sizeof(std::uint64_t) + 1);
+        auto* m = reinterpret_cast<D3D10_MESSAGE*>(storage.data());
+        if (queue->GetMessage(i, m, &length) == S_OK) ADD_FAILURE() << "the device reported #" << m->ID << ": " << m->pDescription;
+    }
+}
+
+TestDevice CreateTestDevice(UINT width, UINT height, DXGI_FORMAT format, UINT flags) {
     TestDevice t;
     t.window = CreateTestWindow(width, height);
     if (t.window == nullptr) return t;
 
     DXGI_SWAP_CHAIN_DESC sd = TestSwapChainDesc(t.window, width, height, format);
-    const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, 0, D3D10_SDK_VERSION, &sd,
+    const HRESULT hr = D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_WARP, nullptr, flags, D3D10_SDK_VERSION, &sd,
                                                      t.swapChain.ReleaseAndGetAddressOf(), t.device.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         ADD_FAILURE() << "D3D10CreateDeviceAndSwapChain failed: 0x" << std::hex << static_cast<std::uint32_t>(hr);

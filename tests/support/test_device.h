@@ -32,9 +32,14 @@ HWND CreateTestWindow(UINT width, UINT height);
 DXGI_SWAP_CHAIN_DESC TestSwapChainDesc(HWND window, UINT width, UINT height, DXGI_FORMAT format);
 
 // Creates a hidden window and a WARP (llvmpipe) device with a swap chain of width x height in
-// `format`, the back buffer's render-target view bound with a full viewport. Fails the calling test
+// `format`, the back buffer's render-target view bound with a full viewport; `flags` are the
+// device's creation flags (D3D10_CREATE_DEVICE_DEBUG for a debug device). Fails the calling test
 // (ADD_FAILURE) and returns an empty device when that is impossible.
-TestDevice CreateTestDevice(UINT width = 64, UINT height = 64, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM);
+TestDevice CreateTestDevice(UINT width = 64, UINT height = 64, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM, UINT flags = 0);
+
+// Fails the calling test with every message a debug device's info queue holds, and when the
+// device has no queue (it is not a debug device).
+void ExpectNoDebugReports(ID3D10Device* device);
 
 // The suite's second pass (ctest label "zink") names the driver its tests must run on in
 // GLOWAPP_TEST_RENDERER, the start of the GL renderer string: fails the calling test when the
