@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/environment.h"
+
 namespace d3d10 {
 namespace {
 
@@ -31,8 +33,7 @@ bool GlDebugWanted() {
 #ifndef NDEBUG
     return true;
 #else
-    const char* wanted = std::getenv("GLOWAPP_GL_DEBUG");
-    return wanted != nullptr && *wanted != '\0' && std::strcmp(wanted, "0") != 0;
+    return win::GetEnvironment().glDebug;
 #endif
 }
 

@@ -13,7 +13,7 @@
 
 namespace d3d10 {
 
-// Whether GL errors are reported: debug builds, or GLOWAPP_GL_DEBUG set to anything but 0.
+// Whether GL errors are reported: debug builds, or GLOWAPP_GL_DEBUG on (platform/win/environment.h).
 bool GlDebugWanted();
 
 // Installs the callback on the current context when GlDebugWanted().

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/d3d10/device.h"
+#include "platform/win/environment.h"
 
 namespace d3d10 {
 namespace {
@@ -47,8 +48,7 @@ const char* SeverityName(D3D10_MESSAGE_SEVERITY severity) {
 
 bool DebugLayerWanted(UINT createFlags) {
     if (createFlags & D3D10_CREATE_DEVICE_DEBUG) return true;
-    const char* env = std::getenv("GLOWAPP_D3D10_DEBUG");
-    return env != nullptr && std::strcmp(env, "1") == 0;
+    return win::GetEnvironment().d3d10Debug;
 }
 
 void InfoQueue::Report(D3D10_MESSAGE_ID id, const char* call, const char* format, ...) {

@@ -19,11 +19,19 @@
 #include <thread>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/environment.h"
 #include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace framework {
+
+class BenchmarkOwner {
+public:
+    static BenchmarkPart& Get() { return Fw().benchmark.m_part; }
+};
+
 namespace {
+BenchmarkPart& Own() { return BenchmarkOwner::Get(); }
 
 // By rank, as the summary's percentiles: sorted[min(n - 1, floor(p * n))]; 0 for no values.
 double Percentile(std::vector<double> values, double p) {
@@ -183,18 +191,9 @@ std::string FormatBenchmarkCsv(const BenchmarkContext& c, const BenchmarkRecorde
 
 namespace {
 
-BenchmarkRecorder g_recorder;
-GpuPassRecorder g_passes;
-bool g_timing = false;  // the run's device times its passes
-
-bool GpuTimingWanted() {
-    const char* wanted = std::getenv("GLOWAPP_GPU_TIMING");
-    return wanted == nullptr || std::strcmp(wanted, "0") != 0;
-}
-
 // Takes every frame's times the device has ready (all of them with wait).
 void DrainPassTimes(bool wait) {
-    if (!g_timing) return;
+    if (!Own().timing) return;
     const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection();
     if (!inspection) return;
     std::array<GlowPassTime, GpuPassRecorder::kMaxPasses> times;
@@ -202,22 +201,22 @@ void DrainPassTimes(bool wait) {
     double frameMs = 0.0;
     UINT count = 0;
     while (inspection->GetPassTimes(wait ? TRUE : FALSE, &frame, &frameMs, times.data(), static_cast<UINT>(times.size()), &count) == S_OK) {
-        g_passes.Record(frame, frameMs, times.data(), count);
+        Own().passes.Record(frame, frameMs, times.data(), count);
     }
 }
 
 void StopPassTiming() {
-    if (!g_timing) return;
+    if (!Own().timing) return;
     if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetPassTiming(FALSE);
-    g_timing = false;
+    Own().timing = false;
 }
 
 std::string RendererName() {
     com::Ptr<IDXGIDevice> dxgiDevice;
     com::Ptr<IDXGIAdapter> adapter;
     DXGI_ADAPTER_DESC desc{};
-    if (!g_state.device ||
-        FAILED(g_state.device->QueryInterface(IDXGIDevice::kIid, reinterpret_cast<void**>(dxgiDevice.ReleaseAndGetAddressOf()))) ||
+    if (!Fw().device->device ||
+        FAILED(Fw().device->device->QueryInterface(IDXGIDevice::kIid, reinterpret_cast<void**>(dxgiDevice.ReleaseAndGetAddressOf()))) ||
         FAILED(dxgiDevice->GetAdapter(adapter.ReleaseAndGetAddressOf())) || FAILED(adapter->GetDesc(&desc))) {
         return "unknown";
     }
@@ -230,7 +229,7 @@ std::string RendererName() {
 void WaitForGpu() {
     com::Ptr<ID3D10Query> query;
     const D3D10_QUERY_DESC desc{D3D10_QUERY_EVENT, 0};
-    if (!g_state.device || FAILED(g_state.device->CreateQuery(&desc, query.ReleaseAndGetAddressOf()))) return;
+    if (!Fw().device->device || FAILED(Fw().device->device->CreateQuery(&desc, query.ReleaseAndGetAddressOf()))) return;
     query->End();
     BOOL done = FALSE;
     while (query->GetData(&done, sizeof done, 0) == S_FALSE) std::this_thread::yield();
@@ -239,59 +238,59 @@ void WaitForGpu() {
 void Finish() {
     DrainPassTimes(true);
     StopPassTiming();
-    if (!WriteToStdout(FormatBenchmarkSummary(g_recorder.Summarise()) + "\n" + g_passes.FormatLines())) {
+    if (!WriteToStdout(FormatBenchmarkSummary(Own().recorder.Summarise()) + "\n" + Own().passes.FormatLines())) {
         std::fprintf(stderr, "-benchmark: the summary could not be written: %s\n", std::strerror(errno));
         Fail(kExitOutputFailed, nullptr);
     }
 
-    const std::wstring& file = g_state.options.benchmarkFile;
+    const std::wstring& file = Fw().startup->options.benchmarkFile;
     if (!file.empty()) {
         BenchmarkContext c;
         c.renderer = RendererName();
-        c.width = g_state.backBufferDesc.Width;
-        c.height = g_state.backBufferDesc.Height;
-        c.format = DxgiFormatName(g_state.backBufferDesc.Format);
+        c.width = Fw().device->backBufferDesc.Width;
+        c.height = Fw().device->backBufferDesc.Height;
+        c.format = DxgiFormatName(Fw().device->backBufferDesc.Format);
         const WCHAR* line = GetCommandLineW();
         c.commandLine = line ? win::ToUtf8(line) : std::string();
         const std::filesystem::path path = win::PathFromWindows(file);
-        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, g_recorder, g_passes)); !r) {
+        if (const win::FileResult r = win::WriteFileAtomically(path, FormatBenchmarkCsv(c, Own().recorder, Own().passes)); !r) {
             std::fprintf(stderr, "-benchmarkfile: %s could not be written: %s\n", path.string().c_str(),
                          win::Describe(r).c_str());
             Fail(kExitOutputFailed, nullptr);
         }
     }
-    g_state.quit = true;
+    RequestQuit();
 }
 
 }  // namespace
 
 void BenchmarkFrameStarted(std::uint64_t framesRunBefore) {
-    // The first frame of a framework run (the state record starts over at every shut-down).
+    // The first frame of a framework run (the framework object starts over at every shut-down).
     if (framesRunBefore != 0) return;
-    const int frames = g_state.options.benchmarkFrames.value_or(0);
-    g_recorder.Start(frames);
-    g_passes.Start(frames);
+    const int frames = Fw().startup->options.benchmarkFrames.value_or(0);
+    Own().recorder.Start(frames);
+    Own().passes.Start(frames);
     StopPassTiming();
-    if (frames == 0 || !GpuTimingWanted()) return;
+    if (frames == 0 || !win::GetEnvironment().gpuTiming) return;
     if (const com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) {
         inspection->SetPassTiming(TRUE);
-        g_timing = true;
+        Own().timing = true;
     }
 }
 
 void BenchmarkFrameEnded() {
-    if (!g_recorder.Active()) return;
+    if (!Own().recorder.Active()) return;
     DrainPassTimes(false);
-    if (g_recorder.NextEndIsAWindowEdge()) WaitForGpu();
-    if (g_recorder.FrameEnded(MonotonicSeconds())) Finish();
+    if (Own().recorder.NextEndIsAWindowEdge()) WaitForGpu();
+    if (Own().recorder.FrameEnded(MonotonicSeconds())) Finish();
 }
 
 void BenchmarkLoopEnded() {
-    if (!g_recorder.Active() || g_recorder.Done()) return;
-    std::fprintf(stderr, "-benchmark: the loop ended after %d of %d timed frames; no figures\n", g_recorder.Recorded(),
-                 g_recorder.Frames());
-    g_recorder.Start(0);
-    g_passes.Start(0);
+    if (!Own().recorder.Active() || Own().recorder.Done()) return;
+    std::fprintf(stderr, "-benchmark: the loop ended after %d of %d timed frames; no figures\n", Own().recorder.Recorded(),
+                 Own().recorder.Frames());
+    Own().recorder.Start(0);
+    Own().passes.Start(0);
     StopPassTiming();
 }
 

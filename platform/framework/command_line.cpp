@@ -1,4 +1,4 @@
-// The switch table and its parser. Values are checked whole ("-width:12px" is refused, not read as
+// The switch table, its parser and the help text (switches, then the key and environment tables). Values are checked whole ("-width:12px" is refused, not read as
 // 12), so a typo never turns into a surprising size. Arguments are split by the Windows rules for
 // quotes and the backslashes before them. Left out: response files.
 #include "platform/framework/command_line.h"
@@ -10,6 +10,8 @@
 #include <cwctype>
 
 #include "platform/framework/benchmark.h"
+#include "platform/framework/keys.h"
+#include "platform/win/environment.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -247,18 +249,19 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
 }
 
 std::string HelpText() {
+    const auto row = [](const std::string& label, const char* help) {
+        std::string padded = label;
+        if (padded.size() < 26) padded.resize(26, ' ');
+        return "  " + padded + " " + help + "\n";
+    };
     std::string text = "Switches (start with - or /, any case, values as name:value):\n";
-    for (const Switch& s : kSwitches) {
-        std::string usage = s.usage;
-        if (usage.size() < 26) usage.resize(26, ' ');
-        text += "  " + usage + " " + s.help + "\n";
+    for (const Switch& s : kSwitches) text += row(s.usage, s.help);
+    text += "Keys:\n";
+    for (const KeyBinding& k : KeyBindings()) text += row(KeyLabel(k), k.help);
+    text += "Environment (unset or empty: the default; 0, off, false or no: off; any other value: on):\n";
+    for (const win::EnvironmentSwitch& e : win::EnvironmentSwitches()) {
+        text += row(std::string(e.name) + (e.defaultValue ? "=0" : "=1"), e.help);
     }
-    text +=
-        "Keys:\n"
-        "  Escape                     close the window\n"
-        "  Pause                      stop and restart the animation time\n"
-        "  Alt+Enter                  switch between window and full screen\n"
-        "  V                          next stage view: the frame, each image a pass read, the stencil\n";
     return text;
 }
 

@@ -48,7 +48,7 @@ constexpr double kDefaultConstantFrameTime = 0.0333;
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
                       std::vector<std::string>* warnings);
 
-// Every switch with its help line, then the keys; for "-help".
+// Every switch with its help line, then the keys and the environment switches; for "-help".
 std::string HelpText();
 
 }  // namespace framework

@@ -12,7 +12,14 @@
 #include "platform/framework/device_lifecycle.h"
 
 namespace framework {
+
+class SelectionOwner {
+public:
+    static SelectionPart& Get() { return Fw().selection.m_part; }
+};
+
 namespace {
+SelectionPart& Own() { return SelectionOwner::Get(); }
 
 constexpr D3D10_DRIVER_TYPE kDriverTypes[] = {D3D10_DRIVER_TYPE_HARDWARE, D3D10_DRIVER_TYPE_WARP,
                                               D3D10_DRIVER_TYPE_REFERENCE};
@@ -22,14 +29,14 @@ constexpr DXGI_FORMAT kBackBufferFormats[] = {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, D
                                               DXGI_FORMAT_R10G10B10A2_UNORM};
 
 void Enumerate() {
-    if (g_state.enumerated) return;
-    g_state.enumerated = true;
-    const auto& cb = g_state.callbacks.deviceAcceptable;
+    if (Own().enumerated) return;
+    Own().enumerated = true;
+    const auto& cb = Fw().callbacks->deviceAcceptable;
     for (D3D10_DRIVER_TYPE type : kDriverTypes) {
         for (DXGI_FORMAT format : kBackBufferFormats) {
             for (bool windowed : {true, false}) {
                 if (cb.fn == nullptr || cb.fn(0, 0, type, format, windowed, cb.context)) {
-                    g_state.acceptable.push_back({type, format, windowed});
+                    Own().acceptable.push_back({type, format, windowed});
                 }
             }
         }
@@ -37,7 +44,7 @@ void Enumerate() {
 }
 
 const Configuration* FirstAcceptable(D3D10_DRIVER_TYPE type, bool windowed) {
-    for (const Configuration& c : g_state.acceptable) {
+    for (const Configuration& c : Own().acceptable) {
         if (c.driverType == type && c.windowed == windowed) return &c;
     }
     return nullptr;
@@ -56,18 +63,18 @@ DeviceConfig Proposal(const Configuration& c, UINT width, UINT height) {
     s.d3d10.sd.SampleDesc = {1, 0};
     s.d3d10.sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     s.d3d10.sd.BufferCount = c.windowed ? 1 : 2;
-    s.d3d10.sd.OutputWindow = reinterpret_cast<HWND>(g_state.window);
+    s.d3d10.sd.OutputWindow = reinterpret_cast<HWND>(Fw().window->window);
     s.d3d10.sd.Windowed = c.windowed ? TRUE : FALSE;
     s.d3d10.sd.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     s.d3d10.sd.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
-    s.d3d10.CreateFlags = g_state.threadSafe ? 0 : D3D10_CREATE_DEVICE_SINGLETHREADED;
+    s.d3d10.CreateFlags = Fw().startup->threadSafe ? 0 : D3D10_CREATE_DEVICE_SINGLETHREADED;
     s.d3d10.SyncInterval = 1;
     s.d3d10.PresentFlags = 0;
     s.d3d10.AutoCreateDepthStencil = TRUE;
     s.d3d10.AutoDepthStencilFormat = DXGI_FORMAT_D24_UNORM_S8_UINT;
     // Command-line requests go in before the program sees the proposal, so the program's
     // choices win.
-    if (g_state.options.forceVsync) s.d3d10.SyncInterval = *g_state.options.forceVsync;
+    if (Fw().startup->options.forceVsync) s.d3d10.SyncInterval = *Fw().startup->options.forceVsync;
     return s;
 }
 
@@ -132,7 +139,7 @@ void TooLargeForTheDevice(int width, int height) {
 }  // namespace
 
 HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
-    const CommandLineOptions& o = g_state.options;
+    const CommandLineOptions& o = Fw().startup->options;
     if (o.adapter.value_or(0) != 0 || o.output.value_or(0) != 0) {
         NoCompatibleDevice("-adapter/-output: this system has one adapter (0) with one output (0); asked for adapter " +
                            std::to_string(o.adapter.value_or(0)) + ", output " + std::to_string(o.output.value_or(0)) +
@@ -164,7 +171,7 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
             continue;
         }
         const DeviceConfig probed = proposal;
-        const auto& modify = g_state.callbacks.modifyDeviceSettings;
+        const auto& modify = Fw().callbacks->modifyDeviceSettings;
         if (modify.fn && !modify.fn(&proposal, modify.context)) {
             device.Reset();
             swapChain.Reset();
@@ -190,15 +197,15 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
 
 }  // namespace framework
 
-using framework::g_state;
+using framework::Fw;
 
 HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight) {
-    if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
-    if (!g_state.windowOpened) {
+    if (framework::EndIfSignalled() || Fw().loop->quit) return E_ABORT;
+    if (!Fw().window->windowOpened) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
     }
-    const framework::CommandLineOptions& o = g_state.options;
+    const framework::CommandLineOptions& o = Fw().startup->options;
     bool windowed = bWindowed;
     if (o.windowed) windowed = true;
     if (o.fullScreen) windowed = false;
@@ -210,8 +217,8 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
         framework::TooLargeForTheDevice(width, height);
         return E_INVALIDARG;
     }
-    if (g_state.window != nullptr) {
-        SDL_SetWindowSize(g_state.window, width, height);
+    if (Fw().window->window != nullptr) {
+        SDL_SetWindowSize(Fw().window->window, width, height);
     } else if (!framework::CreateMainWindow(width, height)) {
         return E_FAIL;
     }
@@ -219,7 +226,7 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     if (FAILED(hr)) return hr;
     // A signal during the device's creation ends the run before the window ever shows.
     if (framework::EndIfSignalled()) return E_ABORT;
-    SDL_ShowWindow(g_state.window);
+    SDL_ShowWindow(Fw().window->window);
     if (!windowed) framework::SetFullScreen(true);
     return S_OK;
 }

@@ -33,14 +33,14 @@ volatile bool g_exitingFromWindowSystem = false;
 [[noreturn]] void EndForGoneDisplay(const std::string& display, const char* what, bool frameReadable) {
     const std::string line = "the display " + display + " went away (" + what + "); ending the run";
     WriteEndingLine(line.c_str());
-    const std::wstring& shot = g_state.options.screenshot;
+    const std::wstring& shot = Fw().startup->options.screenshot;
     if (!shot.empty()) {
         const std::string path = win::PathFromWindows(shot).string();
         std::string reason = "the display went away and the frame could not be read safely";
         bool written = false;
-        if (frameReadable && g_state.device && g_state.swapChain && g_state.framesPresented > 0) {
-            written = SUCCEEDED(WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot, &reason));
-        } else if (g_state.framesPresented == 0) {
+        if (frameReadable && Fw().device->device && Fw().device->swapChain && Fw().loop->framesPresented > 0) {
+            written = SUCCEEDED(WriteScreenshot(Fw().device->device.Get(), Fw().device->swapChain.Get(), shot, &reason));
+        } else if (Fw().loop->framesPresented == 0) {
             reason = "no frame was presented";
         }
         if (!written) std::fprintf(stderr, "-screenshot: %s could not be written: %s\n", path.c_str(), reason.c_str());
@@ -85,10 +85,10 @@ void UnwatchXConnection() {
 }
 
 void EndIfWaylandConnectionBroken() {
-    if (g_state.window == nullptr) return;
+    if (Fw().window->window == nullptr) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(g_state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return;
+    if (SDL_GetWindowWMInfo(Fw().window->window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return;
     const int error = WaylandError(info.info.wl.display);
     if (error == 0) return;
     const char* name = SDL_getenv("WAYLAND_DISPLAY");

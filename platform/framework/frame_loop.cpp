@@ -3,7 +3,8 @@
 // chosen stage view over it, Present with the settings' sync interval, the device change a removed
 // device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
 // (the benchmark makes an event query at its window's two edges), and nothing allocates but a
-// reload and the error screen's wrap of a new text.
+// reload and the error screen's wrap of a new text. The loop's part of the framework object (quit,
+// exit code, clocks, frame counts) is changed by the other files only through the functions here.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -14,63 +15,107 @@
 
 namespace framework {
 
-void RunFrame() {
-    BenchmarkFrameStarted(g_state.framesRun);
-    const double now = MonotonicSeconds();
-    if (g_state.suspend.Resumed(now, BootSeconds())) g_state.timer.Restart(now);
-    if (g_state.frameRate.CountFrame(now)) g_state.stats.SetFrameRate(g_state.frameRate.FramesPerSecond());
-    if (g_state.live.enabled) PollLiveEditing(now);
+class LoopOwner {
+public:
+    static LoopPart& Get() { return Fw().loop.m_part; }
+};
 
-    const FrameTimer::Tick tick = g_state.timer.Advance(now);
-    const auto& advance = g_state.callbacks.frameAdvance;
+namespace {
+LoopPart& Own() { return LoopOwner::Get(); }
+}  // namespace
+
+
+void RunFrame() {
+    BenchmarkFrameStarted(Own().framesRun);
+    const double now = MonotonicSeconds();
+    if (Own().suspend.Resumed(now, BootSeconds())) Own().timer.Restart(now);
+    if (Own().frameRate.CountFrame(now)) StatisticsFrameRate(Own().frameRate.FramesPerSecond());
+    if (Fw().live->enabled) PollLiveEditing(now);
+
+    const FrameTimer::Tick tick = Own().timer.Advance(now);
+    const auto& advance = Fw().callbacks->frameAdvance;
     if (advance.fn) advance.fn(tick.time, tick.elapsed, advance.context);
 
-    const bool visible = !g_state.minimised && !g_state.hidden && !g_state.occluded;
-    const auto& draw = g_state.callbacks.frameDraw;
-    if (visible && g_state.live.errors.Showing()) {
-        g_state.live.errors.Draw(g_state.device.Get(), g_state.backBufferRTV.Get(), g_state.backBufferDesc);
+    const bool visible = !Fw().window->minimised && !Fw().window->hidden && !Own().occluded;
+    const auto& draw = Fw().callbacks->frameDraw;
+    if (visible && ErrorScreenShowing()) {
+        DrawErrorScreen();
     } else if (visible && draw.fn) {
-        draw.fn(g_state.device.Get(), tick.time, tick.elapsed, draw.context);
+        draw.fn(Fw().device->device.Get(), tick.time, tick.elapsed, draw.context);
         ShowStageView();
     }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
-    const UINT flags = g_state.occluded ? DXGI_PRESENT_TEST : g_state.settings.d3d10.PresentFlags;
-    const HRESULT hr = g_state.swapChain->Present(g_state.settings.d3d10.SyncInterval, flags);
-    ++g_state.framesRun;
+    const UINT flags = Own().occluded ? DXGI_PRESENT_TEST : Fw().device->settings.d3d10.PresentFlags;
+    const HRESULT hr = Fw().device->swapChain->Present(Fw().device->settings.d3d10.SyncInterval, flags);
+    ++Own().framesRun;
     if (hr == DXGI_STATUS_OCCLUDED) {
-        g_state.occluded = true;
+        Own().occluded = true;
     } else if (SUCCEEDED(hr)) {
-        g_state.occluded = false;
+        Own().occluded = false;
         if ((flags & DXGI_PRESENT_TEST) == 0) {
-            if (++g_state.framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
+            if (++Own().framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
                 std::fputs("startup: first frame presented\n", stderr);
             }
-            if (g_state.live.enabled && visible) LiveEditingPresented(MonotonicSeconds());
+            if (Fw().live->enabled && visible) LiveEditingPresented(MonotonicSeconds());
         }
-    } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || g_state.deviceChangeRequested) {
-        g_state.deviceChangeRequested = true;
+    } else if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || Own().deviceChangeRequested) {
+        Own().deviceChangeRequested = true;
     }
 
-    if (g_state.deviceChangeRequested) {
-        g_state.deviceChangeRequested = false;
+    if (Own().deviceChangeRequested) {
+        Own().deviceChangeRequested = false;
         ChangeDevice();
     }
-    const auto quitAfter = g_state.options.quitAfterFrame;
-    if (quitAfter && g_state.framesRun >= static_cast<std::uint64_t>(*quitAfter)) g_state.quit = true;
+    const auto quitAfter = Own().quitAfterFrame;
+    if (quitAfter && Own().framesRun >= static_cast<std::uint64_t>(*quitAfter)) Own().quit = true;
     BenchmarkFrameEnded();
+}
+
+void StartLoop(const CommandLineOptions& options) {
+    const double now = MonotonicSeconds();
+    Own().timer.Start(now);
+    Own().timer.SetConstantStep(options.constantFrameTime.value_or(0.0));
+    Own().frameRate.Start(now);
+    Own().suspend.Start(now, BootSeconds());
+    Own().quitAfterFrame = options.quitAfterFrame;
+}
+
+void Fail(int exitCode, const WCHAR* text) {
+    if (Own().exitCode == kExitOk) Own().exitCode = exitCode;
+    if (text != nullptr) ReportError(text);
+    Own().quit = true;
+}
+
+void RequestQuit() { Own().quit = true; }
+
+void RequestDeviceChange() { Own().deviceChangeRequested = true; }
+
+void ClearQuitRequest() {
+    Own().quit = false;
+    Own().quitAfterFrame.reset();
+}
+
+void SetTimePaused(FrameTimer::PauseReason reason, bool paused) { Own().timer.SetPaused(reason, paused, MonotonicSeconds()); }
+
+void SetLoopMinimised(bool minimised) {
+    const double now = MonotonicSeconds();
+    Own().timer.SetPaused(FrameTimer::kMinimised, minimised, now);
+    // No frames are run while minimised, so that time is no part of any frame rate.
+    Own().frameRate.SetPaused(minimised, now);
 }
 
 }  // namespace framework
 
-using framework::g_state;
+using framework::Fw;
+using framework::Own;
 
 HRESULT RunFrameLoop(HACCEL) {
-    if (!g_state.device || !g_state.swapChain) return E_FAIL;
-    while (!framework::EndIfSignalled() && !g_state.quit) {
+    if (!Fw().device->device || !Fw().device->swapChain) return E_FAIL;
+    while (!framework::EndIfSignalled() && !Own().quit) {
         framework::PumpEvents();
-        if (g_state.quit || !g_state.device) break;
-        if (g_state.minimised) {
+        if (Own().quit || !Fw().device->device) break;
+        if (Fw().window->minimised) {
             // Nothing to draw and the time stands still: sleep until the window comes back.
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
@@ -79,6 +124,6 @@ HRESULT RunFrameLoop(HACCEL) {
     }
     framework::BenchmarkLoopEnded();
     // The window goes away at once; the device and the program's objects follow at teardown.
-    if (g_state.window != nullptr) SDL_HideWindow(g_state.window);
+    if (Fw().window->window != nullptr) SDL_HideWindow(Fw().window->window);
     return S_OK;
 }

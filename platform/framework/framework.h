@@ -59,8 +59,10 @@ void RegisterModifyDeviceSettings(PFN_OnModifyDeviceSettings pCallback, void* pU
 // ---------------------------------------------------------------------------------------------
 // Start-up, window, device, loop
 
+// bThreadSafe: the device may be used from more than one thread (false: it is created
+// single-threaded).
 HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* strExtraCommandLineParams,
-                       bool bThreadSafeDXUT);
+                       bool bThreadSafe);
 void SetFullScreenCursor(bool bShowCursorWhenFullScreen, bool bClipCursorWhenFullScreen);
 HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE hInstance, HICON hIcon, HMENU hMenu, int x, int y);
 HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight);

@@ -1,14 +1,18 @@
-// The framework's one state record and the operations its files share. Internal to
-// platform/framework: the program sees only framework.h. One thread, so nothing here is locked.
+// The framework object, made of parts that each belong to one file, and the operations its files
+// share. Internal to platform/framework: the program sees only framework.h. One thread, so nothing
+// here is locked. Process-wide on purpose, outside the object: the signal handlers (signals.cpp)
+// and the exit handler's registration (startup.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/d3d10/driver_info.h"
 #include "platform/framework/asset_watch.h"
+#include "platform/framework/benchmark.h"
 #include "platform/framework/command_line.h"
 #include "platform/framework/error_screen.h"
 #include "platform/framework/frame_timer.h"
@@ -26,6 +30,7 @@ struct Registered {
     void* context = nullptr;
 };
 
+// callbacks.cpp: the program's registrations.
 struct Callbacks {
     Registered<PFN_IsDeviceAcceptable> deviceAcceptable;
     Registered<PFN_OnDeviceCreated> deviceCreated;
@@ -46,7 +51,7 @@ struct Configuration {
     bool windowed;
 };
 
-// -watch: the watched asset files, the error screen while the assets fail, and the report of each
+// live_editing.cpp, for -watch: the watched asset files, the error screen while the assets fail, and the report of each
 // reload's first presented frame.
 struct LiveEditing {
     bool enabled = false;
@@ -60,18 +65,32 @@ struct LiveEditing {
     double changeStarted = 0.0;    // the first event of the change being reloaded
 };
 
-struct State {
-    Callbacks callbacks;
+// A part of the framework object: every file of the framework reads it (const), only its owner
+// writes it. The owner is a class its own file defines, with one function that hands that file
+// the part; every other file changes the part through the owner's functions declared below.
+template <class Part, class Owner>
+class Owned {
+public:
+    const Part& operator*() const { return m_part; }
+    const Part* operator->() const { return &m_part; }
 
-    // StartFramework
+private:
+    friend Owner;
+    Part m_part{};
+};
+
+// startup.cpp: StartFramework's parameters and the parsed command line.
+struct StartupPart {
     bool started = false;
     bool showMsgBoxes = true;
     bool threadSafe = false;
     CommandLineOptions options;
     bool showCursorWhenFullScreen = true;
     bool clipCursorWhenFullScreen = true;
+};
 
-    // Window
+// window.cpp: SDL's video and the main window.
+struct WindowPart {
     bool videoStarted = false;  // we initialised SDL's video subsystem
     std::unique_ptr<d3d10::SoftwareDriverPin> driverPin;  // a -force switch's, while the video is up
     bool windowOpened = false;  // OpenMainWindow succeeded; the window itself waits for its size
@@ -85,10 +104,21 @@ struct State {
     int windowedHeight = 0;
     bool minimised = false;
     bool hidden = false;
+};
 
-    // Device
+// x11_window.cpp: what the X server told about the window; defined there, nobody else reads it.
+struct X11Part;
+void DestroyX11Part(X11Part* part);
+using X11PartPtr = std::unique_ptr<X11Part, void (*)(X11Part*)>;
+
+// device_selection.cpp: the one-time enumeration.
+struct SelectionPart {
     bool enumerated = false;
     std::vector<Configuration> acceptable;
+};
+
+// device_lifecycle.cpp: the device, its settings and the framework's views of the back buffer.
+struct DevicePart {
     bool haveSettings = false;
     DeviceConfig settings{};
     com::Ptr<ID3D10Device> device;
@@ -100,31 +130,77 @@ struct State {
     bool deviceObjectsCreated = false;     // OnDeviceCreated succeeded; OnDeviceDestroyed owed
     bool swapChainObjectsCreated = false;  // OnSwapChainResized succeeded; OnSwapChainReleasing owed
     bool usedReferenceDevice = false;
+};
 
-    // Loop
+// frame_loop.cpp: the loop, its clocks and the exit code.
+struct LoopPart {
     bool quit = false;
     int exitCode = kExitOk;
     bool occluded = false;
     std::uint64_t framesRun = 0;
     std::uint64_t framesPresented = 0;
+    std::optional<int> quitAfterFrame;  // -quitafterframe, until a test clears it
     FrameTimer timer;
     FrameRateCounter frameRate;
     SuspendDetector suspend;
-    StatisticsTexts stats;
     bool deviceChangeRequested = false;
-    UINT stageView = 0;  // what the window shows: 0 the frame, else a stage view of the device
-
-    LiveEditing live;
 };
 
-extern State g_state;
+// stage_views.cpp: the chosen view and the caption's font.
+struct StageViewsPart {
+    UINT stageView = 0;  // what the window shows: 0 the frame, else a stage view of the device
+    com::Ptr<ID3DX10Font> font;
+    com::Ptr<ID3DX10Sprite> sprite;
+    std::unique_ptr<TextHelper> text;
+    char last[160] = {};
+    std::wstring wide;
+};
+
+// benchmark.cpp: the run's recorders.
+struct BenchmarkPart {
+    BenchmarkRecorder recorder;
+    GpuPassRecorder passes;
+    bool timing = false;  // the run's device times its passes
+};
+
+class StartupOwner;
+class CallbacksOwner;
+class WindowOwner;
+class SelectionOwner;
+class DeviceOwner;
+class LoopOwner;
+class StatisticsOwner;  // statistics_queries.cpp
+class StageViewsOwner;
+class BenchmarkOwner;
+class LiveEditingOwner;
+
+// Everything the framework holds for one run, from the first registration or StartFramework to the
+// end of ShutdownFramework, which destroys it whole: the next run starts from a fresh one.
+struct Framework {
+    Owned<Callbacks, CallbacksOwner> callbacks;
+    Owned<StartupPart, StartupOwner> startup;
+    Owned<WindowPart, WindowOwner> window;
+    X11PartPtr x11{nullptr, DestroyX11Part};  // x11_window.cpp's alone
+    Owned<SelectionPart, SelectionOwner> selection;
+    Owned<DevicePart, DeviceOwner> device;
+    Owned<LoopPart, LoopOwner> loop;
+    Owned<StatisticsTexts, StatisticsOwner> stats;
+    Owned<StageViewsPart, StageViewsOwner> views;
+    Owned<BenchmarkPart, BenchmarkOwner> benchmark;
+    Owned<LiveEditing, LiveEditingOwner> live;
+};
+
+// The current framework object, made at first use (startup.cpp).
+Framework& Fw();
+// Null between a teardown and the next use.
+Framework* CurrentFramework();
+// The end of ShutdownFramework: every part goes.
+void DestroyFramework();
 
 // The failure's message as a box captioned with the window title (stderr when boxes are off).
 void ReportError(const WCHAR* text);
 // Writes text to stdout and flushes it; false (errno set) when any of it was lost.
 bool WriteToStdout(const std::string& text);
-// Records the exit code (the first failure wins), shows text when given, and ends the loop.
-void Fail(int exitCode, const WCHAR* text);
 // ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
 void RegisterExitHandlerOnce();
 
@@ -163,6 +239,8 @@ void SetExitingFromWindowSystem(bool exiting);
 HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height);
 HRESULT ResizeSwapChain(UINT width, UINT height);
 HRESULT ChangeDevice();
+// The swap chain's description follows the window into full screen and back (window.cpp).
+void SwapChainWentFullScreen(bool fullScreen);
 // OnSwapChainReleasing and OnDeviceDestroyed as owed, then the device's release and count check.
 void ReleaseDevice();
 
@@ -186,6 +264,22 @@ void DetachX11Window();
 
 // frame_loop.cpp
 void RunFrame();
+// The clocks start and the -quitafterframe limit is taken from the options.
+void StartLoop(const CommandLineOptions& options);
+// Records the exit code (the first failure wins), shows text when given, and ends the loop.
+void Fail(int exitCode, const WCHAR* text);
+void RequestQuit();
+void RequestDeviceChange();  // at the end of the next frame
+void ClearQuitRequest();     // and the -quitafterframe limit
+void SetTimePaused(FrameTimer::PauseReason reason, bool paused);
+// Minimised: the time stands still and no frames count towards the frame rate.
+void SetLoopMinimised(bool minimised);
+
+// statistics_queries.cpp: the texts' owner.
+void StartStatistics(bool enabled);
+void StatisticsFrameRate(float framesPerSecond);
+void StatisticsPattern(bool vsyncOn, const DXGI_SURFACE_DESC& backBuffer);  // at creation and each resize
+void StatisticsDeviceLine(const std::wstring& text);
 
 // live_editing.cpp
 void StartLiveEditing();
@@ -200,11 +294,16 @@ void HideLoadFailure();
 void PollLiveEditing(double now);
 // After a Present that reached the screen: the first one after a reload is reported on stdout.
 void LiveEditingPresented(double now);
+// The error screen, for the frame loop (in place of OnFrameDraw) and the device's release.
+bool ErrorScreenShowing();
+void DrawErrorScreen();
+void ReleaseErrorScreen();  // before the device goes
 // device_lifecycle.cpp: OnSwapChainReleasing, OnDeviceDestroyed, OnDeviceCreated and
 // OnSwapChainResized on the current device, as a device change runs them.
 HRESULT RecreateDeviceObjects();
 
 // stage_views.cpp
+void ChooseStageView(UINT view);  // -view:N at start-up
 com::Ptr<IGlowFrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key

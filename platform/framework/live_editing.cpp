@@ -12,20 +12,27 @@
 #include "platform/win/text.h"
 
 namespace framework {
+
+class LiveEditingOwner {
+public:
+    static LiveEditing& Get() { return Fw().live.m_part; }
+};
+
 namespace {
+LiveEditing& Own() { return LiveEditingOwner::Get(); }
 
 // Boxes opened during a load (the program's effect message) are collected for the screen; they
 // have reached stderr already.
 void CollectMessage(const char* caption, const char* text) {
-    g_state.live.messages += std::string(caption) + ": " + text + "\n";
+    Own().messages += std::string(caption) + ": " + text + "\n";
 }
 
 void WriteReloadScreenshot() {
-    const std::wstring& shot = g_state.options.screenshot;
+    const std::wstring& shot = Fw().startup->options.screenshot;
     if (shot.empty()) return;
     // Written to a temporary beside the file and renamed over it: readers never see half an image.
     std::string reason;
-    if (FAILED(WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot, &reason))) {
+    if (FAILED(WriteScreenshot(Fw().device->device.Get(), Fw().device->swapChain.Get(), shot, &reason))) {
         std::fprintf(stderr, "-screenshot: %s could not be written: %s\n", win::PathFromWindows(shot).string().c_str(),
                      reason.c_str());
     }
@@ -34,18 +41,18 @@ void WriteReloadScreenshot() {
 }  // namespace
 
 void StartLiveEditing() {
-    g_state.live.enabled = true;
+    Own().enabled = true;
     win::SetMessageSink(CollectMessage);
 }
 
 void BeginAssetLoad() {
-    g_state.live.messages.clear();
+    Own().messages.clear();
     d3dx10::BeginAssetRecord();
 }
 
 void EndAssetLoad() {
     d3dx10::AssetRecord record = d3dx10::EndAssetRecord();
-    LiveEditing& live = g_state.live;
+    LiveEditing& live = Own();
     live.files.Watch(record.files);
     live.assetErrors = std::move(record.errors);
     if (!live.announced) {
@@ -57,8 +64,8 @@ void EndAssetLoad() {
 }
 
 void ShowLoadFailure(const WCHAR* headline) {
-    LiveEditing& live = g_state.live;
-    const std::string title = win::ToUtf8(g_state.title.empty() ? L"Error" : g_state.title.c_str());
+    LiveEditing& live = Own();
+    const std::string title = win::ToUtf8(Fw().window->title.empty() ? L"Error" : Fw().window->title.c_str());
     const std::string line = title + ": " + win::ToUtf8(headline);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -66,10 +73,10 @@ void ShowLoadFailure(const WCHAR* headline) {
     live.errors.Show(win::FromUtf8(live.assetErrors + live.messages + line + "\n\nSave a file to load the assets again."));
 }
 
-void HideLoadFailure() { g_state.live.errors.Hide(); }
+void HideLoadFailure() { Own().errors.Hide(); }
 
 void PollLiveEditing(double now) {
-    LiveEditing& live = g_state.live;
+    LiveEditing& live = Own();
     if (!live.files.Settled(now)) return;
     live.changeStarted = live.files.ChangeStarted();
     ++live.reloads;
@@ -78,7 +85,7 @@ void PollLiveEditing(double now) {
 }
 
 void LiveEditingPresented(double now) {
-    LiveEditing& live = g_state.live;
+    LiveEditing& live = Own();
     if (!live.reportPending) return;
     live.reportPending = false;
     WriteReloadScreenshot();
@@ -87,5 +94,14 @@ void LiveEditingPresented(double now) {
                 (now - live.changeStarted) * 1000.0, now);
     std::fflush(stdout);
 }
+
+bool ErrorScreenShowing() { return Own().errors.Showing(); }
+
+void DrawErrorScreen() {
+    const DevicePart& d = *Fw().device;
+    Own().errors.Draw(d.device.Get(), d.backBufferRTV.Get(), d.backBufferDesc);
+}
+
+void ReleaseErrorScreen() { Own().errors.ReleaseDeviceObjects(); }
 
 }  // namespace framework

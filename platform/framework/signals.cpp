@@ -148,7 +148,7 @@ bool EndIfSignalled() {
     if (signo == 0) return false;
     if (g_handled != signo) {
         g_handled = signo;
-        const std::string caption = g_state.title.empty() ? std::string() : win::ToUtf8(g_state.title) + ": ";
+        const std::string caption = Fw().window->title.empty() ? std::string() : win::ToUtf8(Fw().window->title) + ": ";
         std::fprintf(stderr, "%sended by signal %d (%s)\n", caption.c_str(), signo, strsignal(signo));
         std::fflush(stderr);
         Fail(kExitSignalBase + signo, nullptr);

@@ -1,5 +1,6 @@
-// StartFramework and the framework-wide pieces around it: the state record, the command line
-// applied at start, where error messages go, the full-screen cursor policy and the exit code.
+// StartFramework and the framework-wide pieces around it: the framework object's life, the
+// command line applied at start, where error messages go, the full-screen cursor policy and the
+// exit code.
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -10,16 +11,25 @@
 #include <unistd.h>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/environment.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_exit.h"
 #include "platform/win/text.h"
 
 namespace framework {
 
-State g_state;
+class StartupOwner {
+public:
+    static StartupPart& Get() { return Fw().startup.m_part; }
+};
 
 namespace {
-// Outside State: a process registers its exit handler once, however often tests start over.
+StartupPart& Own() { return StartupOwner::Get(); }
+
+std::unique_ptr<Framework> g_framework;
+
+// Outside the framework object: a process registers its exit handler once, however often tests
+// start over.
 bool g_exitHandlerRegistered = false;
 pid_t g_exitHandlerOwner = 0;
 
@@ -41,6 +51,15 @@ int FinishAfterWinMain(int exitCode) {
                                                                   : exitCode;
 }
 }  // namespace
+
+Framework& Fw() {
+    if (!g_framework) g_framework = std::make_unique<Framework>();
+    return *g_framework;
+}
+
+Framework* CurrentFramework() { return g_framework.get(); }
+
+void DestroyFramework() { g_framework.reset(); }
 
 void RegisterExitHandlerOnce() {
     // The teardown proper runs as soon as wWinMain returns: GL drivers register exit-time
@@ -64,54 +83,46 @@ bool WriteToStdout(const std::string& text) {
 }
 
 void ReportError(const WCHAR* text) {
-    const WCHAR* caption = g_state.title.empty() ? L"Error" : g_state.title.c_str();
-    if (!g_state.showMsgBoxes) {
+    const WCHAR* caption = Fw().window->title.empty() ? L"Error" : Fw().window->title.c_str();
+    if (!Own().showMsgBoxes) {
         std::fprintf(stderr, "%s: %s\n", win::ToUtf8(caption).c_str(), win::ToUtf8(text).c_str());
         std::fflush(stderr);
         return;
     }
-    MessageBoxW(reinterpret_cast<HWND>(g_state.window), text, caption, MB_OK | MB_ICONERROR);
-}
-
-void Fail(int exitCode, const WCHAR* text) {
-    if (g_state.exitCode == kExitOk) g_state.exitCode = exitCode;
-    if (text != nullptr) ReportError(text);
-    g_state.quit = true;
+    MessageBoxW(reinterpret_cast<HWND>(Fw().window->window), text, caption, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace framework
 
-using framework::g_state;
+using framework::Fw;
+using framework::Own;
 
 HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WCHAR* strExtraCommandLineParams,
-                       bool bThreadSafeDXUT) {
-    if (g_state.started) return S_OK;
-    g_state.started = true;
-    g_state.showMsgBoxes = bShowMsgBoxOnError;
-    g_state.threadSafe = bThreadSafeDXUT;
+                       bool bThreadSafe) {
+    if (Own().started) return S_OK;
+    Own().started = true;
+    // A run sees the environment it was started in, whatever earlier runs of the process saw.
+    win::ReadEnvironment();
+    Own().showMsgBoxes = bShowMsgBoxOnError;
+    Own().threadSafe = bThreadSafe;
     framework::InstallSignalHandlers();
 
     std::vector<std::string> warnings;
     if (bParseCommandLine) {
         const WCHAR* line = GetCommandLineW();
-        framework::ParseCommandLine(line ? line : L"", true, &g_state.options, &warnings);
+        framework::ParseCommandLine(line ? line : L"", true, &Own().options, &warnings);
     }
     if (strExtraCommandLineParams != nullptr) {
-        framework::ParseCommandLine(strExtraCommandLineParams, false, &g_state.options, &warnings);
+        framework::ParseCommandLine(strExtraCommandLineParams, false, &Own().options, &warnings);
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "command line: %s\n", w.c_str());
 
-    const framework::CommandLineOptions& o = g_state.options;
+    const framework::CommandLineOptions& o = Own().options;
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
     if (o.watch) framework::StartLiveEditing();
-    g_state.stats.enabled = !o.noStats;
-    g_state.stageView = o.view;
-
-    const double now = framework::MonotonicSeconds();
-    g_state.timer.Start(now);
-    g_state.timer.SetConstantStep(o.constantFrameTime.value_or(0.0));
-    g_state.frameRate.Start(now);
-    g_state.suspend.Start(now, framework::BootSeconds());
+    framework::StartStatistics(!o.noStats);
+    framework::ChooseStageView(o.view);
+    framework::StartLoop(o);
 
     framework::RegisterExitHandlerOnce();
 
@@ -122,18 +133,18 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
             std::fprintf(stderr, "-help: the text could not be written: %s\n", std::strerror(errno));
             framework::Fail(kExitOutputFailed, nullptr);
         }
-        g_state.quit = true;
+        framework::RequestQuit();
     }
     framework::EndIfSignalled();
     return S_OK;
 }
 
 void SetFullScreenCursor(bool bShowCursorWhenFullScreen, bool bClipCursorWhenFullScreen) {
-    g_state.showCursorWhenFullScreen = bShowCursorWhenFullScreen;
-    g_state.clipCursorWhenFullScreen = bClipCursorWhenFullScreen;
+    Own().showCursorWhenFullScreen = bShowCursorWhenFullScreen;
+    Own().clipCursorWhenFullScreen = bClipCursorWhenFullScreen;
 }
 
 int QueryExitCode() {
-    if (g_state.exitCode == kExitOk && g_state.usedReferenceDevice) return kExitReferenceDevice;
-    return g_state.exitCode;
+    if (Fw().loop->exitCode == kExitOk && Fw().device->usedReferenceDevice) return kExitReferenceDevice;
+    return Fw().loop->exitCode;
 }

@@ -1,7 +1,8 @@
 // ShutdownFramework: the screenshot asked for on the command line, then OnSwapChainReleasing and
 // OnDeviceDestroyed as owed, the device's release and reference-count check, the window and SDL's
 // video. Runs right after wWinMain has returned (atexit is the fallback), or from tests;
-// afterwards the framework is as it was before StartFramework, registrations included.
+// afterwards the framework is as it was before StartFramework, registrations included: the
+// framework object is destroyed whole, and the next use makes a fresh one.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -10,17 +11,22 @@
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
 
-using framework::g_state;
+using framework::Fw;
 
 int ShutdownFramework() {
-    if (!g_state.started && g_state.window == nullptr && !g_state.device) return kExitOk;
+    // Registrations made before StartFramework stay for it.
+    const framework::Framework* current = framework::CurrentFramework();
+    if (current == nullptr ||
+        (!current->startup->started && current->window->window == nullptr && !current->device->device)) {
+        return kExitOk;
+    }
 
     int exitCode = kExitOk;
-    const std::wstring& shot = g_state.options.screenshot;
+    const std::wstring& shot = Fw().startup->options.screenshot;
     if (!shot.empty()) {
-        if (g_state.device && g_state.swapChain && g_state.framesPresented > 0) {
+        if (Fw().device->device && Fw().device->swapChain && Fw().loop->framesPresented > 0) {
             std::string reason;
-            if (FAILED(framework::WriteScreenshot(g_state.device.Get(), g_state.swapChain.Get(), shot, &reason))) {
+            if (FAILED(framework::WriteScreenshot(Fw().device->device.Get(), Fw().device->swapChain.Get(), shot, &reason))) {
                 std::fprintf(stderr, "-screenshot: %s could not be written: %s\n",
                              win::PathFromWindows(shot).string().c_str(), reason.c_str());
                 exitCode = kExitOutputFailed;
@@ -35,10 +41,8 @@ int ShutdownFramework() {
     framework::ReleaseDevice();
     framework::DestroyMainWindow();
 
-    // Swapped with a fresh record rather than assigned from a temporary, which GCC 12 at -O3
-    // falsely warns about (a string of the temporary "may be used uninitialized").
-    framework::State fresh;
-    std::swap(g_state, fresh);
+    // Every part goes with the object, those of files with resets of their own included.
+    framework::DestroyFramework();
     win::SetMessageBoxesToStderr(false);
     win::SetMessageSink(nullptr);
     framework::RestoreSignalHandlers();

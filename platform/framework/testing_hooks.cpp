@@ -22,10 +22,10 @@ SDL_Keycode KeycodeFor(UINT vk) {
 }
 
 void PushWindowEvent(Uint8 event, int data1 = 0, int data2 = 0) {
-    if (g_state.window == nullptr) return;
+    if (Fw().window->window == nullptr) return;
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(g_state.window);
+    e.window.windowID = SDL_GetWindowID(Fw().window->window);
     e.window.event = event;
     e.window.data1 = data1;
     e.window.data2 = data2;
@@ -40,35 +40,32 @@ void SetCommandLine(std::initializer_list<const char*> args) {
 
 int RunFrames(int frames) {
     int run = 0;
-    while (run < frames && !g_state.quit && g_state.device) {
+    while (run < frames && !Fw().loop->quit && Fw().device->device) {
         PumpEvents();
-        if (g_state.quit || !g_state.device) break;
-        if (g_state.minimised) break;
+        if (Fw().loop->quit || !Fw().device->device) break;
+        if (Fw().window->minimised) break;
         RunFrame();
         ++run;
     }
     return run;
 }
 
-void ClearQuitRequest() {
-    g_state.quit = false;
-    g_state.options.quitAfterFrame.reset();
-}
+void ClearQuitRequest() { framework::ClearQuitRequest(); }
 
 void RequestResize(int width, int height) {
-    if (g_state.window == nullptr) return;
-    SDL_SetWindowSize(g_state.window, width, height);
+    if (Fw().window->window == nullptr) return;
+    SDL_SetWindowSize(Fw().window->window, width, height);
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, width, height);
     PumpEvents();
 }
 
-void RequestDeviceChange() { g_state.deviceChangeRequested = true; }
+void RequestDeviceChange() { framework::RequestDeviceChange(); }
 
 void SendKey(UINT virtualKey, bool alt, int repeats) {
     const auto push = [&](Uint32 type, bool repeat) {
         SDL_Event e{};
         e.type = type;
-        e.key.windowID = g_state.window ? SDL_GetWindowID(g_state.window) : 0;
+        e.key.windowID = Fw().window->window ? SDL_GetWindowID(Fw().window->window) : 0;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = KeycodeFor(virtualKey);
@@ -90,9 +87,9 @@ void ResetFramework() {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
-const DeviceConfig* CurrentDeviceSettings() { return g_state.haveSettings ? &g_state.settings : nullptr; }
-bool QuitRequested() { return g_state.quit; }
-bool TimePaused() { return g_state.timer.Paused(); }
-bool FullScreen() { return g_state.fullScreen; }
+const DeviceConfig* CurrentDeviceSettings() { return Fw().device->haveSettings ? &Fw().device->settings : nullptr; }
+bool QuitRequested() { return Fw().loop->quit; }
+bool TimePaused() { return Fw().loop->timer.Paused(); }
+bool FullScreen() { return Fw().window->fullScreen; }
 
 }  // namespace framework::testing

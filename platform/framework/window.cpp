@@ -1,8 +1,9 @@
 // The main window on SDL2: video start-up (falling back to the offscreen driver when no display
 // opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
 // turns SDL events into window messages for the program's hooks before the framework's own
-// handling (Escape closes, Pause pauses the time, Alt+Enter switches full screen, minimising pauses,
-// a new client size resizes the swap chain, a window destroyed from outside ends the run as a close).
+// handling (the keys of keys.h: Escape closes, Pause pauses the time, Alt+Enter switches full
+// screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
+// destroyed from outside ends the run as a close).
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
 // already down when the window gets the focus are ignored until released. Left out: menus,
 // accelerators, icons, monitors.
@@ -14,12 +15,20 @@
 #include <utility>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/keys.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
 
 namespace framework {
+
+class WindowOwner {
+public:
+    static WindowPart& Get() { return Fw().window.m_part; }
+};
+
 namespace {
+WindowPart& Own() { return WindowOwner::Get(); }
 
 bool InitVideoWith(const char* driver) {
     if (driver != nullptr) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
@@ -60,16 +69,16 @@ UINT VirtualKey(SDL_Keycode key) {
 
 // The program's hook first; true when it asked for no further processing.
 bool OfferToHook(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto& hook = g_state.callbacks.message;
+    const auto& hook = Fw().callbacks->message;
     if (hook.fn == nullptr) return false;
     bool noFurtherProcessing = false;
-    hook.fn(reinterpret_cast<HWND>(g_state.window), msg, wParam, lParam, &noFurtherProcessing, hook.context);
+    hook.fn(reinterpret_cast<HWND>(Own().window), msg, wParam, lParam, &noFurtherProcessing, hook.context);
     return noFurtherProcessing;
 }
 
 void Close() {
     if (OfferToHook(WM_CLOSE, 0, 0)) return;
-    g_state.quit = true;
+    RequestQuit();
 }
 
 void OnKey(const SDL_KeyboardEvent& e) {
@@ -83,45 +92,43 @@ void OnKey(const SDL_KeyboardEvent& e) {
     if (!down) lParam |= static_cast<LPARAM>(std::uintptr_t{1} << 31);
     if (OfferToHook(msg, vk, lParam)) return;
     if (vk == 0) return;
-    if (g_state.callbacks.keyboard.fn) g_state.callbacks.keyboard.fn(vk, down, alt, g_state.callbacks.keyboard.context);
+    if (Fw().callbacks->keyboard.fn) Fw().callbacks->keyboard.fn(vk, down, alt, Fw().callbacks->keyboard.context);
     if (!down || e.repeat) return;
-    if (vk == VK_ESCAPE) {
-        Close();
-    } else if (vk == VK_PAUSE) {
-        const bool paused = g_state.timer.PausedFor(FrameTimer::kPauseKey);
-        g_state.timer.SetPaused(FrameTimer::kPauseKey, !paused, MonotonicSeconds());
-    } else if (vk == VK_RETURN && alt) {
-        SetFullScreen(!g_state.fullScreen);
-    } else if (vk == 'V' && !alt) {
-        CycleStageView();
+    const KeyBinding* binding = FindKeyBinding(vk, alt);
+    if (binding == nullptr) return;
+    switch (binding->action) {
+        case KeyAction::kClose: Close(); break;
+        case KeyAction::kPauseTime: {
+            SetTimePaused(FrameTimer::kPauseKey, !Fw().loop->timer.PausedFor(FrameTimer::kPauseKey));
+            break;
+        }
+        case KeyAction::kSwitchFullScreen: SetFullScreen(!Own().fullScreen); break;
+        case KeyAction::kNextStageView: CycleStageView(); break;
     }
 }
 
 // The client size the window system gave; false while there is none to ask (no window, gone).
 bool ClientSize(int* width, int* height) {
     RECT client{};
-    if (X11WindowGone() || !GetClientRect(reinterpret_cast<HWND>(g_state.window), &client)) return false;
+    if (X11WindowGone() || !GetClientRect(reinterpret_cast<HWND>(Own().window), &client)) return false;
     *width = client.right - client.left;
     *height = client.bottom - client.top;
     return true;
 }
 
 void OnClientSize(int width, int height) {
-    if (g_state.minimised || width <= 0 || height <= 0 || !g_state.swapChain) return;
-    if (static_cast<UINT>(width) == g_state.backBufferDesc.Width &&
-        static_cast<UINT>(height) == g_state.backBufferDesc.Height) {
+    if (Own().minimised || width <= 0 || height <= 0 || !Fw().device->swapChain) return;
+    if (static_cast<UINT>(width) == Fw().device->backBufferDesc.Width &&
+        static_cast<UINT>(height) == Fw().device->backBufferDesc.Height) {
         return;
     }
     ResizeSwapChain(static_cast<UINT>(width), static_cast<UINT>(height));
 }
 
 void SetMinimised(bool minimised) {
-    if (minimised == g_state.minimised) return;
-    g_state.minimised = minimised;
-    const double now = MonotonicSeconds();
-    g_state.timer.SetPaused(FrameTimer::kMinimised, minimised, now);
-    // No frames are run while minimised, so that time is no part of any frame rate.
-    g_state.frameRate.SetPaused(minimised, now);
+    if (minimised == Own().minimised) return;
+    Own().minimised = minimised;
+    SetLoopMinimised(minimised);
 }
 
 // A size event, from SDL or straight from the X server: the window's real client size decides.
@@ -129,7 +136,7 @@ void OnSizeEvent() {
     int w = 0;
     int h = 0;
     if (!ClientSize(&w, &h)) return;
-    const WPARAM kind = g_state.minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
+    const WPARAM kind = Own().minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
     if (OfferToHook(WM_SIZE, kind, MakeLParam(w, h))) return;
     OnClientSize(w, h);
 }
@@ -137,7 +144,7 @@ void OnSizeEvent() {
 // Nothing of the window is left to draw on or close: the run ends as after a close.
 void OnDestroyedFromOutside() {
     OfferToHook(WM_DESTROY, 0, 0);
-    g_state.quit = true;
+    RequestQuit();
 }
 
 void OnWindowEvent(const SDL_WindowEvent& e) {
@@ -158,8 +165,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
             OnClientSize(w, h);
             break;
         }
-        case SDL_WINDOWEVENT_HIDDEN: g_state.hidden = true; break;
-        case SDL_WINDOWEVENT_SHOWN: g_state.hidden = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: Own().hidden = true; break;
+        case SDL_WINDOWEVENT_SHOWN: Own().hidden = false; break;
         case SDL_WINDOWEVENT_EXPOSED: OfferToHook(WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             RememberX11KeysHeldAtFocus();
@@ -197,12 +204,12 @@ void OnMouse(const SDL_Event& e) {
 }  // namespace
 
 bool StartVideo() {
-    if (g_state.videoStarted) return true;
+    if (Own().videoStarted) return true;
     // Mesa chooses its rasteriser once, when SDL's video brings up EGL/GLX, long before a device
     // exists: a pinned software driver type has to be in the environment by then, and stays
     // there until the video goes (a driver the user chose in the environment stays untouched).
-    if (g_state.options.forceDriverType) {
-        g_state.driverPin = std::make_unique<d3d10::SoftwareDriverPin>(*g_state.options.forceDriverType);
+    if (Fw().startup->options.forceDriverType) {
+        Own().driverPin = std::make_unique<d3d10::SoftwareDriverPin>(*Fw().startup->options.forceDriverType);
     }
     // SDL's X11 driver reads the window's class from the environment when it creates the window.
     setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
@@ -223,7 +230,7 @@ bool StartVideo() {
             return false;
         }
     }
-    g_state.videoStarted = true;
+    Own().videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         win::SetMessageBoxesToStderr(true);
@@ -236,9 +243,9 @@ void PumpEvents() {
     // SDL queues the X event itself just before the key event it makes of it.
     bool dropNextKey = false;
     // Once the window is closing, what is left in the queue is for nobody.
-    while (!g_state.quit && SDL_PollEvent(&e)) {
+    while (!Fw().loop->quit && SDL_PollEvent(&e)) {
         const bool dropKey = std::exchange(dropNextKey, false);
-        if (e.type == SDL_WINDOWEVENT && g_state.window != nullptr && e.window.windowID != SDL_GetWindowID(g_state.window)) {
+        if (e.type == SDL_WINDOWEVENT && Own().window != nullptr && e.window.windowID != SDL_GetWindowID(Own().window)) {
             continue;
         }
         switch (e.type) {
@@ -269,28 +276,28 @@ void PumpEvents() {
         }
     }
     // A request on the dead window can report its end before the DestroyNotify comes.
-    if (!g_state.quit && X11WindowGone()) OnDestroyedFromOutside();
+    if (!Fw().loop->quit && X11WindowGone()) OnDestroyedFromOutside();
 }
 
 void SetFullScreen(bool fullScreen) {
-    if (g_state.window == nullptr || fullScreen == g_state.fullScreen) return;
+    if (Own().window == nullptr || fullScreen == Own().fullScreen) return;
     // The windowed client size comes back on leaving full screen; not every driver keeps it.
-    if (fullScreen) SDL_GetWindowSize(g_state.window, &g_state.windowedWidth, &g_state.windowedHeight);
+    if (fullScreen) SDL_GetWindowSize(Own().window, &Own().windowedWidth, &Own().windowedHeight);
     // The swap chain switches the window itself and keeps its description in step.
-    const bool switched = g_state.swapChain
-                              ? SUCCEEDED(g_state.swapChain->SetFullscreenState(fullScreen ? TRUE : FALSE, nullptr))
-                              : SDL_SetWindowFullscreen(g_state.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    const bool switched = Fw().device->swapChain
+                              ? SUCCEEDED(Fw().device->swapChain->SetFullscreenState(fullScreen ? TRUE : FALSE, nullptr))
+                              : SDL_SetWindowFullscreen(Own().window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     if (!switched) {
         std::fprintf(stderr, "full screen: %s\n", SDL_GetError());
         return;
     }
-    g_state.fullScreen = fullScreen;
-    if (!fullScreen && g_state.windowedWidth > 0) {
-        SDL_SetWindowSize(g_state.window, g_state.windowedWidth, g_state.windowedHeight);
+    Own().fullScreen = fullScreen;
+    if (!fullScreen && Own().windowedWidth > 0) {
+        SDL_SetWindowSize(Own().window, Own().windowedWidth, Own().windowedHeight);
     }
-    g_state.settings.d3d10.sd.Windowed = fullScreen ? FALSE : TRUE;
-    SDL_ShowCursor(!fullScreen || g_state.showCursorWhenFullScreen ? SDL_ENABLE : SDL_DISABLE);
-    SDL_SetWindowGrab(g_state.window, fullScreen && g_state.clipCursorWhenFullScreen ? SDL_TRUE : SDL_FALSE);
+    SwapChainWentFullScreen(fullScreen);
+    SDL_ShowCursor(!fullScreen || Fw().startup->showCursorWhenFullScreen ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SetWindowGrab(Own().window, fullScreen && Fw().startup->clipCursorWhenFullScreen ? SDL_TRUE : SDL_FALSE);
     // The new client size arrives as a size event on some drivers and not on others; resizing
     // here, through the same path, covers both (the event then finds the size already right).
     // Without a window manager nothing carries out the request and the window keeps its size,
@@ -301,55 +308,56 @@ void SetFullScreen(bool fullScreen) {
 }
 
 void DestroyMainWindow() {
-    if (g_state.window != nullptr) {
-        SDL_SetWindowGrab(g_state.window, SDL_FALSE);
-        SDL_DestroyWindow(g_state.window);
-        g_state.window = nullptr;
+    if (Own().window != nullptr) {
+        SDL_SetWindowGrab(Own().window, SDL_FALSE);
+        SDL_DestroyWindow(Own().window);
+        Own().window = nullptr;
         DetachX11Window();
     }
-    g_state.windowOpened = false;
-    if (g_state.videoStarted) {
+    Own().windowOpened = false;
+    if (Own().videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        g_state.videoStarted = false;
+        Own().videoStarted = false;
         UnwatchXConnection();
     }
-    g_state.driverPin.reset();
+    Own().driverPin.reset();
 }
 
 bool CreateMainWindow(int width, int height) {
-    if (g_state.window != nullptr) return true;
+    if (Own().window != nullptr) return true;
     // Hidden until the device exists; RequestDevice shows it.
-    g_state.window = SDL_CreateWindow(win::ToUtf8(g_state.title).c_str(), g_state.requestedLeft, g_state.requestedTop,
+    Own().window = SDL_CreateWindow(win::ToUtf8(Own().title).c_str(), Own().requestedLeft, Own().requestedTop,
                                       width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (g_state.window == nullptr) {
+    if (Own().window == nullptr) {
         std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
         Fail(kExitNoDisplay, nullptr);
         return false;
     }
-    AttachX11Window(g_state.placeBySystem);
+    AttachX11Window(Own().placeBySystem);
     return true;
 }
 
 }  // namespace framework
 
-using framework::g_state;
+using framework::Fw;
+using framework::Own;
 
 HRESULT OpenMainWindow(const WCHAR* strWindowTitle, HINSTANCE, HICON, HMENU, int x, int y) {
-    if (framework::EndIfSignalled() || g_state.quit) return E_ABORT;
-    if (g_state.windowOpened) return S_OK;
-    g_state.title = strWindowTitle ? strWindowTitle : L"";
-    framework::SetEndingCaption(g_state.title);
+    if (framework::EndIfSignalled() || Fw().loop->quit) return E_ABORT;
+    if (Own().windowOpened) return S_OK;
+    Own().title = strWindowTitle ? strWindowTitle : L"";
+    framework::SetEndingCaption(Own().title);
     if (!framework::StartVideo()) {
         framework::Fail(kExitNoDisplay, nullptr);
         return E_FAIL;
     }
-    const framework::CommandLineOptions& o = g_state.options;
-    g_state.placeBySystem = !o.startX && !o.startY && x == CW_USEDEFAULT && y == CW_USEDEFAULT;
-    g_state.requestedLeft = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
-    g_state.requestedTop = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
+    const framework::CommandLineOptions& o = Fw().startup->options;
+    Own().placeBySystem = !o.startX && !o.startY && x == CW_USEDEFAULT && y == CW_USEDEFAULT;
+    Own().requestedLeft = o.startX ? *o.startX : (x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x);
+    Own().requestedTop = o.startY ? *o.startY : (y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y);
     // The window is made by RequestDevice, once its size is known: one made at a default size and
     // resized before it shows is placed for the wrong size, and the offscreen driver's surface
     // keeps the size it was created with.
-    g_state.windowOpened = true;
+    Own().windowOpened = true;
     return S_OK;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/d3d10/d3d10_test_util.h"
+#include "platform/win/environment.h"
 
 namespace d3d10_test {
 namespace {
@@ -277,8 +278,10 @@ TEST(InfoQueueTest, OnlyADebugDeviceHasAQueueAndItSharesTheDevicesCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.env) setenv("GLOWAPP_D3D10_DEBUG", c.env, 1);
+        win::ReadEnvironment();
         TestDevice t = CreateTestDevice(16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, c.flags);
         unsetenv("GLOWAPP_D3D10_DEBUG");
+        win::ReadEnvironment();
         ASSERT_TRUE(t.device);
         const ULONG before = References(t.device.Get());
         ID3D10InfoQueue* queue = reinterpret_cast<ID3D10InfoQueue*>(0x1);

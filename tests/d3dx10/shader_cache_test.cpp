@@ -21,6 +21,7 @@
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/effect/compile/shader_cache.h"
 #include "platform/d3dx10/effect/compile/shader_compiler.h"
+#include "platform/win/environment.h"
 #include "tests/support/effect_quad.h"
 #include "tests/support/test_device.h"
 
@@ -117,6 +118,7 @@ protected:
         m_root = tmpl;
         setenv("XDG_CACHE_HOME", m_root.c_str(), 1);
         unsetenv("GLOWAPP_SHADER_CACHE");
+        win::ReadEnvironment();
         m_dir = m_root / "glowapp" / "shaders";
         t = CreateTestDevice(64, 64);
         ASSERT_TRUE(t.device);
@@ -126,6 +128,7 @@ protected:
             if (value) setenv(name, value->c_str(), 1);
             else unsetenv(name);
         }
+        win::ReadEnvironment();
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
@@ -212,9 +215,11 @@ TEST_F(ShaderCache, StoredShaderComesBackIdentical) {
 
 TEST_F(ShaderCache, EffectRendersTheSameColdAndWarmAndUsesWhatIsStored) {
     setenv("GLOWAPP_SHADER_CACHE", "0", 1);
+    win::ReadEnvironment();
     ExpectTheEffectsPicture(Render(Make().Get()));
     EXPECT_FALSE(fs::exists(m_root / "glowapp")) << "switched off, the cache makes no directory";
     unsetenv("GLOWAPP_SHADER_CACHE");
+    win::ReadEnvironment();
 
     ExpectTheEffectsPicture(Render(Make().Get()));  // cold: compiles and stores
     ASSERT_EQ(Entries(m_dir).size(), 3u) << "two shaders and the preprocessed text";

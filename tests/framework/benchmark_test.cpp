@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,6 +19,7 @@
 #include "platform/framework/command_line.h"
 #include "platform/framework/framework.h"
 #include "platform/framework/framework_testing.h"
+#include "platform/win/environment.h"
 
 namespace framework {
 namespace {
@@ -227,6 +229,25 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
         total += ms;
     }
     EXPECT_NEAR(total / 1000.0, std::stod(out.substr(out.find("seconds=") + 8)), 0.002);
+}
+
+// Each start-up reads the environment again: GLOWAPP_GPU_TIMING=0 set between two runs of one
+// process leaves the pass times out of the second run, and unset again they come back.
+TEST_F(BenchmarkRun, EachRunSeesTheGpuTimingSwitchItWasStartedWith) {
+    const char* saved = std::getenv("GLOWAPP_GPU_TIMING");
+    const std::string restore = saved ? saved : "";
+    for (const char* value : {"0", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(value ? value : "unset");
+        if (value) setenv("GLOWAPP_GPU_TIMING", value, 1);
+        else unsetenv("GLOWAPP_GPU_TIMING");
+        SetUp();
+        const std::string out = Run({"glowapp", "-benchmark:3", "-nostats"});
+        EXPECT_EQ(out.rfind("frames=3 ", 0), 0u) << out;
+        EXPECT_EQ(out.find("pass=") != std::string::npos, value == nullptr) << out;
+    }
+    if (saved) setenv("GLOWAPP_GPU_TIMING", restore.c_str(), 1);
+    testing::ResetFramework();
+    win::ReadEnvironment();
 }
 
 TEST_F(BenchmarkRun, ALoopCutShortPrintsNoFigures) {

@@ -1,8 +1,11 @@
-// The switch table's parser: good, odd and bad values, prefixes, case, quoting, unknown switches.
+// The switch table's parser: good, odd and bad values, prefixes, case, quoting, unknown switches;
+// the help text drawn from the switch, key and environment tables.
 #include "platform/framework/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/framework/keys.h"
+#include "platform/win/environment.h"
 #include "platform/win/text.h"
 #include "platform/win/win32.h"
 
@@ -130,6 +133,40 @@ TEST(CommandLine, HelpListsEverySwitchAndTheKeys) {
                              "constantframetime", "quitafterframe", "noerrormsgboxes", "nostats", "relaunchmce",
                              "automation", "screenshot", "help", "Escape", "Pause"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+}
+
+// Each key of the table and each environment switch has its own line with its help text, in the
+// sections that name them.
+TEST(CommandLine, HelpHasALineForEveryKeyAndEnvironmentSwitch) {
+    const std::string help = HelpText();
+    const std::size_t keys = help.find("\nKeys:\n");
+    const std::size_t environment = help.find("\nEnvironment");
+    ASSERT_NE(keys, std::string::npos);
+    ASSERT_NE(environment, std::string::npos);
+    ASSERT_LT(keys, environment);
+    const auto lineOf = [&](const std::string& label) -> std::string {
+        const std::size_t at = help.find("\n  " + label + " ");
+        if (at == std::string::npos) return {};
+        return help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    };
+    ASSERT_FALSE(KeyBindings().empty());
+    for (const KeyBinding& k : KeyBindings()) {
+        const std::string line = lineOf(KeyLabel(k));
+        EXPECT_NE(line.find(k.help), std::string::npos) << KeyLabel(k) << " in\n" << help;
+        EXPECT_GT(help.find(line), keys) << line;
+        EXPECT_LT(help.find(line), environment) << line;
+    }
+    for (const char* label : {"Escape", "Pause", "Alt+Enter", "V"}) EXPECT_FALSE(lineOf(label).empty()) << label;
+    ASSERT_FALSE(win::EnvironmentSwitches().empty());
+    for (const win::EnvironmentSwitch& e : win::EnvironmentSwitches()) {
+        const std::string line = lineOf(std::string(e.name) + (e.defaultValue ? "=0" : "=1"));
+        EXPECT_NE(line.find(e.help), std::string::npos) << e.name << " in\n" << help;
+        EXPECT_GT(help.find(line), environment) << line;
+    }
+    for (const char* name : {"GLOWAPP_GL_DEBUG", "GLOWAPP_GPU_TIMING", "GLOWAPP_SHADER_CACHE", "GLOWAPP_TRACE_STARTUP",
+                             "GLOWAPP_D3D10_DEBUG"}) {
+        EXPECT_NE(help.find(std::string("\n  ") + name + "="), std::string::npos) << name;
     }
 }
 

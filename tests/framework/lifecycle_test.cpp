@@ -376,6 +376,55 @@ TEST_F(Lifecycle, PauseKeyStopsTheTimeButFramesAreStillDrawn) {
     EXPECT_LT(g_rec.times.back() - pausedAt, 0.045);  // the 50 ms pause is not counted
 }
 
+// Pixels of the back buffer that are not the recorder's clear colour.
+int PixelsOtherThanTheClear() {
+    com::Ptr<ID3D10Texture2D> backBuffer;
+    CurrentSwapChain()->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(backBuffer.ReleaseAndGetAddressOf()));
+    const testing_support::Image image = testing_support::ReadBack(CurrentDevice(), backBuffer.Get());
+    int other = 0;
+    for (UINT y = 0; y < image.height; ++y) {
+        for (UINT x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.At(x, y);
+            if (p[0] != 255 || p[1] != 0 || p[2] != 0) ++other;
+        }
+    }
+    return other;
+}
+
+// A teardown leaves nothing of its run behind: a second start-up in the same process begins from
+// defaults, whatever the first run's keys and switches had set (a stage view, a paused time, a
+// benchmark that was cut short by the teardown).
+TEST_F(Lifecycle, ASecondRunStartsFromDefaults) {
+    Start({"glowapp", "-benchmark:100"});
+    ft::RunFrames(2);
+    ft::SendKey('V');
+    ft::SendKey(VK_PAUSE);
+    ft::RunFrames(1);
+    ASSERT_TRUE(ft::TimePaused());
+    ASSERT_GT(PixelsOtherThanTheClear(), 0) << "the stage view's caption is over the frame";
+    ft::ResetFramework();
+
+    SetUp();
+    Start({"glowapp"});
+    EXPECT_FALSE(ft::TimePaused());
+    // Ended before its first frame, the run has no benchmark to report on.
+    ft::SendKey(VK_ESCAPE);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunFrameLoop(nullptr), S_OK);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_rec.draws, 0);
+    EXPECT_EQ(err.find("-benchmark"), std::string::npos) << err;
+    EXPECT_EQ(out.find("frames="), std::string::npos) << out;
+
+    ft::ClearQuitRequest();
+    ft::RunFrames(2);
+    EXPECT_EQ(PixelsOtherThanTheClear(), 0) << "the frame alone, no stage view";
+    EXPECT_GT(g_rec.times.back(), g_rec.times.front());
+    EXPECT_EQ(QueryExitCode(), kExitOk);
+}
+
 TEST_F(Lifecycle, MinimisedWindowPausesTheTime) {
     Start({"glowapp"});
     ft::RunFrames(2);

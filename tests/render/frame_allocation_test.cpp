@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/framework/framework_testing.h"
+#include "platform/win/environment.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/program_harness.h"
 
@@ -43,8 +44,10 @@ TEST_P(FrameAllocations, TwoHundredWarmFramesAllocateNothing) { ExpectWarmFrames
 // The debug device's checks run in the same frames and allocate nothing either.
 TEST(FrameAllocationsOnADebugDevice, TwoHundredWarmFramesAllocateNothing) {
     setenv("GLOWAPP_D3D10_DEBUG", "1", 1);
+    win::ReadEnvironment();
     ExpectWarmFramesAllocateNothing("-view:0");
     unsetenv("GLOWAPP_D3D10_DEBUG");
+    win::ReadEnvironment();
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, FrameAllocations, ::testing::Values("-view:0", "-view:1", "-view:3"));

@@ -16,6 +16,7 @@
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
 #include "platform/win/message_box.h"
+#include "platform/win/environment.h"
 #include "render/blur_kernel.h"
 #include "render/glow_blur.h"
 #include "render/scene_resources.h"
@@ -495,8 +496,10 @@ TEST_F(Frame, BlurRestoresTheViewportAndEmptiesThePixelShaderSlots) {
 // misuse the device would report.
 TEST_F(Frame, TheFramesOnADebugDeviceReportNoMisuse) {
     setenv("GLOWAPP_D3D10_DEBUG", "1", 1);
+    win::ReadEnvironment();
     const int exitCode = RunProgram({"-quitafterframe:3", "-constantframetime:0.0333"});
     unsetenv("GLOWAPP_D3D10_DEBUG");
+    win::ReadEnvironment();
     ASSERT_EQ(exitCode, 0);
     ASSERT_NE(CurrentDevice(), nullptr);
     testing_support::ExpectNoDebugReports(CurrentDevice());

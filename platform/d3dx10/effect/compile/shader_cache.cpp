@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/d3dx10/asset_record.h"
+#include "platform/win/environment.h"
 #include "platform/win/file.h"
 
 namespace d3dx10 {
@@ -143,11 +144,6 @@ bool ReadBlocks(Reader& r, const d3d10::ShaderBytecode& bytecode, std::vector<Un
     return true;
 }
 
-bool EnvOff(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && (std::strcmp(v, "0") == 0 || strcasecmp(v, "off") == 0 || strcasecmp(v, "false") == 0);
-}
-
 bool MakeDirectory(const std::filesystem::path& p) {
     if (::mkdir(p.c_str(), 0700) == 0) return true;
     struct stat st {};
@@ -231,7 +227,7 @@ std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, co
 }
 
 std::optional<std::filesystem::path> ShaderCacheDirectory() {
-    if (EnvOff("GLOWAPP_SHADER_CACHE")) return std::nullopt;
+    if (!win::GetEnvironment().shaderCache) return std::nullopt;
     std::filesystem::path base;
     // XDG says a relative XDG_CACHE_HOME is invalid and to be ignored.
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -399,8 +395,7 @@ void WriteEntry(const std::filesystem::path& target, const std::vector<std::uint
 }  // namespace
 
 bool StartupTraceEnabled() {
-    const char* v = std::getenv("GLOWAPP_TRACE_STARTUP");
-    return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
+    return win::GetEnvironment().traceStartup;
 }
 
 }  // namespace d3dx10
