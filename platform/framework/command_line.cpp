@@ -48,7 +48,7 @@ constexpr Switch kSwitches[] = {
     {L"windowed", Id::Windowed, Value::None, "-windowed", "start in a window"},
     {L"fullscreen", Id::FullScreen, Value::None, "-fullscreen", "start full screen"},
     {L"forcehal", Id::ForceHal, Value::None, "-forcehal", "use only a hardware OpenGL driver (HARDWARE)"},
-    {L"forceref", Id::ForceRef, Value::None, "-forceref", "use only Mesa softpipe (REFERENCE); exit code 10"},
+    {L"forceref", Id::ForceRef, Value::None, "-forceref", "use only Mesa softpipe (REFERENCE): exit code 10; 3 where softpipe lacks OpenGL 4.5 (today's Mesa)"},
     {L"forcewarp", Id::ForceWarp, Value::None, "-forcewarp", "use only Mesa llvmpipe (WARP)"},
     {L"forcepurehwvp", Id::ForcePureHwvp, Value::None, "-forcepurehwvp", "accepted, no effect (Direct3D 9 only)"},
     {L"forcehwvp", Id::ForceHwvp, Value::None, "-forcehwvp", "accepted, no effect (Direct3D 9 only)"},

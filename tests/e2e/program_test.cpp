@@ -150,8 +150,13 @@ TEST(Program, ReferenceDeviceExitsWithTenOrSaysWhyItIsMissing) {
                                    kOffscreen, testing_support::SourceDirectory(), 300);
     ASSERT_FALSE(r.timedOut);
     if (r.exitCode == kExitNoCompatibleDevice) {
-        // Mesa's softpipe offers no OpenGL 4.5 core context on this machine.
+        // Mesa's softpipe offers no OpenGL 4.5 core context on this machine: the line says why and
+        // what to use instead.
         EXPECT_NE(r.err.find("REFERENCE (Mesa softpipe)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-forceref cannot work with this Mesa: its softpipe offers OpenGL 3.3 core only, and this "
+                             "program needs 4.5; -forcewarp"),
+                  std::string::npos)
+            << r.err;
     } else {
         EXPECT_EQ(r.exitCode, kExitReferenceDevice) << r.err;
     }
