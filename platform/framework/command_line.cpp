@@ -22,6 +22,7 @@ enum class Value {
     None,         // a flag; a value after ':' is ignored
     Count,        // a whole number >= 0
     Positive,     // a whole number >= 1
+    FrameRate,    // a whole number of frames per second, 1..1000
     Integer,      // any whole number (window positions may be negative)
     Seconds,      // an optional positive number of seconds
     Text,         // any non-empty text
@@ -30,7 +31,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Help,
 };
 
 struct Switch {
@@ -61,6 +62,8 @@ constexpr Switch kSwitches[] = {
     {L"constantframetime", Id::ConstantFrameTime, Value::Seconds, "-constantframetime[:S]",
      "advance the time by S seconds per frame (default 0.0333)"},
     {L"quitafterframe", Id::QuitAfterFrame, Value::Positive, "-quitafterframe:N", "close the window after frame N"},
+    {L"fpslimit", Id::FpsLimit, Value::FrameRate, "-fpslimit:N",
+     "at most N frames per second (1 to 1000), paced to a steady deadline; off by default, ignored by -benchmark"},
     {L"noerrormsgboxes", Id::NoErrorMsgBoxes, Value::None, "-noerrormsgboxes", "write errors to stderr, show no boxes"},
     {L"nostats", Id::NoStats, Value::None, "-nostats", "leave both statistics lines empty"},
     {L"relaunchmce", Id::RelaunchMce, Value::None, "-relaunchmce", "accepted, no effect"},
@@ -150,6 +153,7 @@ const char* Expectation(Value kind) {
     switch (kind) {
         case Value::Count: return "a whole number of 0 or more";
         case Value::Positive: return "a whole number of 1 or more";
+        case Value::FrameRate: return "a whole number from 1 to 1000";
         case Value::Integer: return "a whole number";
         case Value::Seconds: return "a positive number of seconds";
         case Value::Text: return "a file name";
@@ -189,6 +193,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::StartY: o.startY = n; break;
         case Id::ConstantFrameTime: o.constantFrameTime = seconds ? *seconds : kDefaultConstantFrameTime; break;
         case Id::QuitAfterFrame: o.quitAfterFrame = n; break;
+        case Id::FpsLimit: o.fpsLimit = n; break;
         case Id::NoErrorMsgBoxes: o.noErrorMsgBoxes = true; break;
         case Id::NoStats: o.noStats = true; break;
         case Id::Automation: o.automation = true; break;
@@ -305,6 +310,7 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
             case Value::None: break;
             case Value::Count: whole = ParseWhole(value); ok = whole && *whole >= 0; break;
             case Value::Positive: whole = ParseWhole(value); ok = whole && *whole >= 1; break;
+            case Value::FrameRate: whole = ParseWhole(value); ok = whole && *whole >= 1 && *whole <= 1000; break;
             case Value::Integer: whole = ParseWhole(value); ok = whole.has_value(); break;
             case Value::Seconds:
                 if (hasValue) {
@@ -322,6 +328,11 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
     }
     if (!options->benchmarkFile.empty() && !options->benchmarkFrames) options->benchmarkFrames = kDefaultBenchmarkFrames;
     if (options->benchmarkFrames && !options->constantFrameTime) options->constantFrameTime = kDefaultConstantFrameTime;
+    // A benchmark measures how fast frames can be drawn; a cap would measure the cap.
+    if (options->benchmarkFrames && options->fpsLimit) {
+        out.push_back("-fpslimit:" + std::to_string(*options->fpsLimit) + ": ignored, since -benchmark runs unpaced");
+        options->fpsLimit.reset();
+    }
 }
 
 std::string HelpText() {

@@ -26,6 +26,7 @@ struct CommandLineOptions {
     std::optional<int> startY;
     std::optional<double> constantFrameTime;  // the step in seconds when the switch is given
     std::optional<int> quitAfterFrame;
+    std::optional<int> fpsLimit;         // frames per second, 1..1000; never with a benchmark
     bool noErrorMsgBoxes = false;
     bool noStats = false;
     bool automation = false;

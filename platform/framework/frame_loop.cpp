@@ -1,7 +1,7 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
 // chosen stage view over it, Present with the settings' sync interval, the device change a removed
-// device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
+// device asks for, the benchmark's clock reading after Present, and the -fpslimit sleep. Nothing here queries GL state
 // (the benchmark makes an event query at its window's two edges), and nothing allocates but a
 // reload and the error screen's wrap of a new text. The loop's part of the framework object (quit,
 // exit code, clocks, frame counts) is changed by the other files only through the functions here.
@@ -70,6 +70,7 @@ void RunFrame() {
     const auto quitAfter = Own().quitAfterFrame;
     if (quitAfter && Own().framesRun >= static_cast<std::uint64_t>(*quitAfter)) Own().quit = true;
     BenchmarkFrameEnded();
+    if (Own().pacer.On() && !Own().quit) SleepUntil(Own().pacer.NextWake(MonotonicSeconds()));
 }
 
 void StartLoop(const CommandLineOptions& options) {
@@ -79,6 +80,7 @@ void StartLoop(const CommandLineOptions& options) {
     Own().frameRate.Start(now);
     Own().suspend.Start(now, BootSeconds());
     Own().quitAfterFrame = options.quitAfterFrame;
+    Own().pacer.Start(options.fpsLimit.value_or(0));
 }
 
 void Fail(int exitCode, const WCHAR* text) {

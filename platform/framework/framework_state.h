@@ -142,6 +142,7 @@ struct LoopPart {
     std::optional<int> quitAfterFrame;  // -quitafterframe, until a test clears it
     FrameTimer timer;
     FrameRateCounter frameRate;
+    FramePacer pacer;                   // -fpslimit
     SuspendDetector suspend;
     bool deviceChangeRequested = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -114,6 +115,27 @@ TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
     EXPECT_NE(r.err.find("-width:abc: expected"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("-quitafterframe:-3: expected"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("command line: -frobnicate: unknown switch\n"), std::string::npos) << r.err;
+}
+
+// 20 frames at 20 per second last about a second on the wall clock whatever the start-up took;
+// the same run unpaced is much quicker, so the time is the pacing's.
+TEST(Program, FpsLimitPacesTheFramesToTheRate) {
+    const auto wallSeconds = [](std::vector<std::string> extra) {
+        std::vector<std::string> args{e2e::ProgramPath().string(), "-nostats", "-width:64", "-height:64", "-quitafterframe:20"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        const e2e::Result r = e2e::Run(args, kOffscreen, testing_support::SourceDirectory(), 60);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+        EXPECT_EQ(r.err, "");
+        return seconds;
+    };
+    const double unpaced = wallSeconds({});
+    const double paced = wallSeconds({"-fpslimit:20"});
+    EXPECT_GE(paced, 0.9) << "unpaced: " << unpaced;
+    // 19 sleeps of up to 50 ms each, less the frames' own time.
+    EXPECT_GE(paced - unpaced, 0.6) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
+    EXPECT_LT(paced - unpaced, 1.5) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
 }
 
 TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {

@@ -98,6 +98,36 @@ TEST(CommandLine, BadValuesWarnOnceAndKeepTheDefault) {
     }
 }
 
+TEST(CommandLine, FpsLimitTakesOneToAThousandAndGivesWayToABenchmark) {
+    const struct {
+        const wchar_t* line;
+        std::optional<int> limit;
+        const char* says;  // null: no line
+    } cases[] = {
+        {L"-fpslimit:60", 60, nullptr},
+        {L"-fpslimit:1", 1, nullptr},
+        {L"-fpslimit:1000", 1000, nullptr},
+        {L"-fpslimit:1001", std::nullopt, "-fpslimit:1001: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:0", std::nullopt, "-fpslimit:0: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:30fps", std::nullopt, "-fpslimit:30fps: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit", std::nullopt, "-fpslimit: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:30 -benchmark:5", std::nullopt, "-fpslimit:30: ignored, since -benchmark runs unpaced"},
+        {L"-benchmarkfile:f.csv -fpslimit:30", std::nullopt, "-fpslimit:30: ignored, since -benchmark runs unpaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win::ToUtf8(c.line));
+        const Parsed p = Parse(c.line);
+        EXPECT_EQ(p.options.fpsLimit, c.limit);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(p.warnings.empty());
+        } else {
+            ASSERT_EQ(p.warnings.size(), 1u);
+            EXPECT_EQ(p.warnings[0], c.says);
+        }
+    }
+    EXPECT_FALSE(Parse(L"").options.fpsLimit.has_value());
+}
+
 TEST(CommandLine, ForceApiNineIsRefusedClearly) {
     const Parsed p = Parse(L"-forceapi:9");
     ASSERT_EQ(p.warnings.size(), 1u);
@@ -179,7 +209,7 @@ TEST(CommandLine, HelpListsEverySwitchAndTheKeys) {
     const std::string help = HelpText();
     for (const char* name : {"forceapi", "adapter", "windowed", "output", "fullscreen", "forcehal", "forceref", "forcewarp",
                              "forcepurehwvp", "forcehwvp", "forceswvp", "forcevsync", "width", "height", "startx", "starty",
-                             "constantframetime", "quitafterframe", "noerrormsgboxes", "nostats", "relaunchmce",
+                             "constantframetime", "quitafterframe", "fpslimit", "noerrormsgboxes", "nostats", "relaunchmce",
                              "automation", "screenshot", "help", "Escape", "Pause"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
