@@ -45,6 +45,12 @@ void RunFrame() {
         ShowStageView();
     }
 
+    // The frame as it is about to be shown, stage view and all.
+    if (Own().screenshotRequested) {
+        Own().screenshotRequested = false;
+        WriteNumberedScreenshot();
+    }
+
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = Own().occluded ? DXGI_PRESENT_TEST : Fw().device->settings.d3d10.PresentFlags;
     const HRESULT hr = Fw().device->swapChain->Present(Fw().device->settings.d3d10.SyncInterval, flags);
@@ -92,6 +98,8 @@ void Fail(int exitCode, const WCHAR* text) {
 void RequestQuit() { Own().quit = true; }
 
 void RequestDeviceChange() { Own().deviceChangeRequested = true; }
+
+void RequestScreenshot() { Own().screenshotRequested = true; }
 
 void ClearQuitRequest() {
     Own().quit = false;

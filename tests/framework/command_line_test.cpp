@@ -236,7 +236,7 @@ TEST(CommandLine, HelpHasALineForEveryKeyAndEnvironmentSwitch) {
         EXPECT_GT(help.find(line), keys) << line;
         EXPECT_LT(help.find(line), environment) << line;
     }
-    for (const char* label : {"Escape", "Pause", "Alt+Enter", "V"}) EXPECT_FALSE(lineOf(label).empty()) << label;
+    for (const char* label : {"Escape", "Pause", "Alt+Enter", "V", "F9"}) EXPECT_FALSE(lineOf(label).empty()) << label;
     ASSERT_FALSE(win::EnvironmentSwitches().empty());
     for (const win::EnvironmentSwitch& e : win::EnvironmentSwitches()) {
         const std::string line = lineOf(std::string(e.name) + (e.defaultValue ? "=0" : "=1"));
