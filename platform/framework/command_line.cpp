@@ -1,6 +1,8 @@
-// The switch table, its parser and the help text (switches, then the key and environment tables). Values are checked whole ("-width:12px" is refused, not read as
-// 12), so a typo never turns into a surprising size. Arguments are split by the Windows rules for
-// quotes and the backslashes before them. Left out: response files.
+// The switch table, its parser and the help text (switches, then the key and environment tables).
+// Values are checked whole ("-width:12px" is refused, not read as 12), so a typo never turns into
+// a surprising size; a mistyped name is still ignored, but said so with the switch it most likely
+// meant. Arguments are split by the Windows rules for quotes and the backslashes before them.
+// Left out: response files.
 #include "platform/framework/command_line.h"
 
 #include <algorithm>

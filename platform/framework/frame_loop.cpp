@@ -1,9 +1,10 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
-// chosen stage view over it, Present with the settings' sync interval, the device change a removed
-// device asks for, the benchmark's clock reading after Present, and the -fpslimit sleep. Nothing here queries GL state
-// (the benchmark makes an event query at its window's two edges), and nothing allocates but a
-// reload and the error screen's wrap of a new text. The loop's part of the framework object (quit,
+// chosen stage view over it, the F9 screenshot, Present with the settings' sync interval, the
+// device change a removed device asks for, the benchmark's clock reading after Present, and the
+// -fpslimit sleep. Nothing here queries GL state (the benchmark makes an event query at its
+// window's two edges), and nothing allocates but a reload, the error screen's wrap of a new text
+// and an F9 screenshot. The loop's part of the framework object (quit,
 // exit code, clocks, frame counts) is changed by the other files only through the functions here.
 #include <SDL2/SDL.h>
 
