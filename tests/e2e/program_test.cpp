@@ -127,7 +127,8 @@ TEST(Program, FpsLimitPacesTheFramesToTheRate) {
         const e2e::Result r = e2e::Run(args, kOffscreen, testing_support::SourceDirectory(), 60);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.exitCode, kExitOk) << r.err;
-        EXPECT_EQ(r.err, "");
+        // The switch was taken (drivers may write lines of their own).
+        EXPECT_EQ(r.err.find("command line:"), std::string::npos) << r.err;
         return seconds;
     };
     const double unpaced = wallSeconds({});
