@@ -154,6 +154,7 @@ struct StageViewsPart {
     std::unique_ptr<TextHelper> text;
     char last[160] = {};
     std::wstring wide;
+    UINT framesWithoutView = 0;  // frames in a row that lacked the chosen view; stderr hears at the second
 };
 
 // benchmark.cpp: the run's recorders.
