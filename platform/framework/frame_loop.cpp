@@ -98,6 +98,8 @@ void ClearQuitRequest() {
 
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused) { Own().timer.SetPaused(reason, paused, MonotonicSeconds()); }
 
+void RestartFrameRate() { Own().frameRate.Restart(MonotonicSeconds()); }
+
 void SetLoopMinimised(bool minimised) {
     const double now = MonotonicSeconds();
     Own().timer.SetPaused(FrameTimer::kMinimised, minimised, now);

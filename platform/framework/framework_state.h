@@ -275,6 +275,7 @@ void ClearQuitRequest();     // and the -quitafterframe limit
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused);
 // Minimised: the time stands still and no frames count towards the frame rate.
 void SetLoopMinimised(bool minimised);
+void RestartFrameRate();  // the scene came back from the error screen
 
 // statistics_queries.cpp: the texts' owner.
 void StartStatistics(bool enabled);
