@@ -310,6 +310,7 @@ com::Ptr<IGlowFrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key
 void ShowStageView();            // after OnFrameDraw, before Present
+void ShowPausedMark();           // after the stage view, while the pause key holds the time
 void ReleaseStageViewCaption();  // before the device's last reference goes
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.

@@ -2,7 +2,8 @@
 // OnFrameDraw the device draws it over the back buffer and the framework captions it in the
 // top-left corner ("View N of M: pass · variable") with a font of its own, made at the first caption and
 // released with the device; a view the frame lacks is said below the statistics lines, and once on stderr.
-// With the frame chosen (view 0) nothing here runs but one test.
+// The same font writes "paused" below the statistics lines while the pause key holds the time.
+// With the frame chosen (view 0) and the time running, nothing here runs but one test.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,8 @@ bool MakeCaptionFont() {
     return true;
 }
 
+void DrawOverlayRow(const WCHAR* text, int row);
+
 // The overlay's rows are 15 pixels: row 2 is the first below the program's two statistics lines.
 constexpr int kRowHeight = 15;
 
@@ -42,6 +45,10 @@ void DrawCaption(const char* caption, int row) {
         std::snprintf(Own().last, sizeof Own().last, "%s", caption);
         Own().wide = win::FromUtf8(caption);
     }
+    DrawOverlayRow(Own().wide.c_str(), row);
+}
+
+void DrawOverlayRow(const WCHAR* text, int row) {
     ID3D10Device* device = Fw().device->device.Get();
     // The program finds the back buffer bound when its next frame starts; give it back as it was.
     com::Ptr<ID3D10RenderTargetView> savedTarget;
@@ -58,7 +65,7 @@ void DrawCaption(const char* caption, int row) {
     Own().text->BeginTextBatch();
     Own().text->SetTextInsertion(2, row * kRowHeight);
     Own().text->SetTextColour(1.0f, 1.0f, 0.0f, 1.0f);
-    Own().text->DrawTextRow(Own().wide.c_str());
+    Own().text->DrawTextRow(text);
     Own().text->EndTextBatch();
 
     ID3D10RenderTargetView* saved = savedTarget.Get();
@@ -117,6 +124,12 @@ void ShowStageView() {
 namespace testing {
 const char* StageViewCaption() { return Own().last; }
 }  // namespace testing
+
+void ShowPausedMark() {
+    if (!Fw().device->backBufferRTV || !MakeCaptionFont()) return;
+    // Below the statistics lines, and below a missing view's line when there is one.
+    DrawOverlayRow(L"paused", Own().stageView != 0 && Own().framesWithoutView > 0 ? 3 : 2);
+}
 
 void ReleaseStageViewCaption() {
     Own().text.reset();

@@ -15,6 +15,7 @@
 
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
+#include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/environment.h"
 #include "render/blur_kernel.h"
@@ -197,6 +198,34 @@ TEST_F(Frame, AViewTheFrameLacksIsSaidBelowTheStatisticsAndOnceOnStderr) {
     EXPECT_EQ(yellowAbove, 0) << "over the statistics lines";
     EXPECT_GT(yellowBelow, 40) << "no caption";
     framework::testing::ResetFramework();
+}
+
+// The pause key's mark: "paused" in the caption's yellow below the statistics lines while the time
+// stands still, and gone, with nothing else of it left, when the time runs again.
+TEST_F(Frame, ThePauseKeyWritesPausedBelowTheStatisticsWhileTheTimeStandsStill) {
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp", "-nostats"}, 200, 100));
+    auto yellowIn = [](UINT top, UINT bottom) {
+        const Image shown = ReadBackBuffer();
+        int n = 0;
+        for (UINT y = top; y < bottom; ++y) {
+            for (UINT x = 0; x < 80; ++x) {
+                const std::uint8_t* p = shown.At(x, y);
+                n += p[0] > 200 && p[1] > 200 && p[2] < 80;
+            }
+        }
+        return n;
+    };
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    EXPECT_EQ(yellowIn(0, 60), 0) << "a mark while the time runs";
+    framework::testing::SendKey(VK_PAUSE);
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    ASSERT_TRUE(framework::testing::TimePaused());
+    EXPECT_EQ(yellowIn(0, 30), 0) << "over the statistics lines";
+    EXPECT_GT(yellowIn(30, 48), 30) << "no mark while paused";
+    framework::testing::SendKey(VK_PAUSE);
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    EXPECT_FALSE(framework::testing::TimePaused());
+    EXPECT_EQ(yellowIn(0, 60), 0) << "the mark outlived the pause";
 }
 
 // V steps through the views and from the last one back to the frame.
