@@ -78,7 +78,7 @@ TEST(Program, BenchmarkPrintsTheGpuTimeOfEachPass) {
             frame = std::stod(line.substr(17));
         }
     }
-    const std::vector<std::string> expected = {"Clear 0", "RenderOutlined/P0 1", "FullScreenBlur/P0 2", "RenderOutlined/P1 1", "Statistics text 1",
+    const std::vector<std::string> expected = {"Clear 0", "RenderOutlined/P0 1", "FullScreenBlur/P0 2", "RenderOutlined/P1 1", "\"Statistics text\" 1",
                                                "Present 0"};
     EXPECT_EQ(names, expected) << r.out;
     ASSERT_GT(frame, 0.0) << r.out;
