@@ -1,6 +1,6 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
-// chosen stage view over it, Present with the settings' sync interval, the device change a removed
+// chosen stage view and the pause mark over it, Present with the settings' sync interval, the device change a removed
 // device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
 // (the benchmark makes an event query at its window's two edges), and nothing allocates but a
 // reload and the error screen's wrap of a new text. The loop's part of the framework object (quit,
@@ -43,6 +43,7 @@ void RunFrame() {
     } else if (visible && draw.fn) {
         draw.fn(Fw().device->device.Get(), tick.time, tick.elapsed, draw.context);
         ShowStageView();
+        if (Own().timer.PausedFor(FrameTimer::kPauseKey)) ShowPausedMark();
     }
 
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
@@ -97,6 +98,8 @@ void ClearQuitRequest() {
 }
 
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused) { Own().timer.SetPaused(reason, paused, MonotonicSeconds()); }
+
+void RestartFrameRate() { Own().frameRate.Restart(MonotonicSeconds()); }
 
 void SetLoopMinimised(bool minimised) {
     const double now = MonotonicSeconds();
