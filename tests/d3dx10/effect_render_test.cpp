@@ -19,6 +19,7 @@
 #include "platform/d3dx10/effect/front/fx_parser.h"
 #include "platform/d3dx10/effect/front/macro_expansion.h"
 #include "tests/support/effect_quad.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -693,6 +694,9 @@ TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
         {"#if parentheses", "float4 a;\n#if " + repeat("(", kLevels * 15) + "1" + repeat(")", kLevels * 15) + "\n#endif\n",
          "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
     };
+    // The bound is found in about a second in an optimised build; an unoptimised AddressSanitizer
+    // build takes some fifty times as long over the same walk, and is still far from a hang.
+    const double limitSeconds = testing_support::kUnderAsan ? 240.0 : 10.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_GT(c.source.size(), 290000u);
@@ -700,7 +704,7 @@ TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
         HRESULT hr = S_OK;
         std::string messages;
         auto fx = MakeEffect(t.device.Get(), c.source, &hr, &messages);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), limitSeconds);
         EXPECT_EQ(hr, E_FAIL);
         EXPECT_FALSE(fx);
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages.substr(0, 400);
