@@ -1,6 +1,12 @@
 // Device-lifetime objects: created in OnDeviceCreated, released in OnDeviceDestroyed.
 #include "render/scene_resources.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/win/text.h"
+
 D3DXMATRIX g_WorldMatrix;
 D3DXMATRIX g_ViewMatrix;
 
@@ -49,14 +55,30 @@ const QuadVertex kQuadVertices[4] = {
     {{1.0f, -1.0f, 0.5f, 1.0f}, {1.0f, 1.0f}},
 };
 
+// A file that is not there and one that does not compile need different advice: the first is about
+// the working directory, the second about the text, so the compiler's first line goes with it.
 HRESULT CreateEffect(ID3D10Device* pd3dDevice, const WCHAR* fileName, ID3D10Effect** ppEffect) {
+    ID3D10Blob* pErrors = nullptr;
     const HRESULT hr = D3DX10CreateEffectFromFileW(fileName, nullptr, nullptr, "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS, 0,
-                                                   pd3dDevice, nullptr, nullptr, ppEffect, nullptr, nullptr);
+                                                   pd3dDevice, nullptr, nullptr, ppEffect, &pErrors, nullptr);
     if (FAILED(hr)) {
-        MessageBoxW(nullptr,
-                    L"The FX file cannot be located.  Please run this executable from the directory that contains the FX file.",
-                    L"Error", MB_OK);
+        if (hr == D3D10_ERROR_FILE_NOT_FOUND || hr == HRESULT_FILE_NOT_FOUND || hr == HRESULT_PATH_NOT_FOUND) {
+            MessageBoxW(nullptr,
+                        L"The FX file cannot be located.  Please run this executable from the directory that contains the FX file.",
+                        L"Error", MB_OK);
+        } else {
+            std::string firstLine;
+            if (pErrors != nullptr) {
+                const std::string_view all(static_cast<const char*>(pErrors->GetBufferPointer()),
+                                           strnlen(static_cast<const char*>(pErrors->GetBufferPointer()), pErrors->GetBufferSize()));
+                firstLine = all.substr(0, all.find_first_of("\r\n"));
+            }
+            if (firstLine.empty()) firstLine = "no message from the compiler";
+            const std::wstring text = std::wstring(L"The FX file ") + fileName + L" could not be compiled: " + win::FromUtf8(firstLine);
+            MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK);
+        }
     }
+    if (pErrors != nullptr) pErrors->Release();
     return hr;
 }
 

@@ -63,6 +63,21 @@ GLuint MakeProgram(const char* fragment, const char* label) {
     return program;
 }
 
+std::uint32_t Hash(std::uint32_t h, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) h = (h ^ static_cast<std::uint8_t>(*c)) * 16777619u;
+    return (h ^ 0xffu) * 16777619u;  // the separator: "ab"+"c" and "a"+"bc" differ
+}
+
+const char* OrdinalSuffix(std::uint32_t n) {
+    if (n % 100 >= 11 && n % 100 <= 13) return "th";
+    switch (n % 10) {
+        case 1: return "st";
+        case 2: return "nd";
+        case 3: return "rd";
+        default: return "th";
+    }
+}
+
 }  // namespace
 
 void StageViews::NoteRead(const Texture2D& texture, const std::string& variable, const char* pass, std::uint32_t serial) {
@@ -70,7 +85,9 @@ void StageViews::NoteRead(const Texture2D& texture, const std::string& variable,
     for (std::uint32_t i = 0; i < m_seenCount; ++i) {
         if (m_seen[i].serial == serial && m_seen[i].texture == name) return;
     }
-    if (m_seenCount < kSeen) m_seen[m_seenCount++] = {serial, name};
+    const char* passName = pass ? pass : "(no pass)";
+    const std::uint32_t key = Hash(Hash(2166136261u, passName), variable.c_str());
+    if (m_seenCount < kSeen) m_seen[m_seenCount++] = {serial, name, key};
     if (++m_reads != m_selected) return;
 
     const TextureFormatInfo& format = texture.Format();
@@ -91,7 +108,8 @@ void StageViews::NoteRead(const Texture2D& texture, const std::string& variable,
                        static_cast<GLsizei>(h), 1);
     m_captured = true;
     // "·" in UTF-8.
-    std::snprintf(m_caption.data(), m_caption.size(), "%s \xc2\xb7 %s", pass ? pass : "(no pass)", variable.c_str());
+    std::snprintf(m_read.data(), m_read.size(), "%s \xc2\xb7 %s", passName, variable.c_str());
+    m_readKey = key;
 }
 
 void StageViews::NoteStencil(const Texture2D& depthStencil) {
@@ -102,8 +120,22 @@ void StageViews::NoteStencil(const Texture2D& depthStencil) {
 
 bool StageViews::Find(Source* out) {
     if (m_selected == 0) return false;
+    const std::uint32_t views = m_reads + (m_stencilSource ? 1 : 0);
     if (m_selected <= m_reads) {
         if (!m_captured) return false;
+        // Reads past the record's end are not counted; the frames here have a handful.
+        std::uint32_t ordinal = 0, of = 0;
+        for (std::uint32_t i = 0; i < m_seenCount; ++i) {
+            if (m_seen[i].key != m_readKey) continue;
+            ++of;
+            if (i < m_selected) ordinal = of;
+        }
+        if (of > 1 && m_selected <= m_seenCount) {
+            std::snprintf(m_caption.data(), m_caption.size(), "View %u of %u: %s (%u%s of %u)", m_selected, views,
+                          m_read.data(), ordinal, OrdinalSuffix(ordinal), of);
+        } else {
+            std::snprintf(m_caption.data(), m_caption.size(), "View %u of %u: %s", m_selected, views, m_read.data());
+        }
         *out = {m_capture, false, m_captureWidth, m_captureHeight};
         return true;
     }
@@ -118,7 +150,7 @@ bool StageViews::Find(Source* out) {
         LabelGlObject(GL_TEXTURE, m_stencilView, "Stage view stencil");
         m_stencilViewOf = m_stencilSource;
     }
-    std::snprintf(m_caption.data(), m_caption.size(), "Stencil");
+    std::snprintf(m_caption.data(), m_caption.size(), "View %u of %u: Stencil", m_selected, views);
     *out = {m_stencilView, true, m_stencilWidth, m_stencilHeight};
     return true;
 }

@@ -39,7 +39,9 @@ public:
     void NoteRead(const Texture2D& texture, const std::string& variable, const char* pass, std::uint32_t serial);
     // A draw tested the stencil of `depthStencil`.
     void NoteStencil(const Texture2D& depthStencil);
-    // What to show for this frame and its caption; false when the frame has no such view.
+    // What to show for this frame and its caption, "View N of M: pass · variable", with "(2nd of 2)"
+    // after it when the frame read the same variable in the same pass more than once (the blur's
+    // two directions); false when the frame has no such view.
     bool Find(Source* out);
     const char* Caption() const { return m_caption.data(); }
     void EndFrame();
@@ -53,6 +55,7 @@ private:
     struct Seen {
         std::uint32_t serial;
         GLuint texture;
+        std::uint32_t key;  // pass and variable names hashed: which reads share a caption
     };
     static constexpr std::uint32_t kSeen = 32;
 
@@ -62,6 +65,8 @@ private:
     std::array<Seen, kSeen> m_seen{};
     std::uint32_t m_seenCount = 0;
     bool m_captured = false;
+    std::array<char, 120> m_read{};  // "pass · variable" of the chosen read
+    std::uint32_t m_readKey = 0;
     std::array<char, 160> m_caption{};
 
     GLuint m_capture = 0;

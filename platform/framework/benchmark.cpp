@@ -82,11 +82,28 @@ BenchmarkSummary BenchmarkRecorder::Summarise() const {
     return s;
 }
 
-std::string FormatBenchmarkSummary(const BenchmarkSummary& s) {
+std::string QuoteBenchmarkValue(std::string_view value) {
+    if (!value.empty() && value.find_first_of(" \t\"\\=") == std::string_view::npos) return std::string(value);
+    std::string quoted = "\"";
+    for (char ch : value) {
+        if (ch == '"' || ch == '\\') quoted += '\\';
+        quoted += ch;
+    }
+    return quoted + "\"";
+}
+
+std::string FormatBenchmarkSummary(const BenchmarkSummary& s, const BenchmarkContext* context) {
     char line[256];
     std::snprintf(line, sizeof line, "frames=%d seconds=%.3f fps=%.2f p50_ms=%.3f p95_ms=%.3f p99_ms=%.3f max_ms=%.3f",
                   s.frames, s.seconds, s.fps, s.p50Ms, s.p95Ms, s.p99Ms, s.maxMs);
-    return line;
+    std::string text = line;
+    if (context != nullptr) {
+        // Always quoted: a renderer's name has spaces more often than not, and readers need one form.
+        std::string renderer = QuoteBenchmarkValue(context->renderer);
+        if (renderer.front() != '"') renderer = "\"" + renderer + "\"";
+        text += " renderer=" + renderer + " size=" + std::to_string(context->width) + "x" + std::to_string(context->height);
+    }
+    return text;
 }
 
 void GpuPassRecorder::Start(int frames, int warmUp) {
@@ -139,7 +156,7 @@ std::string GpuPassRecorder::FormatLines() const {
     char line[256];
     for (const Pass& p : m_passes) {
         const std::vector<double> ms = timed(p.ms);
-        std::snprintf(line, sizeof line, "pass=%s draws=%u gpu_p50_ms=%.3f gpu_p95_ms=%.3f\n", p.name.c_str(), p.draws, Percentile(ms, 0.50),
+        std::snprintf(line, sizeof line, "pass=%s draws=%u gpu_p50_ms=%.3f gpu_p95_ms=%.3f\n", QuoteBenchmarkValue(p.name).c_str(), p.draws, Percentile(ms, 0.50),
                       Percentile(ms, 0.95));
         text += line;
     }
@@ -153,7 +170,7 @@ std::string FormatBenchmarkCsv(const BenchmarkContext& c, const BenchmarkRecorde
     text += "# renderer: " + c.renderer + "\n";
     text += "# back buffer: " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format + "\n";
     text += "# command line: " + c.commandLine + "\n";
-    text += "# " + FormatBenchmarkSummary(recorder.Summarise()) + "\n";
+    text += "# " + FormatBenchmarkSummary(recorder.Summarise(), &c) + "\n";
     const std::string passLines = passes.FormatLines();
     for (std::size_t at = 0; at < passLines.size();) {
         const std::size_t end = passLines.find('\n', at);
@@ -238,17 +255,17 @@ void WaitForGpu() {
 void Finish() {
     DrainPassTimes(true);
     StopPassTiming();
-    if (!WriteToStdout(FormatBenchmarkSummary(Own().recorder.Summarise()) + "\n" + Own().passes.FormatLines())) {
+    BenchmarkContext c;
+    c.renderer = RendererName();
+    c.width = Fw().device->backBufferDesc.Width;
+    c.height = Fw().device->backBufferDesc.Height;
+    if (!WriteToStdout(FormatBenchmarkSummary(Own().recorder.Summarise(), &c) + "\n" + Own().passes.FormatLines())) {
         std::fprintf(stderr, "-benchmark: the summary could not be written: %s\n", std::strerror(errno));
         Fail(kExitOutputFailed, nullptr);
     }
 
     const std::wstring& file = Fw().startup->options.benchmarkFile;
     if (!file.empty()) {
-        BenchmarkContext c;
-        c.renderer = RendererName();
-        c.width = Fw().device->backBufferDesc.Width;
-        c.height = Fw().device->backBufferDesc.Height;
         c.format = DxgiFormatName(Fw().device->backBufferDesc.Format);
         const WCHAR* line = GetCommandLineW();
         c.commandLine = line ? win::ToUtf8(line) : std::string();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d10/d3d10.h"
@@ -57,8 +58,16 @@ private:
     double m_last = 0.0;
 };
 
-// "frames=N seconds=S fps=F p50_ms=A p95_ms=B p99_ms=C max_ms=D"
-std::string FormatBenchmarkSummary(const BenchmarkSummary& summary);
+struct BenchmarkContext;
+
+// "frames=N seconds=S fps=F p50_ms=A p95_ms=B p99_ms=C max_ms=D", then with a context
+// ` renderer="NAME" size=WxH`: what ran, so lines from different machines and sizes stay apart.
+std::string FormatBenchmarkSummary(const BenchmarkSummary& summary, const BenchmarkContext* context = nullptr);
+
+// A value of a key=value line as a reader splitting at spaces can take it back: as it is when it
+// has no space, quote, backslash or '=' and is not empty, else in double quotes with '"' and '\'
+// escaped by a backslash ("Statistics text" keeps its space inside one field).
+std::string QuoteBenchmarkValue(std::string_view value);
 
 // GPU times of the timed frames, per pass name in the order the names first ran. A name that runs
 // twice in a frame (one effect pass applied twice) counts as one pass with the sum of the times and
@@ -78,7 +87,8 @@ public:
     int Recorded() const { return m_recorded; }
     const std::vector<Pass>& Passes() const { return m_passes; }
     const std::vector<double>& FrameMs() const { return m_frameMs; }
-    // One "pass=NAME draws=N gpu_p50_ms=A gpu_p95_ms=B" line a pass, then "gpu_frame_p50_ms=F";
+    // One "pass=NAME draws=N gpu_p50_ms=A gpu_p95_ms=B" line a pass (NAME as QuoteBenchmarkValue
+    // gives it), then "gpu_frame_p50_ms=F";
     // empty when no frame was recorded.
     std::string FormatLines() const;
 
@@ -100,7 +110,8 @@ struct BenchmarkContext {
     std::string commandLine;
 };
 
-// "# " header lines (renderer, back buffer, command line, summary and pass lines), then "frame,ms"
+// "# " header lines (renderer, back buffer, command line, the summary with its context, and the
+// pass lines), then "frame,ms"
 // and one row a timed frame, numbered from 0. With GPU times the header goes on with ",gpu_ms" and
 // one column a pass name, and each row with the frame's GPU milliseconds and each pass's.
 std::string FormatBenchmarkCsv(const BenchmarkContext& context, const BenchmarkRecorder& recorder,

@@ -1,10 +1,10 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
-// chosen stage view over it, the F9 screenshot, Present with the settings' sync interval, the
-// device change a removed device asks for, the benchmark's clock reading after Present, and the
-// -fpslimit sleep. Nothing here queries GL state (the benchmark makes an event query at its
-// window's two edges), and nothing allocates but a reload, the error screen's wrap of a new text
-// and an F9 screenshot. The loop's part of the framework object (quit,
+// chosen stage view and the pause mark over it, the F9 screenshot, Present with the settings' sync
+// interval, the device change a removed device asks for, the benchmark's clock reading after
+// Present, and the -fpslimit sleep. Nothing here queries GL state (the benchmark makes an event
+// query at its window's two edges), and nothing allocates but a reload, the error screen's wrap of
+// a new text and an F9 screenshot. The loop's part of the framework object (quit,
 // exit code, clocks, frame counts) is changed by the other files only through the functions here.
 #include <SDL2/SDL.h>
 
@@ -44,6 +44,7 @@ void RunFrame() {
     } else if (visible && draw.fn) {
         draw.fn(Fw().device->device.Get(), tick.time, tick.elapsed, draw.context);
         ShowStageView();
+        if (Own().timer.PausedFor(FrameTimer::kPauseKey)) ShowPausedMark();
     }
 
     // The frame as it is about to be shown, stage view and all.
@@ -108,6 +109,8 @@ void ClearQuitRequest() {
 }
 
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused) { Own().timer.SetPaused(reason, paused, MonotonicSeconds()); }
+
+void RestartFrameRate() { Own().frameRate.Restart(MonotonicSeconds()); }
 
 void SetLoopMinimised(bool minimised) {
     const double now = MonotonicSeconds();

@@ -102,6 +102,12 @@ void FrameRateCounter::Start(double now) {
     m_paused = false;
 }
 
+void FrameRateCounter::Restart(double now) {
+    m_lastComputed = now;
+    m_pausedSince = now;
+    m_frames = 0;
+}
+
 void FrameRateCounter::SetPaused(bool paused, double now) {
     if (paused == m_paused) return;
     m_paused = paused;

@@ -47,6 +47,9 @@ private:
 class FrameRateCounter {
 public:
     void Start(double now);
+    // Counting begins afresh at `now` (the scene is back after the error screen, whose cheap frames
+    // belong to no rate of the scene); the rate shown and any pause stay.
+    void Restart(double now);
     void SetPaused(bool paused, double now);
     // Counts one frame; true when the rate was recomputed at this frame.
     bool CountFrame(double now);

@@ -156,6 +156,7 @@ struct StageViewsPart {
     std::unique_ptr<TextHelper> text;
     char last[160] = {};
     std::wstring wide;
+    UINT framesWithoutView = 0;  // frames in a row that lacked the chosen view; stderr hears at the second
 };
 
 // benchmark.cpp: the run's recorders.
@@ -277,6 +278,7 @@ void ClearQuitRequest();     // and the -quitafterframe limit
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused);
 // Minimised: the time stands still and no frames count towards the frame rate.
 void SetLoopMinimised(bool minimised);
+void RestartFrameRate();  // the scene came back from the error screen
 
 // statistics_queries.cpp: the texts' owner.
 void StartStatistics(bool enabled);
@@ -311,6 +313,7 @@ com::Ptr<IGlowFrameInspection> DeviceInspection();  // null without a device
 void ApplyStageView();           // a new device starts in the chosen view
 void CycleStageView();           // the V key
 void ShowStageView();            // after OnFrameDraw, before Present
+void ShowPausedMark();           // after the stage view, while the pause key holds the time
 void ReleaseStageViewCaption();  // before the device's last reference goes
 
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.

@@ -41,5 +41,6 @@ const DeviceConfig* CurrentDeviceSettings();  // null before the first device
 bool QuitRequested();
 bool TimePaused();
 bool FullScreen();
+const char* StageViewCaption();  // what the last frame drew over its stage view, "" before any
 
 }  // namespace framework::testing

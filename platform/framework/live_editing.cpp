@@ -73,7 +73,13 @@ void ShowLoadFailure(const WCHAR* headline) {
     live.errors.Show(win::FromUtf8(live.assetErrors + live.messages + line + "\n\nSave a file to load the assets again."));
 }
 
-void HideLoadFailure() { Own().errors.Hide(); }
+void HideLoadFailure() {
+    const bool wasShowing = Own().errors.Showing();
+    Own().errors.Hide();
+    // The error screen's frames cost next to nothing: counted in, the scene's first rates would
+    // read several times what it draws at.
+    if (wasShowing) RestartFrameRate();
+}
 
 void PollLiveEditing(double now) {
     LiveEditing& live = Own();

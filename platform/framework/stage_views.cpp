@@ -1,7 +1,9 @@
 // The framework's side of stage views: -view:N and the V key choose the view, and after
 // OnFrameDraw the device draws it over the back buffer and the framework captions it in the
-// top-left corner with a font of its own, made at the first caption and released with the device.
-// With the frame chosen (view 0) nothing here runs but one test.
+// top-left corner ("View N of M: pass · variable") with a font of its own, made at the first caption and
+// released with the device; a view the frame lacks is said below the statistics lines, and once on stderr.
+// The same font writes "paused" below the statistics lines while the pause key holds the time.
+// With the frame chosen (view 0) and the time running, nothing here runs but one test.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,12 +34,21 @@ bool MakeCaptionFont() {
     return true;
 }
 
-void DrawCaption(const char* caption) {
+void DrawOverlayRow(const WCHAR* text, int row);
+
+// The overlay's rows are 15 pixels: row 2 is the first below the program's two statistics lines.
+constexpr int kRowHeight = 15;
+
+void DrawCaption(const char* caption, int row) {
     if (!MakeCaptionFont()) return;
     if (std::strcmp(caption, Own().last) != 0) {
         std::snprintf(Own().last, sizeof Own().last, "%s", caption);
         Own().wide = win::FromUtf8(caption);
     }
+    DrawOverlayRow(Own().wide.c_str(), row);
+}
+
+void DrawOverlayRow(const WCHAR* text, int row) {
     ID3D10Device* device = Fw().device->device.Get();
     // The program finds the back buffer bound when its next frame starts; give it back as it was.
     com::Ptr<ID3D10RenderTargetView> savedTarget;
@@ -52,9 +63,9 @@ void DrawCaption(const char* caption) {
     const D3D10_VIEWPORT full{0, 0, Fw().device->backBufferDesc.Width, Fw().device->backBufferDesc.Height, 0.0f, 1.0f};
     device->RSSetViewports(1, &full);
     Own().text->BeginTextBatch();
-    Own().text->SetTextInsertion(2, 0);
+    Own().text->SetTextInsertion(2, row * kRowHeight);
     Own().text->SetTextColour(1.0f, 1.0f, 0.0f, 1.0f);
-    Own().text->DrawTextRow(Own().wide.c_str());
+    Own().text->DrawTextRow(text);
     Own().text->EndTextBatch();
 
     ID3D10RenderTargetView* saved = savedTarget.Get();
@@ -73,7 +84,10 @@ com::Ptr<IGlowFrameInspection> DeviceInspection() {
     return inspection;
 }
 
-void ChooseStageView(UINT view) { Own().stageView = view; }
+void ChooseStageView(UINT view) {
+    Own().stageView = view;
+    Own().framesWithoutView = 0;
+}
 
 void ApplyStageView() {
     if (com::Ptr<IGlowFrameInspection> inspection = DeviceInspection()) inspection->SetStageView(Own().stageView);
@@ -94,8 +108,27 @@ void ShowStageView() {
     if (!inspection) return;
     char caption[160];
     const HRESULT hr = inspection->ShowStageView(Fw().device->backBufferRTV.Get(), caption, sizeof caption);
-    if (hr == S_FALSE) std::snprintf(caption, sizeof caption, "View %u is not in this frame", Own().stageView);
-    if (SUCCEEDED(hr)) DrawCaption(caption);
+    if (hr == S_FALSE) {
+        std::snprintf(caption, sizeof caption, "View %u is not in this frame", Own().stageView);
+        // Said once on stderr, as the command line's other complaints are, for whoever reads the log;
+        // at the second frame, when the device has counted a whole frame's views.
+        if (++Own().framesWithoutView == 2) {
+            std::fprintf(stderr, "command line: -view:%u: %s (it has views 1 to %u)\n", Own().stageView, caption,
+                         inspection->GetStageViewCount() - 1);
+        }
+    }
+    if (hr == S_OK) Own().framesWithoutView = 0;
+    if (SUCCEEDED(hr)) DrawCaption(caption, hr == S_FALSE ? 2 : 0);
+}
+
+namespace testing {
+const char* StageViewCaption() { return Own().last; }
+}  // namespace testing
+
+void ShowPausedMark() {
+    if (!Fw().device->backBufferRTV || !MakeCaptionFont()) return;
+    // Below the statistics lines, and below a missing view's line when there is one.
+    DrawOverlayRow(L"paused", Own().stageView != 0 && Own().framesWithoutView > 0 ? 3 : 2);
 }
 
 void ReleaseStageViewCaption() {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "platform/d3dx10/effect/front/fx_parser.h"
 #include "platform/d3dx10/effect/front/macro_expansion.h"
 #include "tests/support/effect_quad.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -189,6 +192,68 @@ float4 PS(float4 pos : SV_POSITION) : SV_Target {
 }
 technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
 )";
+
+// A write or read past an array's end, as a program that sets 15 taps of a 7-element array does,
+// is refused whole: nothing of it lands in the buffer (the elements that would fit included) and a
+// read leaves the caller's memory alone. Offsets near UINT_MAX must not wrap into range.
+TEST_F(EffectRender, AccessesPastAnArraysEndAreRefusedAndTouchNothing) {
+    auto fx = MakeEffect(t.device.Get(), R"(
+float4 V7[7];
+float S7[7];
+matrix M3[3];
+float4 Guard;
+float4 VS(float3 p : POSITION) : SV_POSITION { return float4(p, 1.0); }
+float4 PS() : SV_Target { return V7[0] + S7[0] + M3[0][0] + Guard; }
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)");
+    ASSERT_TRUE(fx);
+    ID3D10EffectVariable* v7 = fx->GetVariableByName("V7");
+    ID3D10EffectVariable* s7 = fx->GetVariableByName("S7");
+    ID3D10EffectVariable* m3 = fx->GetVariableByName("M3");
+    ID3D10EffectVariable* guard = fx->GetVariableByName("Guard");
+    // The scalar array's snapshot stops at its last float: whether the register's padding after it
+    // counts as the variable's is the packer's business, not this test's.
+    struct Stored {
+        ID3D10EffectVariable* v;
+        UINT size;
+    };
+    const Stored stored[] = {{v7, 7 * 16}, {s7, 6 * 16 + 4}, {m3, 3 * 64}, {guard, 16}};
+    float before[4][48], after[48];
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 48; ++i) before[k][i] = 100.0f * k + i;
+        ASSERT_EQ(stored[k].v->SetRawValue(before[k], 0, stored[k].size), S_OK) << k;
+        if (stored[k].v != s7) EXPECT_EQ(stored[k].v->SetRawValue(before[k], 0, stored[k].size + 1), E_INVALIDARG) << k;
+    }
+
+    float data[16 * 15];
+    for (float& f : data) f = -1.0f;
+    constexpr UINT kFar = std::numeric_limits<UINT>::max();
+    struct Case {
+        const char* call;
+        std::function<HRESULT()> run;
+    };
+    const Case cases[] = {
+        {"15 vectors into 7", [&] { return v7->AsVector()->SetFloatVectorArray(data, 0, 15); }},
+        {"the vector after the last", [&] { return v7->AsVector()->SetFloatVectorArray(data, 7, 1); }},
+        {"vectors at a wrapping offset", [&] { return v7->AsVector()->SetFloatVectorArray(data, kFar, 2); }},
+        {"two floats from the last", [&] { return s7->AsScalar()->SetFloatArray(data, 6, 2); }},
+        {"floats at a wrapping offset", [&] { return s7->AsScalar()->SetFloatArray(data, kFar, 2); }},
+        {"two matrices from the last", [&] { return m3->AsMatrix()->SetMatrixArray(data, 2, 2); }},
+        {"raw bytes over the end", [&] { return v7->SetRawValue(data, 100, 16); }},
+        {"raw bytes at a wrapping offset", [&] { return v7->SetRawValue(data, kFar, 2); }},
+        {"a read of 8 vectors", [&] { return v7->AsVector()->GetFloatVectorArray(data, 0, 8); }},
+        {"a raw read over the end", [&] { return v7->GetRawValue(data, 0, 7 * 16 + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), E_INVALIDARG);
+        for (float f : data) ASSERT_EQ(f, -1.0f) << "a refused read wrote into the caller's memory";
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(stored[k].v->GetRawValue(after, 0, stored[k].size), S_OK);
+            EXPECT_EQ(std::memcmp(after, before[k], stored[k].size), 0) << "variable " << k << " changed";
+        }
+    }
+}
 
 TEST_F(EffectRender, Float4ArraysArriveElementByElementAndUpdatesReupload) {
     auto fx = MakeEffect(t.device.Get(), kArrayFx);
@@ -629,6 +694,9 @@ TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
         {"#if parentheses", "float4 a;\n#if " + repeat("(", kLevels * 15) + "1" + repeat(")", kLevels * 15) + "\n#endif\n",
          "test.fx:2: error: macro calls or #if expressions nested more than " + std::to_string(d3dx10::MacroExpansionBound::kMaxMacroNesting) + " deep"},
     };
+    // The bound is found in about a second in an optimised build; an unoptimised AddressSanitizer
+    // build takes some fifty times as long over the same walk, and is still far from a hang.
+    const double limitSeconds = testing_support::kUnderAsan ? 240.0 : 10.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_GT(c.source.size(), 290000u);
@@ -636,7 +704,7 @@ TEST(EffectCreate, DeepNestingIsAnErrorAtItsLineNamingTheLimit) {
         HRESULT hr = S_OK;
         std::string messages;
         auto fx = MakeEffect(t.device.Get(), c.source, &hr, &messages);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), limitSeconds);
         EXPECT_EQ(hr, E_FAIL);
         EXPECT_FALSE(fx);
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages.substr(0, 400);

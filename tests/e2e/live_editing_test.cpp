@@ -63,8 +63,13 @@ TEST(LiveEditing, AColourChangeAnErrorAndItsFixReachTheScreenAndTheRunEndsCleanl
     EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     // The compiler's message with its file and line, and the framework's line, each once: frames
     // drawn while the error showed did not repeat them, and no box ended the run.
-    EXPECT_EQ(Count(r.err, "Corvane.hlsl:124"), 2u) << r.err;
-    EXPECT_EQ(Count(r.err, "';' : Expected"), 1u) << r.err;
+    // The effect was there and did not compile: the box says so with the compiler's first line, and
+    // does not send the user looking for a missing file.
+    EXPECT_EQ(Count(r.err, "Corvane.hlsl:124"), 3u) << r.err;
+    EXPECT_EQ(Count(r.err, "';' : Expected"), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, "Error: The FX file Assets\\Corvane.hlsl could not be compiled: Assets/Corvane.hlsl:124:13: error: ';' : Expected\n"), 1u)
+        << r.err;
+    EXPECT_EQ(r.err.find("cannot be located"), std::string::npos) << r.err;
     EXPECT_EQ(Count(r.err, "Halvenmere: An error occurred in the device create callback function."), 1u) << r.err;
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
 }

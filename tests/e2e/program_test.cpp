@@ -79,7 +79,7 @@ TEST(Program, BenchmarkPrintsTheGpuTimeOfEachPass) {
             frame = std::stod(line.substr(17));
         }
     }
-    const std::vector<std::string> expected = {"Clear 0", "RenderOutlined/P0 1", "FullScreenBlur/P0 2", "RenderOutlined/P1 1", "Statistics text 1",
+    const std::vector<std::string> expected = {"Clear 0", "RenderOutlined/P0 1", "FullScreenBlur/P0 2", "RenderOutlined/P1 1", "\"Statistics text\" 1",
                                                "Present 0"};
     EXPECT_EQ(names, expected) << r.out;
     ASSERT_GT(frame, 0.0) << r.out;
@@ -93,6 +93,42 @@ TEST(Program, MissingAssetsExitWithCode8AndTheCreateBox) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
     EXPECT_NE(r.err.find("Halvenmere: An error occurred in the device create callback function."), std::string::npos) << r.err;
+}
+
+// A missing effect and one that does not compile get different sentences: the first points at the
+// working directory, the second names the file and carries the compiler's first line.
+TEST(Program, AMissingEffectAndABrokenOneAreToldApart) {
+    const std::string locate =
+        "Error: The FX file cannot be located.  Please run this executable from the directory that contains the FX file.";
+    struct Case {
+        const char* name;
+        bool blurPresent;
+    };
+    for (const Case c : {Case{"broken", true}, Case{"missing", false}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDirectory dir;
+        dir.CopyAsset("Corvane.hlsl");
+        dir.CopyAsset("seafloor.dds");
+        if (c.blurPresent) {  // the first return statement loses its semicolon
+            std::string blur = e2e::ReadAll(testing_support::SourceDirectory() / "Assets" / "Blur.hlsl");
+            blur.erase(blur.find(';', blur.find("return")), 1);
+            dir.WriteAsset("Blur.hlsl", blur);
+        }
+        const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-noerrormsgboxes"}, kOffscreen, dir.Path(), 60);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
+        if (c.blurPresent) {
+            EXPECT_EQ(r.err.find(locate), std::string::npos) << r.err;
+            const std::size_t at = r.err.find("Error: The FX file Assets\\Blur.hlsl could not be compiled: ");
+            ASSERT_NE(at, std::string::npos) << r.err;
+            const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+            EXPECT_NE(line.find("Assets/Blur.hlsl:55"), std::string::npos) << line;
+            EXPECT_NE(line.find("';'"), std::string::npos) << "not the compiler's message: " << line;
+        } else {
+            EXPECT_NE(r.err.find(locate), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("could not be compiled"), std::string::npos) << r.err;
+        }
+    }
 }
 
 // "--help" is the spelling a newcomer tries first; it must not start a headless run that never ends.

@@ -97,6 +97,15 @@ TEST(BenchmarkRecorder, WarmUpIsUntimedAndPercentilesAreByRank) {
     EXPECT_NEAR(s.maxMs, 40.0, 1e-6);
     EXPECT_EQ(FormatBenchmarkSummary(s),
               "frames=4 seconds=0.100 fps=40.00 p50_ms=30.000 p95_ms=40.000 p99_ms=40.000 max_ms=40.000");
+    BenchmarkContext what;
+    what.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    what.width = 800;
+    what.height = 600;
+    EXPECT_EQ(FormatBenchmarkSummary(s, &what),
+              "frames=4 seconds=0.100 fps=40.00 p50_ms=30.000 p95_ms=40.000 p99_ms=40.000 max_ms=40.000"
+              " renderer=\"llvmpipe (LLVM 15.0.6, 256 bits)\" size=800x600");
+    what.renderer = "zink";
+    EXPECT_NE(FormatBenchmarkSummary(s, &what).find(" renderer=\"zink\" size="), std::string::npos) << "one form for every name";
 
     // A new start forgets the old run.
     r.Start(2, 0);
@@ -105,6 +114,39 @@ TEST(BenchmarkRecorder, WarmUpIsUntimedAndPercentilesAreByRank) {
     // The first frame only starts the clock, even without warm-up.
     EXPECT_FALSE(r.FrameEnded(7.0));
     EXPECT_EQ(r.Recorded(), 0);
+}
+
+// Values a reader splitting at spaces and at the first '=' takes back whole.
+TEST(BenchmarkLines, ValuesWithSpacesQuotesOrEqualsAreQuoted) {
+    struct Case {
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"FullScreenBlur/P0", "FullScreenBlur/P0"},
+        {"Statistics text", "\"Statistics text\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"k=v", "\"k=v\""},
+        {"tab\there", "\"tab\there\""},
+        {"", "\"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuoteBenchmarkValue(c.value), c.written) << c.value;
+
+    GpuPassRecorder r;
+    r.Start(1, 1);
+    const GlowPassTime times[] = {{"Statistics text", 1, 1.0}, {"Scene, lit", 2, 2.0}};
+    r.Record(0, 5.0, times, 2);
+    r.Record(1, 5.0, times, 2);
+    const std::string lines = r.FormatLines();
+    EXPECT_EQ(lines.rfind("pass=\"Statistics text\" draws=1 gpu_p50_ms=1.000 ", 0), 0u) << lines;
+    EXPECT_NE(lines.find("\npass=\"Scene, lit\" draws=2 "), std::string::npos) << lines;
+    BenchmarkRecorder frameTimes;
+    frameTimes.Start(1, 1);
+    for (double t : {0.0, 0.005}) frameTimes.FrameEnded(t);
+    const std::string csv = FormatBenchmarkCsv(BenchmarkContext{}, frameTimes, r);
+    EXPECT_NE(csv.find("\n# pass=\"Statistics text\" draws=1 "), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nframe,ms,gpu_ms,Statistics text,\"Scene, lit\"\n"), std::string::npos) << csv;
 }
 
 // The framework's loop for real at 64x48: 60 warm-up frames and 5 timed ones of a draw that clears.
@@ -190,7 +232,8 @@ TEST_F(BenchmarkRun, PrintsTheSummaryWritesTheCsvAndExitsWithZero) {
 
     // The summary, then the GPU time of the two groups this loop has: its clear and Present.
     const std::regex summary(
-        R"(frames=5 seconds=[0-9]+\.[0-9]{3} fps=[0-9]+\.[0-9]{2} p50_ms=([0-9.]+) p95_ms=([0-9.]+) p99_ms=([0-9.]+) max_ms=([0-9.]+)\n)"
+        R"(frames=5 seconds=[0-9]+\.[0-9]{3} fps=[0-9]+\.[0-9]{2} p50_ms=([0-9.]+) p95_ms=([0-9.]+) p99_ms=([0-9.]+) max_ms=([0-9.]+))"
+        R"( renderer="[^"\\]+" size=64x48\n)"
         R"(pass=Clear draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\n)"
         R"(pass=Present draws=0 gpu_p50_ms=[0-9.]+ gpu_p95_ms=[0-9.]+\ngpu_frame_p50_ms=[0-9.]+\n)");
     std::smatch m;

@@ -105,6 +105,28 @@ TEST(FrameRateCounter, APausedPeriodCountsNeitherFramesNorSeconds) {
     EXPECT_NEAR(c.FramesPerSecond(), 1.0f / 1.5f, 0.01f);
 }
 
+// The scene back after the error screen: its first rate counts only frames after the restart,
+// over the time since it, while the rate shown until then stays; a pause open at the restart
+// still counts no seconds.
+TEST(FrameRateCounter, ARestartCountsNoFrameOrSecondFromBeforeIt) {
+    FrameRateCounter c;
+    c.Start(0.0);
+    for (int i = 1; i <= 30; ++i) c.CountFrame(i / 25.0);  // the scene: 25 fps, computed at 1.04 s
+    ASSERT_NEAR(c.FramesPerSecond(), 25.0f, 0.01f);
+    for (int i = 1; i <= 400; ++i) c.CountFrame(1.2 + i / 500.0);  // the error screen: 500 fps
+    c.Restart(2.0);
+    EXPECT_NEAR(c.FramesPerSecond(), 25.0f, 0.01f) << "the last rate is shown until the next";
+    for (int i = 1; i <= 25; ++i) EXPECT_FALSE(c.CountFrame(2.0 + i / 25.0 - 0.001)) << i;
+    EXPECT_TRUE(c.CountFrame(3.04));  // 26 frames in 1.04 s
+    EXPECT_NEAR(c.FramesPerSecond(), 25.0f, 0.01f) << "error-screen frames or seconds were counted";
+
+    c.SetPaused(true, 4.0);
+    c.Restart(5.0);
+    c.SetPaused(false, 9.0);
+    EXPECT_TRUE(c.CountFrame(10.5));
+    EXPECT_NEAR(c.FramesPerSecond(), 1.0f / 1.5f, 0.01f) << "the paused seconds after the restart were counted";
+}
+
 TEST(SuspendDetector, SeesTheBootClockRunAheadOnly) {
     SuspendDetector d;
     d.Start(100.0, 500.0);

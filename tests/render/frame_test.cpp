@@ -15,6 +15,7 @@
 
 #include "platform/d3d10/gl_debug.h"
 #include "platform/framework/framework_testing.h"
+#include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/environment.h"
 #include "render/blur_kernel.h"
@@ -135,6 +136,14 @@ TEST_F(Frame, StageViewsShowWhatEachPassReadAndTheStencilAsGrey) {
             com::Ptr<IGlowFrameInspection> inspection;
             ASSERT_EQ(device->QueryInterface(IGlowFrameInspection::kIid, reinterpret_cast<void**>(inspection.ReleaseAndGetAddressOf())), S_OK);
             EXPECT_EQ(inspection->GetStageViewCount(), 5u) << "the frame, three images and the stencil";
+            // The blur's two directions are one pass reading one variable: their order tells them apart.
+            static const char* const kCaptions[] = {
+                "View 1 of 4: FullScreenBlur/P0 \xc2\xb7 txDiffuse (1st of 2)",
+                "View 2 of 4: FullScreenBlur/P0 \xc2\xb7 txDiffuse (2nd of 2)",
+                "View 3 of 4: RenderOutlined/P1 \xc2\xb7 txDiffuse",
+                "View 4 of 4: Stencil",
+            };
+            EXPECT_STREQ(framework::testing::StageViewCaption(), kCaptions[view - 1]);
             const Image shown = ReadBackBuffer();
             const std::vector<std::uint8_t> stencil = ReadStencil(device);
             const Image blur = ReadBack(device, g_pBlurTexture);
@@ -164,6 +173,59 @@ TEST_F(Frame, StageViewsShowWhatEachPassReadAndTheStencilAsGrey) {
         }
         framework::testing::ResetFramework();
     }
+}
+
+// A view past the frame's last is said in the overlay below the two statistics lines, which stay
+// readable, and once on stderr with the views there are.
+TEST_F(Frame, AViewTheFrameLacksIsSaidBelowTheStatisticsAndOnceOnStderr) {
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunProgram({"-quitafterframe:5", "-constantframetime:0.0333", "-nostats", "-view:5"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_STREQ(framework::testing::StageViewCaption(), "View 5 is not in this frame");
+    const std::string told = "command line: -view:5: View 5 is not in this frame (it has views 1 to 4)\n";
+    const std::size_t at = err.find(told);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, at + 1), std::string::npos) << "told more than once:\n" << err;
+    const Image shown = ReadBackBuffer();
+    int yellowAbove = 0, yellowBelow = 0;  // the caption's colour, in rows the statistics use and below
+    for (UINT y = 0; y < 60; ++y) {
+        for (UINT x = 0; x < 300; ++x) {
+            const std::uint8_t* p = shown.At(x, y);
+            if (p[0] > 200 && p[1] > 200 && p[2] < 80) (y < 30 ? yellowAbove : yellowBelow)++;
+        }
+    }
+    EXPECT_EQ(yellowAbove, 0) << "over the statistics lines";
+    EXPECT_GT(yellowBelow, 40) << "no caption";
+    framework::testing::ResetFramework();
+}
+
+// The pause key's mark: "paused" in the caption's yellow below the statistics lines while the time
+// stands still, and gone, with nothing else of it left, when the time runs again.
+TEST_F(Frame, ThePauseKeyWritesPausedBelowTheStatisticsWhileTheTimeStandsStill) {
+    ASSERT_TRUE(testing_support::StartProgram({"glowapp", "-nostats"}, 200, 100));
+    auto yellowIn = [](UINT top, UINT bottom) {
+        const Image shown = ReadBackBuffer();
+        int n = 0;
+        for (UINT y = top; y < bottom; ++y) {
+            for (UINT x = 0; x < 80; ++x) {
+                const std::uint8_t* p = shown.At(x, y);
+                n += p[0] > 200 && p[1] > 200 && p[2] < 80;
+            }
+        }
+        return n;
+    };
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    EXPECT_EQ(yellowIn(0, 60), 0) << "a mark while the time runs";
+    framework::testing::SendKey(VK_PAUSE);
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    ASSERT_TRUE(framework::testing::TimePaused());
+    EXPECT_EQ(yellowIn(0, 30), 0) << "over the statistics lines";
+    EXPECT_GT(yellowIn(30, 48), 30) << "no mark while paused";
+    framework::testing::SendKey(VK_PAUSE);
+    ASSERT_EQ(framework::testing::RunFrames(2), 2);
+    EXPECT_FALSE(framework::testing::TimePaused());
+    EXPECT_EQ(yellowIn(0, 60), 0) << "the mark outlived the pause";
 }
 
 // V steps through the views and from the last one back to the frame.

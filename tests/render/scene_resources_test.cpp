@@ -17,6 +17,8 @@ using testing_support::ScratchDirectory;
 
 const char kEffectBox[] =
     "Error: The FX file cannot be located.  Please run this executable from the directory that contains the FX file.";
+// An effect that is there but does not compile: the file's name, then the compiler's first line.
+const char kCompileBox[] = " could not be compiled: ";
 
 ULONG RefCount(IUnknown* p) {
     p->AddRef();
@@ -69,7 +71,7 @@ struct AssetCase {
     const char* name;
     std::vector<std::string> copied;              // taken from the repository's Assets
     std::vector<std::pair<std::string, std::string>> written;  // name, contents
-    int boxes;
+    const char* box;  // the one box owed, or none
 };
 
 void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
@@ -83,7 +85,9 @@ TEST_P(SceneResourceFailures, ReportOnceReturnTheFailureAndLeaveNothingBehind) {
     for (const auto& [name, bytes] : c.written) dir.WriteAsset(name, bytes);
 
     EXPECT_TRUE(FAILED(Create()));
-    EXPECT_EQ(Count(m_stderr, kEffectBox), c.boxes) << m_stderr;
+    for (const char* box : {kEffectBox, kCompileBox}) {
+        EXPECT_EQ(Count(m_stderr, box), c.box == box ? 1 : 0) << box << "\n" << m_stderr;
+    }
     ExpectAllDeviceObjectsReleased();
     EXPECT_EQ(RefCount(m_device.device.Get()), m_baseline) << "objects of the failed creation still hold the device";
 }
@@ -98,18 +102,18 @@ technique10 RenderOutlined { pass P0 { SetVertexShader(CompileShader(vs_4_0, VS(
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, SceneResourceFailures,
-    ::testing::Values(AssetCase{"NoAssetsAtAll", {}, {}, 1},
-                      AssetCase{"BlurEffectMissing", {"Corvane.hlsl", "seafloor.dds"}, {}, 1},
-                      AssetCase{"SceneEffectDoesNotCompile", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNotAnEffect}}, 1},
+    ::testing::Values(AssetCase{"NoAssetsAtAll", {}, {}, kEffectBox},
+                      AssetCase{"BlurEffectMissing", {"Corvane.hlsl", "seafloor.dds"}, {}, kEffectBox},
+                      AssetCase{"SceneEffectDoesNotCompile", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNotAnEffect}}, kCompileBox},
                       // An empty effect compiles (to nothing); the missing technique then fails the layout.
-                      AssetCase{"SceneEffectEmpty", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", ""}}, 0},
-                      AssetCase{"BlurEffectTruncated", {"Corvane.hlsl", "seafloor.dds"}, {{"Blur.hlsl", "float4 g_avSampleOffsets[15"}}, 1},
-                      AssetCase{"SceneEffectWithoutRenderTechnique", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNoRenderTechnique}}, 0},
-                      AssetCase{"TextureMissing", {"Corvane.hlsl", "Blur.hlsl"}, {}, 0},
-                      AssetCase{"TextureEmpty", {"Corvane.hlsl", "Blur.hlsl"}, {{"seafloor.dds", ""}}, 0},
-                      AssetCase{"TextureNotADds", {"Corvane.hlsl", "Blur.hlsl"}, {{"seafloor.dds", std::string(4096, '\x5a')}}, 0},
+                      AssetCase{"SceneEffectEmpty", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", ""}}, nullptr},
+                      AssetCase{"BlurEffectTruncated", {"Corvane.hlsl", "seafloor.dds"}, {{"Blur.hlsl", "float4 g_avSampleOffsets[15"}}, kCompileBox},
+                      AssetCase{"SceneEffectWithoutRenderTechnique", {"Blur.hlsl", "seafloor.dds"}, {{"Corvane.hlsl", kNoRenderTechnique}}, nullptr},
+                      AssetCase{"TextureMissing", {"Corvane.hlsl", "Blur.hlsl"}, {}, nullptr},
+                      AssetCase{"TextureEmpty", {"Corvane.hlsl", "Blur.hlsl"}, {{"seafloor.dds", ""}}, nullptr},
+                      AssetCase{"TextureNotADds", {"Corvane.hlsl", "Blur.hlsl"}, {{"seafloor.dds", std::string(4096, '\x5a')}}, nullptr},
                       AssetCase{"TextureTruncated", {"Corvane.hlsl", "Blur.hlsl"},
-                                {{"seafloor.dds", std::string("DDS \x7c\0\0\0", 8) + std::string(60, '\0')}}, 0}),
+                                {{"seafloor.dds", std::string("DDS \x7c\0\0\0", 8) + std::string(60, '\0')}}, nullptr}),
     [](const ::testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneResources, CreatesEverythingFromTheRealAssetsAndReleasesItAll) {

@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kEffectBox =
     "The FX file cannot be located.  Please run this executable from the directory that contains the FX file.";
+// An effect that is there but does not compile: the file's name, then the compiler's first line.
+constexpr const char* kCompileBox = " could not be compiled: ";
 constexpr const char* kCreateBox = "An error occurred in the device create callback function.";
 constexpr const char* kLeakBox =
     "The Direct3D device has a non-zero reference count, meaning some objects were not released.";
@@ -58,7 +60,7 @@ std::string HugeDds() {
 struct Case {
     const char* asset;
     Damage damage;
-    bool effectBox;  // the effect-file box comes first
+    const char* effectBox;  // the effect box owed, before the create box; or none
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.asset << " " << Name(c.damage); }
@@ -66,15 +68,15 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.asset << " " << Name(c.
 // An empty effect file is a valid, empty effect: no box, but its technique is missing, so the
 // input layout made from pass 0's signature fails and the callback fails with it.
 const Case kCases[] = {
-    {"Corvane.hlsl", Damage::Missing, true},      {"Corvane.hlsl", Damage::Empty, false},
-    {"Corvane.hlsl", Damage::Truncated, true},    {"Corvane.hlsl", Damage::RandomBytes, true},
-    {"Blur.hlsl", Damage::Missing, true},         {"Blur.hlsl", Damage::Empty, false},
-    {"Blur.hlsl", Damage::Truncated, true},       {"Blur.hlsl", Damage::RandomBytes, true},
-    {"seafloor.dds", Damage::Missing, false},     {"seafloor.dds", Damage::Empty, false},
-    {"seafloor.dds", Damage::Truncated, false},   {"seafloor.dds", Damage::RandomBytes, false},
-    {"seafloor.dds", Damage::HugeHeader, false},
+    {"Corvane.hlsl", Damage::Missing, kEffectBox},       {"Corvane.hlsl", Damage::Empty, nullptr},
+    {"Corvane.hlsl", Damage::Truncated, kCompileBox},    {"Corvane.hlsl", Damage::RandomBytes, kCompileBox},
+    {"Blur.hlsl", Damage::Missing, kEffectBox},          {"Blur.hlsl", Damage::Empty, nullptr},
+    {"Blur.hlsl", Damage::Truncated, kCompileBox},       {"Blur.hlsl", Damage::RandomBytes, kCompileBox},
+    {"seafloor.dds", Damage::Missing, nullptr},          {"seafloor.dds", Damage::Empty, nullptr},
+    {"seafloor.dds", Damage::Truncated, nullptr},        {"seafloor.dds", Damage::RandomBytes, nullptr},
+    {"seafloor.dds", Damage::HugeHeader, nullptr},
     // The compiler would take the size as 4294967295 and the effect make a variable per element.
-    {"Corvane.hlsl", Damage::NegativeArray, true},
+    {"Corvane.hlsl", Damage::NegativeArray, kCompileBox},
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -107,9 +109,11 @@ TEST_P(AssetMatrix, EndsInExitCode8WithTheBoxesItOwesAndNoLeak) {
     ASSERT_FALSE(r.timedOut) << r.err;
     EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << "a signal or another failure:\n" << r.err;
     EXPECT_EQ(Count(r.err, kCreateBox), 1u) << r.err;
-    EXPECT_EQ(Count(r.err, kEffectBox), c.effectBox ? 1u : 0u) << r.err;
-    if (c.effectBox) {
-        EXPECT_LT(r.err.find(kEffectBox), r.err.find(kCreateBox)) << r.err;
+    for (const char* box : {kEffectBox, kCompileBox}) {
+        EXPECT_EQ(Count(r.err, box), c.effectBox == box ? 1u : 0u) << box << "\n" << r.err;
+    }
+    if (c.effectBox != nullptr) {
+        EXPECT_LT(r.err.find(c.effectBox), r.err.find(kCreateBox)) << r.err;
     }
     EXPECT_EQ(r.err.find(kLeakBox), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GL error"), std::string::npos) << r.err;
