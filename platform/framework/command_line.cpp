@@ -1,8 +1,11 @@
-// The switch table, its parser and the help text (switches, then the key and environment tables). Values are checked whole ("-width:12px" is refused, not read as
-// 12), so a typo never turns into a surprising size. Arguments are split by the Windows rules for
-// quotes and the backslashes before them. Left out: response files.
+// The switch table, its parser and the help text (switches, then the key and environment tables).
+// Values are checked whole ("-width:12px" is refused, not read as 12), so a typo never turns into
+// a surprising size; a mistyped name is still ignored, but said so with the switch it most likely
+// meant. Arguments are split by the Windows rules for quotes and the backslashes before them.
+// Left out: response files.
 #include "platform/framework/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,6 +24,7 @@ enum class Value {
     None,         // a flag; a value after ':' is ignored
     Count,        // a whole number >= 0
     Positive,     // a whole number >= 1
+    FrameRate,    // a whole number of frames per second, 1..1000
     Integer,      // any whole number (window positions may be negative)
     Seconds,      // an optional positive number of seconds
     Text,         // any non-empty text
@@ -29,7 +33,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Help,
 };
 
 struct Switch {
@@ -47,7 +51,7 @@ constexpr Switch kSwitches[] = {
     {L"windowed", Id::Windowed, Value::None, "-windowed", "start in a window"},
     {L"fullscreen", Id::FullScreen, Value::None, "-fullscreen", "start full screen"},
     {L"forcehal", Id::ForceHal, Value::None, "-forcehal", "use only a hardware OpenGL driver (HARDWARE)"},
-    {L"forceref", Id::ForceRef, Value::None, "-forceref", "use only Mesa softpipe (REFERENCE); exit code 10"},
+    {L"forceref", Id::ForceRef, Value::None, "-forceref", "use only Mesa softpipe (REFERENCE): exit code 10; 3 where softpipe lacks OpenGL 4.5 (today's Mesa)"},
     {L"forcewarp", Id::ForceWarp, Value::None, "-forcewarp", "use only Mesa llvmpipe (WARP)"},
     {L"forcepurehwvp", Id::ForcePureHwvp, Value::None, "-forcepurehwvp", "accepted, no effect (Direct3D 9 only)"},
     {L"forcehwvp", Id::ForceHwvp, Value::None, "-forcehwvp", "accepted, no effect (Direct3D 9 only)"},
@@ -60,6 +64,8 @@ constexpr Switch kSwitches[] = {
     {L"constantframetime", Id::ConstantFrameTime, Value::Seconds, "-constantframetime[:S]",
      "advance the time by S seconds per frame (default 0.0333)"},
     {L"quitafterframe", Id::QuitAfterFrame, Value::Positive, "-quitafterframe:N", "close the window after frame N"},
+    {L"fpslimit", Id::FpsLimit, Value::FrameRate, "-fpslimit:N",
+     "at most N frames per second (1 to 1000), paced to a steady deadline; off by default, ignored by -benchmark"},
     {L"noerrormsgboxes", Id::NoErrorMsgBoxes, Value::None, "-noerrormsgboxes", "write errors to stderr, show no boxes"},
     {L"nostats", Id::NoStats, Value::None, "-nostats", "leave both statistics lines empty"},
     {L"relaunchmce", Id::RelaunchMce, Value::None, "-relaunchmce", "accepted, no effect"},
@@ -149,6 +155,7 @@ const char* Expectation(Value kind) {
     switch (kind) {
         case Value::Count: return "a whole number of 0 or more";
         case Value::Positive: return "a whole number of 1 or more";
+        case Value::FrameRate: return "a whole number from 1 to 1000";
         case Value::Integer: return "a whole number";
         case Value::Seconds: return "a positive number of seconds";
         case Value::Text: return "a file name";
@@ -188,6 +195,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::StartY: o.startY = n; break;
         case Id::ConstantFrameTime: o.constantFrameTime = seconds ? *seconds : kDefaultConstantFrameTime; break;
         case Id::QuitAfterFrame: o.quitAfterFrame = n; break;
+        case Id::FpsLimit: o.fpsLimit = n; break;
         case Id::NoErrorMsgBoxes: o.noErrorMsgBoxes = true; break;
         case Id::NoStats: o.noStats = true; break;
         case Id::Automation: o.automation = true; break;
@@ -200,6 +208,62 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
     }
 }
 
+// Case-blind edit distance with adjacent transpositions ("widht" is one step from "width").
+std::size_t EditDistance(std::wstring_view a, std::wstring_view b) {
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = std::towlower(static_cast<wint_t>(a[i - 1])) == std::towlower(static_cast<wint_t>(b[j - 1]));
+            std::size_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && std::towlower(static_cast<wint_t>(a[i - 1])) == std::towlower(static_cast<wint_t>(b[j - 2])) &&
+                std::towlower(static_cast<wint_t>(a[i - 2])) == std::towlower(static_cast<wint_t>(b[j - 1]))) {
+                d = std::min(d, before[j - 2] + 1);
+            }
+            current[j] = d;
+        }
+        before.swap(previous);
+        previous.swap(current);
+    }
+    return previous[b.size()];
+}
+
+// The switch a mistyped name most likely meant: one step away for short names, two for longer
+// ones, so that "-x" suggests nothing rather than a guess.
+const Switch* NearestSwitch(std::wstring_view name) {
+    const std::size_t limit = name.size() <= 4 ? 1 : 2;
+    // Far longer than every name: no need to measure.
+    if (name.size() > 20) return nullptr;
+    const Switch* best = nullptr;
+    std::size_t bestDistance = limit + 1;
+    for (const Switch& s : kSwitches) {
+        const std::size_t d = EditDistance(name, s.name);
+        if (d < bestDistance) {
+            best = &s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// A token as a warning quotes it: a 100000-letter argument is not echoed whole.
+std::string Quoted(std::wstring_view token) {
+    constexpr std::size_t kLongest = 60;
+    if (token.size() <= kLongest) return win::ToUtf8(std::wstring(token));
+    return win::ToUtf8(std::wstring(token.substr(0, kLongest))) + "...";
+}
+
+// The spellings other programs use for help.
+bool IsHelpAlias(std::wstring_view name) { return SameName(name, L"-help") || name == L"h" || name == L"H" || name == L"?"; }
+
+const Switch* FindSwitch(std::wstring_view name) {
+    for (const Switch& s : kSwitches) {
+        if (SameName(name, s.name)) return &s;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
@@ -208,19 +272,38 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
     std::vector<std::string>& out = warnings ? *warnings : ignored;
     std::vector<std::wstring> args = SplitArguments(commandLine);
     for (std::size_t i = skipProgramName ? 1 : 0; i < args.size(); ++i) {
-        const std::wstring& arg = args[i];
-        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) continue;
-        const std::wstring_view body = std::wstring_view(arg).substr(1);
-        const std::size_t colon = body.find(L':');
-        const std::wstring_view name = body.substr(0, colon);
+        std::wstring arg = args[i];
+        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) {
+            out.push_back(Quoted(arg) + ": stray argument, ignored");
+            continue;
+        }
+        std::wstring_view body = std::wstring_view(arg).substr(1);
+        std::size_t colon = body.find(L':');
+        std::wstring_view name = body.substr(0, colon);
+        if (IsHelpAlias(name)) {
+            options->help = true;
+            continue;
+        }
+        const Switch* sw = FindSwitch(name);
+        const std::size_t equals = name.find(L'=');
+        if (sw == nullptr && equals != std::wstring_view::npos && FindSwitch(name.substr(0, equals)) != nullptr) {
+            // "-width=1024" is plainly "-width:1024"; say so, since the form is not this program's.
+            const std::wstring asColon = arg.substr(0, 1 + equals) + L":" + arg.substr(2 + equals);
+            out.push_back(Quoted(arg) + ": read as " + Quoted(asColon));
+            arg = asColon;
+            body = std::wstring_view(arg).substr(1);
+            colon = equals;
+            name = body.substr(0, colon);
+            sw = FindSwitch(name);
+        }
+        if (sw == nullptr) {
+            const Switch* nearest = NearestSwitch(name);
+            out.push_back(Quoted(arg) + ": unknown switch" +
+                          (nearest ? std::string("; did you mean -") + win::ToUtf8(nearest->name) + "?" : std::string()));
+            continue;
+        }
         const bool hasValue = colon != std::wstring_view::npos;
         const std::wstring_view value = hasValue ? body.substr(colon + 1) : std::wstring_view();
-
-        const Switch* sw = nullptr;
-        for (const Switch& s : kSwitches) {
-            if (SameName(name, s.name)) sw = &s;
-        }
-        if (sw == nullptr) continue;
 
         std::optional<long long> whole;
         std::optional<double> seconds;
@@ -229,6 +312,7 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
             case Value::None: break;
             case Value::Count: whole = ParseWhole(value); ok = whole && *whole >= 0; break;
             case Value::Positive: whole = ParseWhole(value); ok = whole && *whole >= 1; break;
+            case Value::FrameRate: whole = ParseWhole(value); ok = whole && *whole >= 1 && *whole <= 1000; break;
             case Value::Integer: whole = ParseWhole(value); ok = whole.has_value(); break;
             case Value::Seconds:
                 if (hasValue) {
@@ -246,6 +330,11 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
     }
     if (!options->benchmarkFile.empty() && !options->benchmarkFrames) options->benchmarkFrames = kDefaultBenchmarkFrames;
     if (options->benchmarkFrames && !options->constantFrameTime) options->constantFrameTime = kDefaultConstantFrameTime;
+    // A benchmark measures how fast frames can be drawn; a cap would measure the cap.
+    if (options->benchmarkFrames && options->fpsLimit) {
+        out.push_back("-fpslimit:" + std::to_string(*options->fpsLimit) + ": ignored, since -benchmark runs unpaced");
+        options->fpsLimit.reset();
+    }
 }
 
 std::string HelpText() {

@@ -26,6 +26,7 @@ struct CommandLineOptions {
     std::optional<int> startY;
     std::optional<double> constantFrameTime;  // the step in seconds when the switch is given
     std::optional<int> quitAfterFrame;
+    std::optional<int> fpsLimit;         // frames per second, 1..1000; never with a benchmark
     bool noErrorMsgBoxes = false;
     bool noStats = false;
     bool automation = false;
@@ -41,8 +42,10 @@ constexpr double kDefaultConstantFrameTime = 0.0333;
 
 // Splits a command line as Windows does (blanks separate, double quotes group) and applies every
 // switch that begins with '-' or '/'. With skipProgramName the first token is the program's path.
-// Names match without regard to case; a value follows the first ':'. Unknown switches and tokens
-// that are not switches are ignored. Each problem adds one line to *warnings. A benchmark animates
+// Names match without regard to case; a value follows the first ':' ("-width=1024" is read as
+// "-width:1024", with a warning). "--help", "-h" and "-?" are "-help". Unknown switches and tokens
+// that are not switches are ignored with a warning that names the nearest switch when one is
+// close. Each problem adds one line to *warnings. A benchmark animates
 // with the constant frame time (the default step unless -constantframetime gives one), so that
 // every run draws the same frames.
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,

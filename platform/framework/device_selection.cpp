@@ -191,7 +191,13 @@ HRESULT SelectAndCreateDevice(bool windowed, UINT width, UINT height) {
         }
         return AdoptDevice(proposal, std::move(device), std::move(swapChain));
     }
-    NoCompatibleDevice("No driver could create an OpenGL 4.5 core device" + (tried.empty() ? std::string(".") : " (" + tried + ")."));
+    std::string why = "No driver could create an OpenGL 4.5 core device" + (tried.empty() ? std::string(".") : " (" + tried + ").");
+    // The one case a user can do nothing about but choose another switch.
+    if (o.forceDriverType == D3D10_DRIVER_TYPE_REFERENCE) {
+        why += " -forceref cannot work with this Mesa: its softpipe offers OpenGL 3.3 core only, and this program needs 4.5;"
+               " -forcewarp (llvmpipe) is the software driver that runs it.";
+    }
+    NoCompatibleDevice(why);
     return DXGI_ERROR_UNSUPPORTED;
 }
 

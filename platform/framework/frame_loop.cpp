@@ -1,9 +1,10 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
 // reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
-// chosen stage view and the pause mark over it, Present with the settings' sync interval, the device change a removed
-// device asks for, and the benchmark's clock reading after Present. Nothing here queries GL state
-// (the benchmark makes an event query at its window's two edges), and nothing allocates but a
-// reload and the error screen's wrap of a new text. The loop's part of the framework object (quit,
+// chosen stage view and the pause mark over it, the F9 screenshot, Present with the settings' sync
+// interval, the device change a removed device asks for, the benchmark's clock reading after
+// Present, and the -fpslimit sleep. Nothing here queries GL state (the benchmark makes an event
+// query at its window's two edges), and nothing allocates but a reload, the error screen's wrap of
+// a new text and an F9 screenshot. The loop's part of the framework object (quit,
 // exit code, clocks, frame counts) is changed by the other files only through the functions here.
 #include <SDL2/SDL.h>
 
@@ -46,6 +47,12 @@ void RunFrame() {
         if (Own().timer.PausedFor(FrameTimer::kPauseKey)) ShowPausedMark();
     }
 
+    // The frame as it is about to be shown, stage view and all.
+    if (Own().screenshotRequested) {
+        Own().screenshotRequested = false;
+        WriteNumberedScreenshot();
+    }
+
     // While occluded, only ask whether the window shows again; nothing was drawn to present.
     const UINT flags = Own().occluded ? DXGI_PRESENT_TEST : Fw().device->settings.d3d10.PresentFlags;
     const HRESULT hr = Fw().device->swapChain->Present(Fw().device->settings.d3d10.SyncInterval, flags);
@@ -71,6 +78,7 @@ void RunFrame() {
     const auto quitAfter = Own().quitAfterFrame;
     if (quitAfter && Own().framesRun >= static_cast<std::uint64_t>(*quitAfter)) Own().quit = true;
     BenchmarkFrameEnded();
+    if (Own().pacer.On() && !Own().quit) SleepUntil(Own().pacer.NextWake(MonotonicSeconds()));
 }
 
 void StartLoop(const CommandLineOptions& options) {
@@ -80,6 +88,7 @@ void StartLoop(const CommandLineOptions& options) {
     Own().frameRate.Start(now);
     Own().suspend.Start(now, BootSeconds());
     Own().quitAfterFrame = options.quitAfterFrame;
+    Own().pacer.Start(options.fpsLimit.value_or(0));
 }
 
 void Fail(int exitCode, const WCHAR* text) {
@@ -91,6 +100,8 @@ void Fail(int exitCode, const WCHAR* text) {
 void RequestQuit() { Own().quit = true; }
 
 void RequestDeviceChange() { Own().deviceChangeRequested = true; }
+
+void RequestScreenshot() { Own().screenshotRequested = true; }
 
 void ClearQuitRequest() {
     Own().quit = false;

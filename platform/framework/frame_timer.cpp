@@ -1,7 +1,9 @@
-// The framework's clock, frame-rate counter and suspend detector. Left out: high-resolution
+// The framework's clock, frame-rate counter, frame pacer and suspend detector. Left out: high-resolution
 // timer selection (CLOCK_MONOTONIC is exact enough for frame times).
 #include "platform/framework/frame_timer.h"
 
+#include <cerrno>
+#include <cmath>
 #include <ctime>
 
 namespace framework {
@@ -15,6 +17,37 @@ double Seconds(clockid_t clock) {
 
 double MonotonicSeconds() { return Seconds(CLOCK_MONOTONIC); }
 double BootSeconds() { return Seconds(CLOCK_BOOTTIME); }
+
+void SleepUntil(double monotonicSeconds) {
+    if (!(monotonicSeconds > 0.0)) return;
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(std::floor(monotonicSeconds));
+    until.tv_nsec = static_cast<long>((monotonicSeconds - std::floor(monotonicSeconds)) * 1e9);
+    if (until.tv_nsec >= 1000000000L) until.tv_nsec = 999999999L;
+    // An absolute deadline: a signal returns EINTR at once, and the loop's signal check ends the
+    // run; a later call would sleep to the same instant.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+void FramePacer::Start(double framesPerSecond) {
+    m_period = framesPerSecond > 0.0 ? 1.0 / framesPerSecond : 0.0;
+    m_next = 0.0;
+    m_started = false;
+}
+
+double FramePacer::NextWake(double now) {
+    if (!On()) return now;
+    if (!m_started) {
+        m_started = true;
+        m_next = now + m_period;
+        return m_next;
+    }
+    m_next += m_period;
+    // More than a frame late (a slow frame, a pause in a debugger): the frames after it keep the
+    // rate from now on instead of running unpaced until the lost time is made up.
+    if (m_next < now - m_period) m_next = now;
+    return m_next;
+}
 
 void FrameTimer::Start(double now) {
     m_start = now;

@@ -65,6 +65,26 @@ private:
     bool m_hasRate = false;
 };
 
+// -fpslimit: a deadline for each frame's end that advances by one period per frame, so frames
+// keep a steady rate whatever each one took (a fixed sleep would add the frame's own time). A run
+// that falls behind by more than a frame starts afresh from now rather than racing to catch up.
+class FramePacer {
+public:
+    // framesPerSecond <= 0: off.
+    void Start(double framesPerSecond);
+    bool On() const { return m_period > 0.0; }
+    // Once per frame, at its end: when the next frame is due to start (<= now: at once).
+    double NextWake(double now);
+
+private:
+    double m_period = 0.0;
+    double m_next = 0.0;
+    bool m_started = false;
+};
+
+// Sleeps until `monotonicSeconds` on the MonotonicSeconds clock; a signal ends the sleep early.
+void SleepUntil(double monotonicSeconds);
+
 // The gap between CLOCK_BOOTTIME and CLOCK_MONOTONIC grows only while the system is suspended.
 class SuspendDetector {
 public:

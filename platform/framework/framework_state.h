@@ -142,6 +142,8 @@ struct LoopPart {
     std::optional<int> quitAfterFrame;  // -quitafterframe, until a test clears it
     FrameTimer timer;
     FrameRateCounter frameRate;
+    FramePacer pacer;                   // -fpslimit
+    bool screenshotRequested = false;   // F9
     SuspendDetector suspend;
     bool deviceChangeRequested = false;
 };
@@ -271,6 +273,7 @@ void StartLoop(const CommandLineOptions& options);
 void Fail(int exitCode, const WCHAR* text);
 void RequestQuit();
 void RequestDeviceChange();  // at the end of the next frame
+void RequestScreenshot();    // of the next frame, before it is presented (the F9 key)
 void ClearQuitRequest();     // and the -quitafterframe limit
 void SetTimePaused(FrameTimer::PauseReason reason, bool paused);
 // Minimised: the time stands still and no frames count towards the frame rate.
@@ -316,5 +319,8 @@ void ReleaseStageViewCaption();  // before the device's last reference goes
 // screenshot.cpp: the back buffer as an 8-bit RGB PNG, row 0 at the top.
 // On failure, *reason says why in a few words.
 HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const std::wstring& path, std::string* reason);
+// The F9 key's: the back buffer as "<title>-<n>.png" in the working directory, n the first number
+// with no such file; the name goes to stdout, a failure to stderr (the run goes on either way).
+void WriteNumberedScreenshot();
 
 }  // namespace framework

@@ -13,6 +13,8 @@ constexpr KeyBinding kKeys[] = {
     {VK_RETURN, KeyModifiers::kAlt, KeyAction::kSwitchFullScreen, "Enter", "switch between window and full screen"},
     {'V', KeyModifiers::kNone, KeyAction::kNextStageView, "V",
      "next stage view: the frame, each image a pass read, the stencil"},
+    {VK_F9, KeyModifiers::kAny, KeyAction::kScreenshot, "F9",
+     "write the frame as NAME-N.png in the working directory (NAME: the window title, N: the first free number)"},
 };
 
 }  // namespace

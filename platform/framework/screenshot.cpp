@@ -1,9 +1,12 @@
 // "-screenshot:FILE": the back buffer, copied through a STAGING texture, written as an 8-bit RGB
 // PNG with libpng, row 0 at the top. Reads 8-bit RGBA and BGRA back buffers (the _SRGB ones keep
 // their stored bytes, which is what the window showed); other formats are refused. The file is
-// replaced whole or not at all (see platform/win/file.h).
+// replaced whole or not at all (see platform/win/file.h). The F9 key writes the same PNG under a
+// numbered name.
 #include <png.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,36 @@ HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const s
         return E_FAIL;
     }
     return S_OK;
+}
+
+void WriteNumberedScreenshot() {
+    // The title as a file name: "Halvenmere" -> "halvenmere"; what no file name should hold, '-'.
+    std::string stem;
+    for (const wchar_t c : Fw().window->title) {
+        const bool keep = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'.';
+        if (keep) stem += static_cast<char>(c);
+        else if (c >= L'A' && c <= L'Z') stem += static_cast<char>(c - L'A' + L'a');
+        else if (!stem.empty() && stem.back() != '-') stem += '-';
+    }
+    while (!stem.empty() && (stem.back() == '-' || stem.back() == '.')) stem.pop_back();
+    if (stem.empty() || stem.front() == '.') stem.insert(0, "screenshot");
+
+    // A link, even a dangling one, counts as taken: the write would replace it.
+    std::string name;
+    std::error_code error;
+    for (unsigned n = 1; n != 0; ++n) {
+        name = stem + "-" + std::to_string(n) + ".png";
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) break;
+    }
+    std::string reason;
+    if (!Fw().device->device || !Fw().device->swapChain) {
+        reason = "there is no device";
+    } else if (SUCCEEDED(WriteScreenshot(Fw().device->device.Get(), Fw().device->swapChain.Get(), win::FromUtf8(name), &reason))) {
+        WriteToStdout("screenshot: " + name + "\n");
+        return;
+    }
+    std::fprintf(stderr, "F9: %s could not be written: %s\n", name.c_str(), reason.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace framework

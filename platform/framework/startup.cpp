@@ -1,17 +1,20 @@
 // StartFramework and the framework-wide pieces around it: the framework object's life, the
-// command line applied at start, where error messages go, the full-screen cursor policy and the
-// exit code.
+// command line applied at start (the output files checked before anything runs), where error
+// messages go, the full-screen cursor policy and the exit code.
 #include <SDL2/SDL.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <unistd.h>
 
 #include "platform/framework/framework_state.h"
 #include "platform/win/environment.h"
+#include "platform/win/file.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_exit.h"
 #include "platform/win/text.h"
@@ -49,6 +52,37 @@ int FinishAfterWinMain(int exitCode) {
     if (signo != 0) GuardProcessExit(signo);
     return exitCode == kExitOk || exitCode == kExitReferenceDevice ? (teardown != kExitOk ? teardown : exitCode)
                                                                   : exitCode;
+}
+// Why a checked output target cannot be written, in the words of its folder where the fault is
+// the folder's.
+std::string DescribeTarget(const win::FileResult& r) {
+    if (r.error == ENOENT) return "its folder does not exist";
+    if (r.error == ENOTDIR) return "its folder is not a directory";
+    if (r.status == win::FileStatus::AccessDenied || (r.status == win::FileStatus::Failed && r.error == EROFS)) {
+        return "its folder takes no new files (" + win::Describe(r) + ")";
+    }
+    return win::Describe(r);
+}
+
+// An output that cannot be written is found before the session it would record, not after it.
+// Returns false, with one line on stderr, for the first target that fails.
+bool CheckOutputTarget(const char* switchName, const std::wstring& file, const char* extension) {
+    if (file.empty()) return true;
+    const std::filesystem::path path = win::PathFromWindows(file);
+    std::string reason;
+    if (extension != nullptr) {
+        std::string actual = path.extension().string();
+        std::string kind = extension + 1;
+        for (char& c : actual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (actual != extension) reason = "it would hold " + kind + " bytes, so its name must end in " + extension;
+    }
+    if (reason.empty()) {
+        if (const win::FileResult r = win::CheckWritableTarget(path); !r) reason = DescribeTarget(r);
+    }
+    if (reason.empty()) return true;
+    std::fprintf(stderr, "%s: %s cannot be written: %s\n", switchName, path.string().c_str(), reason.c_str());
+    return false;
 }
 }  // namespace
 
@@ -116,6 +150,17 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
         framework::ParseCommandLine(strExtraCommandLineParams, false, &Own().options, &warnings);
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "command line: %s\n", w.c_str());
+    bool outputsWritable = true;
+    if (!Own().options.help) {
+        outputsWritable = framework::CheckOutputTarget("-screenshot", Own().options.screenshot, ".png") &&
+                          framework::CheckOutputTarget("-benchmarkfile", Own().options.benchmarkFile, nullptr);
+    }
+    if (!outputsWritable) {
+        // Nothing runs, so there is nothing for the other outputs to hold either.
+        Own().options.screenshot.clear();
+        Own().options.benchmarkFile.clear();
+        Own().options.benchmarkFrames.reset();
+    }
 
     const framework::CommandLineOptions& o = Own().options;
     if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
@@ -135,6 +180,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
         }
         framework::RequestQuit();
     }
+    if (!outputsWritable) framework::Fail(kExitOutputFailed, nullptr);
     framework::EndIfSignalled();
     return S_OK;
 }

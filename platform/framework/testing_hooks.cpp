@@ -12,6 +12,7 @@ namespace framework::testing {
 namespace {
 SDL_Keycode KeycodeFor(UINT vk) {
     if (vk >= 'A' && vk <= 'Z') return SDLK_a + static_cast<SDL_Keycode>(vk - 'A');
+    if (vk >= VK_F1 && vk < VK_F1 + 12) return SDLK_F1 + static_cast<SDL_Keycode>(vk - VK_F1);
     switch (vk) {
         case VK_ESCAPE: return SDLK_ESCAPE;
         case VK_PAUSE: return SDLK_PAUSE;

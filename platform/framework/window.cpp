@@ -104,6 +104,7 @@ void OnKey(const SDL_KeyboardEvent& e) {
         }
         case KeyAction::kSwitchFullScreen: SetFullScreen(!Own().fullScreen); break;
         case KeyAction::kNextStageView: CycleStageView(); break;
+        case KeyAction::kScreenshot: RequestScreenshot(); break;
     }
 }
 

@@ -49,6 +49,7 @@ constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F1 = 0x70;  // VK_F1 + n for F(n+1), up to F12
+constexpr UINT VK_F9 = VK_F1 + 8;
 
 constexpr WORD LoWord(LPARAM v) { return static_cast<WORD>(static_cast<std::uintptr_t>(v) & 0xFFFF); }
 constexpr WORD HiWord(LPARAM v) { return static_cast<WORD>((static_cast<std::uintptr_t>(v) >> 16) & 0xFFFF); }

@@ -120,31 +120,58 @@ FileResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxByt
     return {};
 }
 
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode,
-                               Durability durability) {
-    // rename() would replace a device node or a FIFO as happily as a file; only a regular file or
-    // a link is ever replaced.
+namespace {
+
+// rename() would replace a device node or a FIFO as happily as a file; only a regular file or a
+// link is ever replaced.
+FileResult CheckReplaceable(const std::filesystem::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         return {FileStatus::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0};
     }
+    return {};
+}
+
+// A new file beside `path` that the rename will move over it; *fd is open for writing.
+FileResult CreateTemporaryBeside(const std::filesystem::path& path, unsigned mode, std::filesystem::path* temp, int* fd) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     static unsigned counter = 0;
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    *fd = -1;
+    for (int attempt = 0; *fd < 0 && attempt < 100; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()), counter++);
         std::string name(1, '.');
         name += path.filename().native();
         name += suffix;
-        temp = folder / name;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        *temp = folder / name;
+        *fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         // ENOENT here is the folder's, and "file not found" would mislead.
-        if (fd < 0 && errno == ENOENT) return {FileStatus::Failed, ENOENT};
-        if (fd < 0 && errno != EEXIST) return FromErrno(errno);
+        if (*fd < 0 && errno == ENOENT) return {FileStatus::Failed, ENOENT};
+        if (*fd < 0 && errno != EEXIST) return FromErrno(errno);
     }
-    if (fd < 0) return {FileStatus::Failed, EEXIST};
+    if (*fd < 0) return {FileStatus::Failed, EEXIST};
+    return {};
+}
+
+}  // namespace
+
+FileResult CheckWritableTarget(const std::filesystem::path& path) {
+    if (const FileResult r = CheckReplaceable(path); !r) return r;
+    std::filesystem::path temp;
+    int fd = -1;
+    if (const FileResult r = CreateTemporaryBeside(path, 0600, &temp, &fd); !r) return r;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return {};
+}
+
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode,
+                               Durability durability) {
+    if (const FileResult r = CheckReplaceable(path); !r) return r;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::path temp;
+    int fd = -1;
+    if (const FileResult r = CreateTemporaryBeside(path, mode, &temp, &fd); !r) return r;
     bool ok = WriteAll(fd, data) && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {

@@ -65,4 +65,10 @@ enum class Durability { Synced, Unsynced };
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644,
                                Durability durability = Durability::Synced);
 
+// Whether WriteFileAtomically(path) could succeed as far as can be known before the data exists:
+// the target is not a device node, FIFO or directory and a temporary can be made beside it (the
+// folder exists and takes new files). The temporary is removed again. A full disk still shows only
+// at the write.
+FileResult CheckWritableTarget(const std::filesystem::path& path);
+
 }  // namespace win

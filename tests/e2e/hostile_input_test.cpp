@@ -114,7 +114,8 @@ std::vector<Case> Cases() {
         {"shader cache folder of another user",
          [](const fs::path& dir) { ASSERT_EQ(chown((dir / "cache" / "glowapp").c_str(), 12345, 12345), 0); },
          {}, kExitOk, "glowapp belongs to another user (uid 12345)"},
-        {"overlong NUL before the last switches", [](const fs::path&) {}, {"-x\xC0\x80y", "-quitafterframe:1"}, kExitOk, nullptr},
+        {"overlong NUL before the last switches", [](const fs::path&) {}, {"-x\xC0\x80y", "-quitafterframe:1"}, kExitOk,
+         ": unknown switch\n"},
         {"screenshot name in Latin-1", [](const fs::path&) {}, {"-screenshot:" + latin1}, kExitOk, nullptr,
          [latin1](const fs::path& dir) { EXPECT_TRUE(fs::is_regular_file(dir / latin1)); }},
         {"screenshot through a link",
@@ -125,16 +126,19 @@ std::vector<Case> Cases() {
              EXPECT_FALSE(fs::is_symlink(dir / "shot.png"));
              EXPECT_GT(fs::file_size(dir / "shot.png"), 1000u);
          }},
-        {"screenshot onto a directory", [](const fs::path&) { fs::create_directory("out"); }, {"-screenshot:out"},
-         kExitOutputFailed, "-screenshot: out could not be written: it is a directory"},
+        // Found at start-up, before the session the file would hold.
+        {"screenshot onto a directory", [](const fs::path&) { fs::create_directory("out.png"); }, {"-screenshot:out.png"},
+         kExitOutputFailed, "-screenshot: out.png cannot be written: it is a directory\n"},
         {"screenshot into a missing folder", [](const fs::path&) {}, {"-screenshot:nowhere/shot.png"}, kExitOutputFailed,
-         "-screenshot: nowhere/shot.png could not be written: No such file or directory"},
+         "-screenshot: nowhere/shot.png cannot be written: its folder does not exist\n"},
+        {"screenshot onto a FIFO", [](const fs::path& dir) { mkfifo((dir / "pipe.png").c_str(), 0600); },
+         {"-screenshot:pipe.png"}, kExitOutputFailed, "-screenshot: pipe.png cannot be written: not a regular file\n"},
         {"screenshot onto /dev/full", [](const fs::path&) {}, {"-screenshot:/dev/full"}, kExitOutputFailed,
-         "-screenshot: /dev/full could not be written: not a regular file"},
+         "-screenshot: /dev/full cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
         {"help text onto /dev/full", [](const fs::path&) {}, {"-help"}, kExitOutputFailed,
          "-help: the text could not be written: No space left on device", nullptr, false, "/dev/full"},
         {"benchmark file onto a directory", [](const fs::path&) { fs::create_directory("out"); }, {"-benchmark:2", "-benchmarkfile:out"},
-         kExitOutputFailed, "-benchmarkfile: out could not be written: it is a directory"},
+         kExitOutputFailed, "-benchmarkfile: out cannot be written: it is a directory\n"},
     };
 }
 

@@ -1,9 +1,11 @@
 // Output files on a full disk: a small tmpfs, mounted in a mount namespace of this test's own (so
 // nothing outlives the process), filled to the last byte. A screenshot or benchmark file that does
 // not fit must fail with exit code 12 and one line, leave the earlier good file as it was, and
-// leave no temporary behind. Skipped where the test may not mount (no root, no namespaces).
+// leave no temporary behind. Skipped where the test may not mount (no root, no namespaces). A
+// target that cannot take the file at all is refused at start-up instead.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,55 @@ TEST_F(FullDisk, OutputsThatDoNotFitFailWithCode12AndKeepTheOldFile) {
         EXPECT_EQ(ReadText(csv), goodCsv);
         ExpectOnlyTheseFiles({"shot.png", "frames.csv", "filler", "filler-bytes"});
     }
+}
+
+// A target that cannot take the file is refused before the session, not after it: the run is
+// given no frame limit, so one that started anyway would not end by itself. The refusal is the
+// run's only line, the exit code is 12, and the file system is as it was (no probe left behind).
+TEST(OutputFileTarget, AnUnwritableTargetIsRefusedAtStartUpWithCode12) {
+    testing_support::ScratchDirectory dir;
+    for (const char* asset : {"Corvane.hlsl", "Blur.hlsl", "seafloor.dds"}) dir.CopyAsset(asset);
+    fs::create_directory(dir.Path() / "folder.png");
+    { std::ofstream(dir.Path() / "plain") << "x"; }
+    ASSERT_EQ(mkfifo((dir.Path() / "pipe.png").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;  // the whole of stderr
+    };
+    const Case cases[] = {
+        {{"-screenshot:x.jpg"}, "-screenshot: x.jpg cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
+        {{"-screenshot:x"}, "-screenshot: x cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
+        {{"-screenshot:x.png.bak"}, "-screenshot: x.png.bak cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
+        {{"-screenshot:nowhere/x.png"}, "-screenshot: nowhere/x.png cannot be written: its folder does not exist\n"},
+        {{"-screenshot:plain/x.png"}, "-screenshot: plain/x.png cannot be written: its folder is not a directory\n"},
+        {{"-screenshot:folder.png"}, "-screenshot: folder.png cannot be written: it is a directory\n"},
+        {{"-screenshot:pipe.png"}, "-screenshot: pipe.png cannot be written: not a regular file\n"},
+        {{"-benchmarkfile:nowhere/f.csv"}, "-benchmarkfile: nowhere/f.csv cannot be written: its folder does not exist\n"},
+        {{"-benchmarkfile:folder.png"}, "-benchmarkfile: folder.png cannot be written: it is a directory\n"},
+        // The first refusal is the reason; the benchmark never starts.
+        {{"-screenshot:a.bmp", "-benchmarkfile:nowhere/f.csv"},
+         "-screenshot: a.bmp cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
+    };
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir.Path())) before.insert(e.path().filename().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args{e2e::ProgramPath().string(), "-nostats"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const e2e::Result r = e2e::Run(args, {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}}, dir.Path(), 30);
+        ASSERT_FALSE(r.timedOut) << "the run started";
+        EXPECT_EQ(r.exitCode, kExitOutputFailed);
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_EQ(r.out, "");
+        std::set<std::string> after;
+        for (const auto& e : fs::directory_iterator(dir.Path())) after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before);
+    }
+    // The extension is compared without regard to case, and a good target is still written.
+    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "-nostats", "-quitafterframe:1", "-screenshot:Shot.PNG"},
+                                   {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}}, dir.Path(), 60);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_GT(fs::file_size(dir.Path() / "Shot.PNG"), 100u);
 }
 
 }  // namespace

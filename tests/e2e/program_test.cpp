@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -130,11 +131,16 @@ TEST(Program, AMissingEffectAndABrokenOneAreToldApart) {
     }
 }
 
+// "--help" is the spelling a newcomer tries first; it must not start a headless run that never ends.
 TEST(Program, HelpListsSwitchesAndKeysAndExitsZero) {
-    const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), "/HELP"}, kOffscreen, testing_support::SourceDirectory(), 30);
-    EXPECT_EQ(r.exitCode, kExitOk);
-    EXPECT_NE(r.out.find("-screenshot:FILE"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Escape"), std::string::npos);
+    for (const char* spelling : {"/HELP", "--help"}) {
+        SCOPED_TRACE(spelling);
+        const e2e::Result r = e2e::Run({e2e::ProgramPath().string(), spelling}, kOffscreen, testing_support::SourceDirectory(), 30);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, kExitOk);
+        EXPECT_NE(r.out.find("-screenshot:FILE"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Escape"), std::string::npos);
+    }
 }
 
 TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
@@ -144,6 +150,29 @@ TEST(Program, BadSwitchValuesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_NE(r.err.find("-width:abc: expected"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("-quitafterframe:-3: expected"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("command line: -frobnicate: unknown switch\n"), std::string::npos) << r.err;
+}
+
+// 20 frames at 20 per second last about a second on the wall clock whatever the start-up took;
+// the same run unpaced is much quicker, so the time is the pacing's.
+TEST(Program, FpsLimitPacesTheFramesToTheRate) {
+    const auto wallSeconds = [](std::vector<std::string> extra) {
+        std::vector<std::string> args{e2e::ProgramPath().string(), "-nostats", "-width:64", "-height:64", "-quitafterframe:20"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        const e2e::Result r = e2e::Run(args, kOffscreen, testing_support::SourceDirectory(), 60);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+        // The switch was taken (drivers may write lines of their own).
+        EXPECT_EQ(r.err.find("command line:"), std::string::npos) << r.err;
+        return seconds;
+    };
+    const double unpaced = wallSeconds({});
+    const double paced = wallSeconds({"-fpslimit:20"});
+    EXPECT_GE(paced, 0.9) << "unpaced: " << unpaced;
+    // 19 sleeps of up to 50 ms each, less the frames' own time.
+    EXPECT_GE(paced - unpaced, 0.6) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
+    EXPECT_LT(paced - unpaced, 1.5) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
 }
 
 TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {
@@ -180,8 +209,13 @@ TEST(Program, ReferenceDeviceExitsWithTenOrSaysWhyItIsMissing) {
                                    kOffscreen, testing_support::SourceDirectory(), 300);
     ASSERT_FALSE(r.timedOut);
     if (r.exitCode == kExitNoCompatibleDevice) {
-        // Mesa's softpipe offers no OpenGL 4.5 core context on this machine.
+        // Mesa's softpipe offers no OpenGL 4.5 core context on this machine: the line says why and
+        // what to use instead.
         EXPECT_NE(r.err.find("REFERENCE (Mesa softpipe)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-forceref cannot work with this Mesa: its softpipe offers OpenGL 3.3 core only, and this "
+                             "program needs 4.5; -forcewarp"),
+                  std::string::npos)
+            << r.err;
     } else {
         EXPECT_EQ(r.exitCode, kExitReferenceDevice) << r.err;
     }

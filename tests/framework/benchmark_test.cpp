@@ -48,7 +48,7 @@ TEST(BenchmarkSwitches, ValuesAndTheConstantFrameTimeTheyImply) {
         {L"-benchmark:12x", std::nullopt, L"", std::nullopt, 1},
         {L"-benchmark", std::nullopt, L"", std::nullopt, 1},
         {L"-benchmarkfile:", std::nullopt, L"", std::nullopt, 1},
-        {L"-benchmarks:5", std::nullopt, L"", std::nullopt, 0},  // unknown: ignored
+        {L"-benchmarks:5", std::nullopt, L"", std::nullopt, 1},  // unknown: ignored, with a line
         {L"-quitafterframe:10", std::nullopt, L"", std::nullopt, 0},
     };
     for (const auto& c : cases) {

@@ -86,7 +86,7 @@ TEST(CommandLine, BadValuesWarnOnceAndKeepTheDefault) {
     const wchar_t* cases[] = {
         L"-width:abc", L"-width:0", L"-width:", L"-width", L"-height:-5", L"-width:12px", L"-width:99999999999",
         L"-quitafterframe:-3", L"-quitafterframe:0", L"-adapter:-1", L"-forcevsync:x", L"-startx:1.5",
-        L"-screenshot:", L"-forceapi:abc", L"-width: 12",
+        L"-screenshot:", L"-forceapi:abc",
     };
     for (const wchar_t* line : cases) {
         const Parsed p = Parse(line);
@@ -98,6 +98,36 @@ TEST(CommandLine, BadValuesWarnOnceAndKeepTheDefault) {
     }
 }
 
+TEST(CommandLine, FpsLimitTakesOneToAThousandAndGivesWayToABenchmark) {
+    const struct {
+        const wchar_t* line;
+        std::optional<int> limit;
+        const char* says;  // null: no line
+    } cases[] = {
+        {L"-fpslimit:60", 60, nullptr},
+        {L"-fpslimit:1", 1, nullptr},
+        {L"-fpslimit:1000", 1000, nullptr},
+        {L"-fpslimit:1001", std::nullopt, "-fpslimit:1001: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:0", std::nullopt, "-fpslimit:0: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:30fps", std::nullopt, "-fpslimit:30fps: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit", std::nullopt, "-fpslimit: expected a whole number from 1 to 1000; the default is kept"},
+        {L"-fpslimit:30 -benchmark:5", std::nullopt, "-fpslimit:30: ignored, since -benchmark runs unpaced"},
+        {L"-benchmarkfile:f.csv -fpslimit:30", std::nullopt, "-fpslimit:30: ignored, since -benchmark runs unpaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win::ToUtf8(c.line));
+        const Parsed p = Parse(c.line);
+        EXPECT_EQ(p.options.fpsLimit, c.limit);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(p.warnings.empty());
+        } else {
+            ASSERT_EQ(p.warnings.size(), 1u);
+            EXPECT_EQ(p.warnings[0], c.says);
+        }
+    }
+    EXPECT_FALSE(Parse(L"").options.fpsLimit.has_value());
+}
+
 TEST(CommandLine, ForceApiNineIsRefusedClearly) {
     const Parsed p = Parse(L"-forceapi:9");
     ASSERT_EQ(p.warnings.size(), 1u);
@@ -106,10 +136,59 @@ TEST(CommandLine, ForceApiNineIsRefusedClearly) {
     EXPECT_EQ(Parse(L"-forceapi:11").warnings.size(), 1u);
 }
 
-TEST(CommandLine, UnknownSwitchesAndPlainWordsAreIgnored) {
-    const Parsed p = Parse(L"-frobnicate:3 hello - / -widthx:10 --width:10 -width:640");
-    EXPECT_TRUE(p.warnings.empty());
-    EXPECT_EQ(p.options.width, 640);
+// Each token is either answered (applied, no line), warned (applied or ignored, with one line
+// that says what happened) or refused (ignored with one line); a warned typo names the switch it
+// most likely meant, and only when one is close.
+TEST(CommandLine, UnknownSwitchesAndStrayWordsAreIgnoredWithOneLineEach) {
+    const struct {
+        const wchar_t* line;
+        const char* says;  // the last line; null: no line
+        std::optional<int> width;
+        bool help;
+        std::size_t lines = 1;
+    } cases[] = {
+        {L"--help", nullptr, std::nullopt, true},
+        {L"--HELP", nullptr, std::nullopt, true},
+        {L"-h", nullptr, std::nullopt, true},
+        {L"/?", nullptr, std::nullopt, true},
+        {L"-?", nullptr, std::nullopt, true},
+        {L"-width=1024", "-width=1024: read as -width:1024", 1024, false},
+        {L"/Height=5 -width:7", "/Height=5: read as /Height:5", 7, false},
+        // Two lines each: the value is read and then refused.
+        {L"-width=abc", "-width:abc: expected a whole number", std::nullopt, false, 2},
+        {L"-width: 12", "12: stray argument, ignored", std::nullopt, false, 2},
+        {L"-widht:1024", "-widht:1024: unknown switch; did you mean -width?", std::nullopt, false},
+        {L"--width:10", "--width:10: unknown switch; did you mean -width?", std::nullopt, false},
+        {L"-WIDHT:10", "-WIDHT:10: unknown switch; did you mean -width?", std::nullopt, false},
+        {L"-screnshot:a.png", "-screnshot:a.png: unknown switch; did you mean -screenshot?", std::nullopt, false},
+        {L"-benchmarks:5", "-benchmarks:5: unknown switch; did you mean -benchmark?", std::nullopt, false},
+        {L"-frobnicate:3", "-frobnicate:3: unknown switch", std::nullopt, false},
+        {L"-x", "-x: unknown switch", std::nullopt, false},
+        {L"-foo=1", "-foo=1: unknown switch", std::nullopt, false},
+        {L"hello", "hello: stray argument, ignored", std::nullopt, false},
+        {L"-", "-: stray argument, ignored", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win::ToUtf8(c.line));
+        const Parsed p = Parse(c.line);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
+        } else {
+            ASSERT_FALSE(p.warnings.empty());
+            EXPECT_EQ(p.warnings.size(), c.lines);
+            // The whole line: a suggestion where none is close would be a fault too.
+            const std::string& w = p.warnings.back();
+            EXPECT_EQ(w.substr(0, std::string(c.says).size()), c.says) << w;
+            if (std::string(c.says).find("unknown switch") != std::string::npos) EXPECT_EQ(w, c.says);
+        }
+        EXPECT_EQ(p.options.width, c.width);
+        EXPECT_EQ(p.options.help, c.help);
+    }
+    // A 100000-letter name is not echoed whole.
+    const std::wstring huge = L"-" + std::wstring(100000, L'x') + L":1";
+    const Parsed p = Parse(huge.c_str());
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_LT(p.warnings[0].size(), 100u);
 }
 
 TEST(CommandLine, QuotesGroupAValueWithBlanksAndTheProgramNameIsSkipped) {
@@ -130,7 +209,7 @@ TEST(CommandLine, HelpListsEverySwitchAndTheKeys) {
     const std::string help = HelpText();
     for (const char* name : {"forceapi", "adapter", "windowed", "output", "fullscreen", "forcehal", "forceref", "forcewarp",
                              "forcepurehwvp", "forcehwvp", "forceswvp", "forcevsync", "width", "height", "startx", "starty",
-                             "constantframetime", "quitafterframe", "noerrormsgboxes", "nostats", "relaunchmce",
+                             "constantframetime", "quitafterframe", "fpslimit", "noerrormsgboxes", "nostats", "relaunchmce",
                              "automation", "screenshot", "help", "Escape", "Pause"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
@@ -157,7 +236,7 @@ TEST(CommandLine, HelpHasALineForEveryKeyAndEnvironmentSwitch) {
         EXPECT_GT(help.find(line), keys) << line;
         EXPECT_LT(help.find(line), environment) << line;
     }
-    for (const char* label : {"Escape", "Pause", "Alt+Enter", "V"}) EXPECT_FALSE(lineOf(label).empty()) << label;
+    for (const char* label : {"Escape", "Pause", "Alt+Enter", "V", "F9"}) EXPECT_FALSE(lineOf(label).empty()) << label;
     ASSERT_FALSE(win::EnvironmentSwitches().empty());
     for (const win::EnvironmentSwitch& e : win::EnvironmentSwitches()) {
         const std::string line = lineOf(std::string(e.name) + (e.defaultValue ? "=0" : "=1"));

@@ -136,6 +136,38 @@ TEST(SuspendDetector, SeesTheBootClockRunAheadOnly) {
     EXPECT_FALSE(d.Resumed(104.0, 614.1));  // jitter below a quarter second
 }
 
+// At 10 frames per second: frames that take any time up to a period start on a 0.1 s grid (not
+// 0.1 s after each one ended); a frame late by less than a period is caught up; one late by more
+// starts a fresh grid.
+TEST(FramePacer, KeepsASteadyGridAndStartsAfreshWhenFarBehind) {
+    FramePacer p;
+    p.Start(10.0);
+    ASSERT_TRUE(p.On());
+    const struct {
+        double frameEnd;
+        double wake;
+    } frames[] = {
+        {5.00, 5.10},  // the first frame sets the grid
+        {5.13, 5.20},  // a 30 ms frame: sleep 70 ms, not 100 ms
+        {5.29, 5.30},
+        {5.45, 5.40},  // a 160 ms frame: the next one is due already and starts at once
+        {5.46, 5.50},  // and the grid holds
+        {5.75, 5.75},  // 150 ms behind 5.60: a fresh grid from now, no burst of frames
+        {5.80, 5.85},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frameEnd);
+        EXPECT_NEAR(p.NextWake(f.frameEnd), f.wake, 1e-9);
+    }
+    // Started again, the first frame sets a new grid.
+    p.Start(1000.0);
+    EXPECT_NEAR(p.NextWake(9.0), 9.001, 1e-9);
+    FramePacer off;
+    off.Start(0.0);
+    EXPECT_FALSE(off.On());
+    EXPECT_EQ(off.NextWake(3.0), 3.0);
+}
+
 TEST(Clocks, MonotonicAndBootClocksAdvance) {
     const double m = MonotonicSeconds();
     const double b = BootSeconds();

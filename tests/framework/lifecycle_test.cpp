@@ -1,7 +1,7 @@
 // The framework driven for real on the offscreen driver with recording callbacks (not the
 // program's renderer): the order of callbacks at start-up, per frame, at a resize, a full-screen
 // switch, a device change and at exit; the failure paths with their boxes and exit codes; the
-// bindings the program finds; keys; the timer; statistics; the screenshot.
+// bindings the program finds; keys; the timer; statistics; the screenshots (at exit and F9).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/framework/framework.h"
 #include "platform/framework/framework_testing.h"
 #include "tests/support/png_file.h"
+#include "tests/support/scratch_dir.h"
 #include "platform/framework/window_messages.h"
 #include "tests/support/test_device.h"
 
@@ -545,6 +547,38 @@ TEST_F(Lifecycle, ScreenshotIsTheLastFrameAsRgbWithRowZeroAtTheTop) {
     EXPECT_EQ(at(40, 47)[1], 40);
     EXPECT_EQ(at(40, 47)[2], 255);
     std::filesystem::remove(path);
+}
+
+// F9 in a folder that already holds the first name: the next free numbers, each the frame at the
+// back buffer's size, named on stdout; the file that was there is left alone, no temporary stays.
+TEST_F(Lifecycle, F9WritesTheFrameUnderTheFirstFreeNumber) {
+    testing_support::ScratchDirectory dir;
+    { std::ofstream("lifecycle-1.png") << "keep"; }
+    RegisterFrameDraw(DrawTopRedBottomBlue, nullptr);
+    Start({"glowapp"});
+    ft::RunFrames(1);
+    ::testing::internal::CaptureStdout();
+    ft::SendKey(VK_F9);
+    ft::RunFrames(1);
+    ft::SendKey(VK_F9, false, 3);  // a held key writes once
+    ft::RunFrames(2);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "screenshot: lifecycle-2.png\nscreenshot: lifecycle-3.png\n");
+    for (const char* name : {"lifecycle-2.png", "lifecycle-3.png"}) {
+        SCOPED_TRACE(name);
+        const testing_support::PngFile png = testing_support::ReadPngFile(dir.Path() / name);
+        ASSERT_FALSE(png.rgb.empty());
+        EXPECT_EQ(png.width, 64u);
+        EXPECT_EQ(png.height, 48u);
+        EXPECT_EQ(png.At(5, 0)[0], 255);
+        EXPECT_EQ(png.At(40, 47)[2], 255);
+    }
+    std::ifstream kept("lifecycle-1.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3u);
+    ShutdownFramework();
 }
 
 TEST_F(Lifecycle, ScreenshotWithoutAPresentedFrameSaysSo) {

@@ -1,6 +1,6 @@
 // Malformed switches through the whole start-up in this process (argv as UTF-8, as main() hands
 // it over, to wWinMain and one frame): each bad value of a known switch says so in one line on
-// stderr and the run goes on with the value it had; unknown or odd tokens are ignored silently.
+// stderr and the run goes on with the value it had; unknown or odd tokens are ignored, with one line each.
 // The parser's own cases (numbers, prefixes, quoting) are in tests/framework/command_line_test.cpp
 // and the process-level ones (-width:abc, -quitafterframe:-3, -adapter:1) in tests/e2e.
 #include <unistd.h>
@@ -37,14 +37,14 @@ std::vector<Case> Cases() {
         {"screenshot without a name", "-screenshot:", 1, 64, 48},
         {"adapter beyond int", "-adapter:99999999999", 1, 64, 48},
         {"100000-digit width", "-width:" + digits, 1, 800, 48},
-        {"100000-letter name", "-" + name + ":1", 0, 64, 48},
-        {"only a dash", "-", 0, 64, 48},
-        {"slash colon", "/:", 0, 64, 48},
+        {"100000-letter name", "-" + name + ":1", 1, 64, 48},
+        {"only a dash", "-", 1, 64, 48},
+        {"slash colon", "/:", 1, 64, 48},
         {"colon only value", "-width::", 1, 800, 48},
-        {"accented name", "-w\xc3\xadth:7", 0, 64, 48},
+        {"accented name", "-w\xc3\xadth:7", 1, 64, 48},
         {"full-width digits", "-height:\xef\xbc\x91\xef\xbc\x92", 1, 64, 600},
         {"invalid UTF-8", "-width:\xff\xfe", 1, 800, 48},
-        {"zero-width space in the name", "-\xe2\x80\x8bwidth:7", 0, 64, 48},
+        {"zero-width space in the name", "-\xe2\x80\x8bwidth:7", 1, 64, 48},
         {"embedded newline", "-height:4\n8", 1, 64, 600},
     };
 }
