@@ -23,6 +23,10 @@ public:
 
 namespace {
 LoopPart& Own() { return LoopOwner::Get(); }
+
+// Taken during static initialisation, as near to the process's start as this library gets, so the
+// start-up trace can say when the first frame was shown.
+const double kProcessStartSeconds = MonotonicSeconds();
 }  // namespace
 
 
@@ -63,7 +67,8 @@ void RunFrame() {
         Own().occluded = false;
         if ((flags & DXGI_PRESENT_TEST) == 0) {
             if (++Own().framesPresented == 1 && d3dx10::StartupTraceEnabled()) {
-                std::fputs("startup: first frame presented\n", stderr);
+                std::fprintf(stderr, "startup: first frame presented %.0f ms after the process started\n",
+                             (MonotonicSeconds() - kProcessStartSeconds) * 1000.0);
             }
             if (Fw().live->enabled && visible) LiveEditingPresented(MonotonicSeconds());
         }
