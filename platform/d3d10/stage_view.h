@@ -67,7 +67,7 @@ private:
     bool m_captured = false;
     std::array<char, 120> m_read{};  // "pass · variable" of the chosen read
     std::uint32_t m_readKey = 0;
-    std::array<char, 160> m_caption{};
+    std::array<char, 192> m_caption{};  // room for the longest read and both counts
 
     GLuint m_capture = 0;
     GLenum m_captureFormat = 0;
