@@ -222,7 +222,9 @@ technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelS
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i < 48; ++i) before[k][i] = 100.0f * k + i;
         ASSERT_EQ(stored[k].v->SetRawValue(before[k], 0, stored[k].size), S_OK) << k;
-        if (stored[k].v != s7) EXPECT_EQ(stored[k].v->SetRawValue(before[k], 0, stored[k].size + 1), E_INVALIDARG) << k;
+        if (stored[k].v != s7) {
+            EXPECT_EQ(stored[k].v->SetRawValue(before[k], 0, stored[k].size + 1), E_INVALIDARG) << k;
+        }
     }
 
     float data[16 * 15];

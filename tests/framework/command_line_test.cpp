@@ -179,7 +179,9 @@ TEST(CommandLine, UnknownSwitchesAndStrayWordsAreIgnoredWithOneLineEach) {
             // The whole line: a suggestion where none is close would be a fault too.
             const std::string& w = p.warnings.back();
             EXPECT_EQ(w.substr(0, std::string(c.says).size()), c.says) << w;
-            if (std::string(c.says).find("unknown switch") != std::string::npos) EXPECT_EQ(w, c.says);
+            if (std::string(c.says).find("unknown switch") != std::string::npos) {
+                EXPECT_EQ(w, c.says);
+            }
         }
         EXPECT_EQ(p.options.width, c.width);
         EXPECT_EQ(p.options.help, c.help);
