@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/framework/framework_state.h"
+#include "platform/win/file.h"
 #include "platform/win/text.h"
 
 namespace framework {
@@ -39,14 +40,7 @@ char g_caption[256] = {};
 std::size_t g_captionLength = 0;
 
 // write(2) only: these run in signal handlers (and with Xlib or a driver mid-call).
-void WriteAll(const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, text, length);
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
+void WriteAll(const char* text, std::size_t length) { win::WriteAll(STDERR_FILENO, {text, length}); }
 void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
 
 volatile std::sig_atomic_t g_overdue = 0;

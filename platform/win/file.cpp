@@ -26,6 +26,8 @@ FileResult FromErrno(int error) {
     }
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -38,8 +40,6 @@ bool WriteAll(int fd, std::string_view data) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string Describe(const FileResult& result) {
     switch (result.status) {

@@ -33,6 +33,10 @@ struct FileResult {
 // A few words for a message: "permission denied", "not a regular file", "No space left on device".
 std::string Describe(const FileResult& result);
 
+// Writes all of `data` to `fd`, again after a partial write or EINTR; false with errno on failure.
+// write(2) alone, allocating nothing: safe in a signal handler.
+bool WriteAll(int fd, std::string_view data);
+
 // A regular file opened for reading; the descriptor is closed with the object.
 class InputFile {
 public:
