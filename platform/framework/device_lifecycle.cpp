@@ -125,9 +125,9 @@ void ReleaseDeviceObjects() {
 
 HRESULT CallDeviceCreated() {
     const auto& created = Fw().callbacks->deviceCreated;
-    if (Fw().live->enabled) BeginAssetLoad();
+    BeginAssetLoad();
     const HRESULT hr = created.fn ? created.fn(Own().device.Get(), &Own().backBufferDesc, created.context) : S_OK;
-    if (Fw().live->enabled) EndAssetLoad();
+    EndAssetLoad();
     if (SUCCEEDED(hr)) {
         Own().deviceObjectsCreated = true;
         ApplyStageView();
@@ -190,8 +190,9 @@ HRESULT AdoptDevice(const DeviceConfig& settings, com::Ptr<ID3D10Device> device,
 
     HRESULT hr = CallDeviceCreated();
     if (FAILED(hr) && !Fw().live->enabled) {
-        // The program's device objects were never made, so OnDeviceDestroyed is not owed.
-        Fail(kExitDeviceCreateFailed, kCreateCallbackFailed);
+        // The program's device objects were never made, so OnDeviceDestroyed is not owed. The box
+        // says why, as stderr already has: the loaders' own messages.
+        Fail(kExitDeviceCreateFailed, kCreateCallbackFailed, LoadFailureCause());
         ReleaseDeviceObjects();
         return hr;
     }

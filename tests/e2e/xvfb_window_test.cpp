@@ -1,5 +1,6 @@
 // The program in a real X window under Xvfb: found by its title, an 800 x 600 client area, the
-// window class, and Escape closing it with exit code 0; under -watch, a broken save opens no box
+// window class (the program's name), and Escape closing it with exit code 0; the boxes of a run
+// without its assets in the middle of a screen no window manager looks after; under -watch, a broken save opens no box
 // (the loop goes on to the next reload) and Escape still ends the run with 0; an X server that goes
 // away under the running program ends it at once with kExitDisplayGone and a line naming the
 // display, with or without a window manager. Skipped when Xvfb or xdotool is missing.
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 
 #include "platform/framework/framework.h"
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/live_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST_F(XvfbWindow, OpensAn800x600WindowAndEscapeClosesIt) {
     EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
     if (e2e::OnPath("xprop")) {
         const std::string wmClass = X({"xprop", "-id", window, "WM_CLASS"});
-        EXPECT_NE(wmClass.find("Direct3DWindowClass"), std::string::npos) << wmClass;
+        EXPECT_NE(wmClass.find("\"glowapp\", \"glowapp\""), std::string::npos) << wmClass;
     }
 
     // Let a few frames through, then press Escape in the focused window.
@@ -73,6 +76,49 @@ TEST_F(XvfbWindow, WatchModeShowsABrokenSaveWithoutABoxAndEscapeExitsZero) {
     EXPECT_FALSE(r.timedOut) << "Escape did not close the window";
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_EQ(r.err.find("non-zero reference count"), std::string::npos) << r.err;
+}
+
+// The message boxes of a run without its assets, with no window manager to place them: SDL put
+// the framework's box (owned by the centred main window) with its corner near the middle of the
+// screen, the program's a third of the way down. Both must sit in the middle, one after the other.
+TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreenWithoutAWindowManager) {
+    testing_support::ScratchDirectory empty;
+    m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), empty.Path());
+    // Top-level windows without a class: SDL's boxes (the main window's class is the program's).
+    const std::regex box(R"re((0x[0-9a-f]+) "([^"]*)": \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+    for (const std::string caption : {"Error", "Halvenmere"}) {
+        SCOPED_TRACE(caption);
+        std::smatch m;
+        std::string tree;
+        const bool shown = e2e::WaitFor(m_program, 60, [&] {
+            tree = X({"xwininfo", "-root", "-children"});
+            return std::regex_search(tree, m, box) && m[2] == caption;
+        });
+        ASSERT_TRUE(shown) << "no box captioned " << caption << "\n" << tree << e2e::ReadAll(m_program.err);
+        const std::string id = m[1];
+        const int width = std::stoi(m[3]);
+        const int height = std::stoi(m[4]);
+        // The move follows the map: wait for it rather than read the first place.
+        int left = 0;
+        int top = 0;
+        e2e::WaitFor(5, [&] {
+            const std::string info = X({"xwininfo", "-id", id});
+            const std::size_t x = info.find("Absolute upper-left X:");
+            const std::size_t y = info.find("Absolute upper-left Y:");
+            if (x == std::string::npos || y == std::string::npos) return false;
+            left = std::stoi(info.substr(x + 22));
+            top = std::stoi(info.substr(y + 22));
+            return std::abs(2 * left + width - kScreenWidth) <= 2 && std::abs(2 * top + height - kScreenHeight) <= 2;
+        });
+        EXPECT_NEAR(left + width / 2.0, kScreenWidth / 2.0, 1.0) << width << "x" << height << "+" << left << "+" << top;
+        EXPECT_NEAR(top + height / 2.0, kScreenHeight / 2.0, 1.0) << width << "x" << height << "+" << left << "+" << top;
+        X({"xdotool", "key", "--window", id, "Return"});
+        ASSERT_TRUE(e2e::WaitFor(20, [&] { return X({"xwininfo", "-root", "-children"}).find(id) == std::string::npos; }))
+            << "the box did not close";
+    }
+    const e2e::Result r = e2e::Wait(m_program, 60);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << r.err;
 }
 
 // Xlib's default answer to a dead connection is exit(1) from inside the request that found it,
