@@ -1,6 +1,7 @@
 // The program in a real X window under Xvfb: found by its title, an 800 x 600 client area, the
 // window class (the program's name), and Escape closing it with exit code 0; the boxes of a run
-// without its assets in the middle of a screen no window manager looks after; under -watch, a broken save opens no box
+// without its assets in the middle of a screen no window manager looks after; a window larger than
+// the screen starts on it, and a size the window manager cut is said on stderr; under -watch, a broken save opens no box
 // (the loop goes on to the next reload) and Escape still ends the run with 0; an X server that goes
 // away under the running program ends it at once with kExitDisplayGone and a line naming the
 // display, with or without a window manager. Skipped when Xvfb or xdotool is missing.
@@ -119,6 +120,42 @@ TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreenWithoutAWindowManager) {
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << r.err;
+}
+
+// A window asked for at more than the screen holds: SDL centred it at negative coordinates, its
+// statistics off the screen, where no window manager moves it; openbox shrinks it to fit, which
+// must not pass unsaid.
+TEST_F(XvfbWindow, AWindowLargerThanTheScreenStartsOnItAndAShrunkSizeIsSaid) {
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
+        if (windowManager) {
+            TearDown();
+            m_program = {};
+            m_windowManager = {};
+            SetUp();
+            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
+        }
+        StartProgram({"-width:4096", "-height:4096"});
+        const std::string window = WaitForWindow();
+        ASSERT_FALSE(window.empty()) << e2e::ReadAll(m_program.err);
+        const std::string info = X({"xwininfo", "-id", window});
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+))")))
+            << info;
+        EXPECT_GE(std::stoi(m[1]), 0) << info;
+        EXPECT_GE(std::stoi(m[2]), 0) << info;
+        ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Width: (\d+)\s+Height: (\d+))"))) << info;
+        const std::string given = m[1].str() + "x" + m[2].str();
+        if (windowManager) {
+            EXPECT_NE(given, "4096x4096") << "openbox kept the size; the line cannot be checked";
+            const std::string line = "window: asked for 4096x4096, the window system gave " + given + "\n";
+            EXPECT_TRUE(e2e::WaitFor(10, [&] { return e2e::ReadAll(m_program.err).find(line) != std::string::npos; }))
+                << e2e::ReadAll(m_program.err);
+        } else {
+            EXPECT_EQ(given, "4096x4096");
+            EXPECT_EQ(e2e::ReadAll(m_program.err).find("window: asked for"), std::string::npos) << e2e::ReadAll(m_program.err);
+        }
+    }
 }
 
 // Xlib's default answer to a dead connection is exit(1) from inside the request that found it,
