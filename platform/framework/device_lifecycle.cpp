@@ -80,6 +80,8 @@ HRESULT CreateViews() {
     depthDesc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
     hr = Own().device->CreateTexture2D(&depthDesc, nullptr, Own().depthStencil.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
+    // Told apart in a capture from the program's own depth buffer of the same size.
+    SetDebugObjectName(Own().depthStencil.Get(), "Framework depth-stencil buffer");
     D3D10_DEPTH_STENCIL_VIEW_DESC dsvDesc{};
     dsvDesc.Format = depthDesc.Format;
     dsvDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
