@@ -46,6 +46,10 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     if ((uType & 0xF0u) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((uType & 0xF0u) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
     SDL_Window* owner = reinterpret_cast<SDL_Window*>(hWnd);
+    // SDL places an owned box from its owner's place on the screen, which a window that never
+    // showed (the device failed first) does not have: a window manager has not framed it, so the
+    // box would land off to the side. Such a box goes where one without an owner does.
+    if (owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_HIDDEN) != 0) owner = nullptr;
     int shown = 0;
     {
         const win::X11BoxCentring centring(owner, caption);

@@ -79,47 +79,74 @@ TEST_F(XvfbWindow, WatchModeShowsABrokenSaveWithoutABoxAndEscapeExitsZero) {
     EXPECT_EQ(r.err.find("non-zero reference count"), std::string::npos) << r.err;
 }
 
-// The message boxes of a run without its assets, with no window manager to place them: SDL put
-// the framework's box (owned by the centred main window) with its corner near the middle of the
-// screen, the program's a third of the way down. Both must sit in the middle, one after the other.
-TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreenWithoutAWindowManager) {
-    testing_support::ScratchDirectory empty;
-    m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), empty.Path());
-    // Top-level windows without a class: SDL's boxes (the main window's class is the program's).
+// The message boxes of a run without its assets. With no window manager to place them, SDL put
+// the framework's box (owned by the main window, which never showed) with its corner near the
+// middle of the screen and the program's a third of the way down: both must sit in the middle.
+// Under openbox, SDL's own place is kept, which must still be centred across the screen: the
+// hidden owner used to push the framework's box off to the right there too.
+TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreen) {
+    // Windows with a name and no class: SDL's boxes (the main window's class is the program's,
+    // openbox's frames have no name).
     const std::regex box(R"re((0x[0-9a-f]+) "([^"]*)": \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
-    for (const std::string caption : {"Error", "Halvenmere"}) {
-        SCOPED_TRACE(caption);
-        std::smatch m;
-        std::string tree;
-        const bool shown = e2e::WaitFor(m_program, 60, [&] {
-            tree = X({"xwininfo", "-root", "-children"});
-            return std::regex_search(tree, m, box) && m[2] == caption;
-        });
-        ASSERT_TRUE(shown) << "no box captioned " << caption << "\n" << tree << e2e::ReadAll(m_program.err);
-        const std::string id = m[1];
-        const int width = std::stoi(m[3]);
-        const int height = std::stoi(m[4]);
-        // The move follows the map: wait for it rather than read the first place.
-        int left = 0;
-        int top = 0;
-        e2e::WaitFor(5, [&] {
-            const std::string info = X({"xwininfo", "-id", id});
-            const std::size_t x = info.find("Absolute upper-left X:");
-            const std::size_t y = info.find("Absolute upper-left Y:");
-            if (x == std::string::npos || y == std::string::npos) return false;
-            left = std::stoi(info.substr(x + 22));
-            top = std::stoi(info.substr(y + 22));
-            return std::abs(2 * left + width - kScreenWidth) <= 2 && std::abs(2 * top + height - kScreenHeight) <= 2;
-        });
-        EXPECT_NEAR(left + width / 2.0, kScreenWidth / 2.0, 1.0) << width << "x" << height << "+" << left << "+" << top;
-        EXPECT_NEAR(top + height / 2.0, kScreenHeight / 2.0, 1.0) << width << "x" << height << "+" << left << "+" << top;
-        X({"xdotool", "key", "--window", id, "Return"});
-        ASSERT_TRUE(e2e::WaitFor(20, [&] { return X({"xwininfo", "-root", "-children"}).find(id) == std::string::npos; }))
-            << "the box did not close";
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
+        if (windowManager) {
+            TearDown();
+            m_program = {};
+            m_windowManager = {};
+            SetUp();
+            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
+        }
+        testing_support::ScratchDirectory empty;
+        m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), empty.Path());
+        const auto findBox = [&](const std::string& caption, std::smatch* found) {
+            const std::string tree = X({"xwininfo", "-root", "-tree"});
+            for (auto it = std::sregex_iterator(tree.begin(), tree.end(), box); it != std::sregex_iterator(); ++it) {
+                if ((*it)[2] != caption) continue;
+                if (found != nullptr) *found = *it;
+                return true;
+            }
+            return false;
+        };
+        for (const std::string caption : {"Error", "Halvenmere"}) {
+            SCOPED_TRACE(caption);
+            std::smatch m;
+            ASSERT_TRUE(e2e::WaitFor(m_program, 60, [&] { return findBox(caption, &m); }))
+                << "no box captioned " << caption << "\n" << X({"xwininfo", "-root", "-tree"}) << e2e::ReadAll(m_program.err);
+            const std::string id = m[1];
+            const int width = std::stoi(m[3]);
+            const int height = std::stoi(m[4]);
+            // The move follows the map: wait for it rather than take the first place.
+            int left = 0;
+            int top = 0;
+            e2e::WaitFor(5, [&] {
+                const std::string info = X({"xwininfo", "-id", id});
+                std::smatch at;
+                if (!std::regex_search(info, at, std::regex(R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+))"))) {
+                    return false;
+                }
+                left = std::stoi(at[1]);
+                top = std::stoi(at[2]);
+                return std::abs(2 * left + width - kScreenWidth) <= 4 && (windowManager || std::abs(2 * top + height - kScreenHeight) <= 2);
+            });
+            const std::string place = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" + std::to_string(top);
+            // openbox's frame border shifts the client by a pixel or two.
+            EXPECT_NEAR(left + width / 2.0, kScreenWidth / 2.0, windowManager ? 3.0 : 1.0) << place;
+            if (windowManager) {
+                EXPECT_GE(top, 0) << place;
+                EXPECT_LE(top + height, kScreenHeight) << place;
+            } else {
+                EXPECT_NEAR(top + height / 2.0, kScreenHeight / 2.0, 1.0) << place;
+            }
+            X({"xdotool", "key", "--window", id, "Return"});
+            // The next box may take the same window id: its caption tells them apart.
+            ASSERT_TRUE(e2e::WaitFor(20, [&] { return !findBox(caption, nullptr) || !e2e::Running(m_program); }))
+                << "the box did not close";
+        }
+        const e2e::Result r = e2e::Wait(m_program, 60);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << r.err;
     }
-    const e2e::Result r = e2e::Wait(m_program, 60);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed) << r.err;
 }
 
 // A window asked for at more than the screen holds: SDL centred it at negative coordinates, its
