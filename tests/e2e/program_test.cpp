@@ -11,6 +11,7 @@
 #include "platform/framework/framework.h"
 #include "tests/e2e/process.h"
 #include "tests/support/png_file.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -206,7 +207,9 @@ TEST(Program, FpsLimitPacesTheFramesToTheRate) {
     EXPECT_GE(paced, 0.9) << "unpaced: " << unpaced;
     // 19 sleeps of up to 50 ms each, less the frames' own time.
     EXPECT_GE(paced - unpaced, 0.6) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
-    EXPECT_LT(paced - unpaced, 1.5) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
+    // The two start-ups differ by more in the unoptimised sanitizer build on a loaded machine.
+    const double slack = testing_support::kUnderAsan ? 4.0 : 1.5;
+    EXPECT_LT(paced - unpaced, slack) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
 }
 
 TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {
