@@ -5,8 +5,8 @@
 // screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
 // destroyed from outside ends the run as a close).
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
-// already down when the window gets the focus are ignored until released. Left out: menus,
-// accelerators, icons, monitors.
+// already down when the window gets the focus are ignored until released. The window's icon is the
+// program's (program_icon.h). Left out: menus, accelerators, monitors.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/keys.h"
+#include "platform/framework/program_icon.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
@@ -334,6 +335,7 @@ bool CreateMainWindow(int width, int height) {
         Fail(kExitNoDisplay, nullptr);
         return false;
     }
+    ApplyProgramIcon(Own().window);
     AttachX11Window(Own().placeBySystem);
     return true;
 }
