@@ -287,7 +287,7 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
             options->help = true;
             continue;
         }
-        if (name == L"-version") {
+        if (SameName(name, L"-version")) {
             options->version = true;
             continue;
         }
