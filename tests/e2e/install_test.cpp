@@ -20,6 +20,7 @@
 #include "platform/framework/version.h"
 #include "platform/win/environment.h"
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/live_program.h"
 #include "tests/e2e/process.h"
 #include "tests/support/png_file.h"
 
@@ -130,6 +131,27 @@ TEST_F(Installed, LooksInTheWorkingDirectoryThenBesideItsInstallationThenInTheDa
     const std::string places = "Assets/seafloor.dds: cannot load texture: file not found; looked at Assets/seafloor.dds, " +
                                installed.string() + " and " + Asset(m_data, "seafloor.dds").string() + "\n";
     EXPECT_NE(r.err.find(places), std::string::npos) << r.err;
+}
+
+// -watch follows the files where they were found: saving the installed effect reloads it.
+TEST_F(Installed, WatchReloadsTheInstalledFilesItLoaded) {
+    const fs::path shot = m_elsewhere / "shot.png";
+    e2e::Child child = e2e::Spawn({(m_prefix / "bin" / "glowapp").string(), "-watch", "-screenshot:" + shot.string()},
+                                  {{"XDG_DATA_DIRS", m_data.string()}}, m_elsewhere);
+    const auto waitForOut = [&](const std::string& text) {
+        return e2e::WaitFor(child, 120, [&] { return e2e::ReadAll(child.out).find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(waitForOut("watch: watching ")) << e2e::ReadAll(child.err);
+    const fs::path corvane = m_prefix / "share" / "glowapp" / "Assets" / "Corvane.hlsl";
+    const std::string red = e2e::RedTorus(e2e::ReadAll(corvane));
+    std::ofstream(corvane, std::ios::binary | std::ios::trunc) << red;
+    EXPECT_TRUE(waitForOut("watch: reload 1 ok")) << e2e::ReadAll(child.out) << e2e::ReadAll(child.err);
+    kill(child.pid, SIGTERM);
+    const Result r = e2e::Wait(child, 60);
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 128 + SIGTERM) << r.exitCode << r.err;
+    const testing_support::PngFile png = testing_support::ReadPngFile(shot);
+    ASSERT_EQ(png.width, 800u);
+    EXPECT_TRUE(e2e::IsRed(png.At(400, 170)));
 }
 
 TEST_F(Installed, PrintsItsVersionAndTheCommitItWasBuiltFrom) {
