@@ -300,10 +300,11 @@ TEST(Package, BuildsWithItsLibrariesAsDependenciesAndPassesLintian) {
 }
 
 // On X the window carries the 48-pixel icon the installation puts in the theme as its
-// _NET_WM_ICON, pixel for pixel.
-class WindowIcon : public e2e::XDesktop {};
+// _NET_WM_ICON, pixel for pixel. (Named as the other X window tests, which scripts/sanitize leaves to
+// the ordinary build: Xvfb and xprop must not run with the sanitizer runtime preloaded.)
+class XWindowIcon : public e2e::XDesktop {};
 
-TEST_F(WindowIcon, OnXIsTheInstalledIconPixelForPixel) {
+TEST_F(XWindowIcon, IsTheInstalledIconPixelForPixel) {
     if (!e2e::OnPath("xprop")) GTEST_SKIP() << "xprop is not installed";
     StartProgram({"-quitafterframe:100000"});
     const std::string window = WaitForWindow();
