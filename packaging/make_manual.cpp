@@ -76,8 +76,8 @@ std::string Manual() {
          "run without a window, for instance on a machine with no display\n";
     m += ".SH FILES\n"
          "The assets \\fIAssets/Corvane.hlsl\\fR, \\fIAssets/Blur.hlsl\\fR and \\fIAssets/seafloor.dds\\fR "
-         "are looked for, in this order, in the working directory, in \\fIshare/glowapp\\fR beside the "
-         "installation (the folder above the executable's), and in \\fIglowapp\\fR below each folder of "
+         "are looked for, in this order, in the working directory, in \\fIshare/glowapp\\fR under the "
+         "installation's prefix (the folder above the executable's: \\fI/usr\\fR for \\fI/usr/bin/glowapp\\fR), and in \\fIglowapp\\fR below each folder of "
          "\\fBXDG_DATA_DIRS\\fR. A copy in the working directory wins, so edited assets can be tried "
          "with \\fB\\-watch\\fR without touching the installed ones.\n";
     m += ".SH SEE ALSO\nThe switch \\fB\\-help\\fR prints the same switches, keys and environment switches.\n";

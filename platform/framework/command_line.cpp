@@ -80,7 +80,7 @@ constexpr Switch kSwitches[] = {
      "benchmark (600 frames unless -benchmark:N) and write every frame time to FILE.csv"},
     {L"watch", Id::Watch, Value::None, "-watch",
      "reload the assets when they are saved; errors are shown in the window, not in boxes"},
-    {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
+    {L"help", Id::Help, Value::None, "-help", "print the switches, keys and environment switches, and exit"},
     {L"version", Id::Version, Value::None, "-version", "print the version and the commit it was built from, and exit"},
 };
 
