@@ -25,9 +25,10 @@ add_custom_target(glowapp_version_source
 target_sources(platform_framework PRIVATE ${GLOWAPP_VERSION_SOURCE})
 add_dependencies(platform_framework glowapp_version_source)
 
-# The programs the build runs. Under the sanitizers they are instrumented too; a leak report from a
-# build step would fail the build for nothing the step's output depends on.
-set(GLOWAPP_BUILD_STEP_ENV SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 GLOWAPP_SHADER_CACHE=0
+# The programs the build runs, headless and leaving no cache behind. Under the sanitizers they are
+# instrumented too; a leak report from a build step would fail the build for nothing the step's
+# output depends on.
+set(GLOWAPP_BUILD_STEP_ENV SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 GLOWAPP_SHADER_CACHE=0 MESA_SHADER_CACHE_DISABLE=true
   ASAN_OPTIONS=detect_leaks=0)
 
 add_executable(make_icon ${CMAKE_SOURCE_DIR}/packaging/make_icon.cpp)

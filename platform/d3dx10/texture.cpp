@@ -150,8 +150,8 @@ HRESULT ReadDdsFile(const win::AssetLocation& asset, const std::string& name, st
     win::FileResult r = file.Open(asset.path);
     if (r) r = file.Read(d3dx10::kDdsMaxHeaderBytes, bytes);
     if (!r) {
-        const std::string places = asset.found ? std::string() : "; looked at " + win::ListPlaces(asset.tried);
-        TextureError("%s: cannot load texture: %s%s\n", name.c_str(), win::Describe(r).c_str(), places.c_str());
+        TextureError("%s: cannot load texture: %s%s\n", name.c_str(), win::Describe(r).c_str(),
+                     win::PlacesLookedAt(asset).c_str());
         return r.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL;
     }
     std::uint64_t declared = 0;

@@ -80,11 +80,12 @@ AssetLocation FindAsset(const std::filesystem::path& name) {
     return location;
 }
 
-std::string ListPlaces(const std::vector<std::filesystem::path>& places) {
-    std::string text;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
-        text += places[i].string();
+std::string PlacesLookedAt(const AssetLocation& location) {
+    if (location.found || location.tried.size() < 2) return {};
+    std::string text = "; looked at ";
+    for (std::size_t i = 0; i < location.tried.size(); ++i) {
+        if (i > 0) text += i + 1 == location.tried.size() ? " and " : ", ";
+        text += location.tried[i].string();
     }
     return text;
 }

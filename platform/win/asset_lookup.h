@@ -31,7 +31,8 @@ AssetLocation FindAsset(const std::filesystem::path& name);
 // working directory, as the empty path.
 std::vector<std::filesystem::path> AssetFolders();
 
-// The places for a message: "a, b and c".
-std::string ListPlaces(const std::vector<std::filesystem::path>& places);
+// What a "not found" message adds so that it names every place: "; looked at a, b and c", or
+// nothing when the file was found or only one place was looked at (the name itself says which).
+std::string PlacesLookedAt(const AssetLocation& location);
 
 }  // namespace win

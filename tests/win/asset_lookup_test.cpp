@@ -64,12 +64,15 @@ TEST_F(AssetLookup, TheWorkingDirectoryWinsThenBesideTheInstallationThenEachData
     EXPECT_FALSE(none.found);
     EXPECT_EQ(none.path, name);
     EXPECT_EQ(none.tried, all);
+    EXPECT_EQ(win::PlacesLookedAt(none), "; looked at " + all[0].string() + ", " + all[1].string() + ", " +
+                                             all[2].string() + " and " + all[3].string());
 
     Put(b / "glowapp" / name);
     win::AssetLocation last = win::FindAsset(name);
     EXPECT_TRUE(last.found);
     EXPECT_EQ(last.path, b / "glowapp" / name);
     EXPECT_EQ(last.tried, all);
+    EXPECT_EQ(win::PlacesLookedAt(last), "");
 
     Put(a / "glowapp" / name);
     EXPECT_EQ(win::FindAsset(name).path, a / "glowapp" / name);
@@ -130,8 +133,8 @@ TEST_F(AssetLookup, AbsoluteNamesAndNamesThatClimbOutAreNotSearched) {
         EXPECT_EQ(location.path, name);
         EXPECT_EQ(location.tried, std::vector<fs::path>{name});
     }
-    EXPECT_EQ(win::ListPlaces({"a", "b", "c"}), "a, b and c");
-    EXPECT_EQ(win::ListPlaces({"a"}), "a");
+    // One place: the name itself says which, so a message adds nothing.
+    EXPECT_EQ(win::PlacesLookedAt(win::FindAsset("/nowhere/x.dds")), "");
 }
 
 }  // namespace

@@ -242,8 +242,7 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
     std::string text;
     const win::FileResult read = win::ReadRegularFile(path, d3dx10::kMaxEffectSourceBytes, text);
     if (!read) {
-        errors = name + ": error: cannot open the effect file: " + win::Describe(read) +
-                 (asset.found ? std::string() : "; looked at " + win::ListPlaces(asset.tried)) + "\n";
+        errors = name + ": error: cannot open the effect file: " + win::Describe(read) + win::PlacesLookedAt(asset) + "\n";
         return d3dx10::Finish(read.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL, errors,
                               ppErrors, pHResult);
     }
