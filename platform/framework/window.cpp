@@ -7,8 +7,8 @@
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for; when
 // that is not the size asked for as the window shows, stderr says so. A window nobody placed is
 // centred on the first display with its top-left corner kept inside the usable area. Keys already
-// down when the window gets the focus are ignored until released. Left out: menus, accelerators,
-// icons, other monitors.
+// down when the window gets the focus are ignored until released. The window's icon is the
+// program's (program_icon.h). Left out: menus, accelerators, other monitors.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/keys.h"
+#include "platform/framework/program_icon.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
@@ -350,6 +351,7 @@ bool CreateMainWindow(int width, int height) {
         Fail(kExitNoDisplay, nullptr);
         return false;
     }
+    ApplyProgramIcon(Own().window);
     AttachX11Window(Own().placeBySystem);
     return true;
 }
