@@ -36,6 +36,8 @@ struct CommandLineOptions {
     std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone
     std::wstring benchmarkFile;          // empty: no CSV
     bool help = false;
+    bool doctor = false;                 // check what a start needs, print the table, exit
+    bool validate = false;               // draw the check frame, compare it with its definition, exit
 };
 
 constexpr double kDefaultConstantFrameTime = 0.0333;

@@ -126,7 +126,9 @@ void ReleaseDeviceObjects() {
 HRESULT CallDeviceCreated() {
     const auto& created = Fw().callbacks->deviceCreated;
     if (Fw().live->enabled) BeginAssetLoad();
+    if (DoctorRunning()) BeginDoctorAssets();
     const HRESULT hr = created.fn ? created.fn(Own().device.Get(), &Own().backBufferDesc, created.context) : S_OK;
+    if (DoctorRunning()) EndDoctorAssets();
     if (Fw().live->enabled) EndAssetLoad();
     if (SUCCEEDED(hr)) {
         Own().deviceObjectsCreated = true;

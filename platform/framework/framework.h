@@ -44,6 +44,10 @@ using PFN_OnMessage = LRESULT (*)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
 using PFN_OnKeyEvent = void (*)(UINT nChar, bool bKeyDown, bool bAltDown, void* pUserContext);
 using PFN_OnFrameAdvance = void (*)(double fTime, float fElapsedTime, void* pUserContext);
 using PFN_OnModifyDeviceSettings = bool (*)(DeviceConfig* pDeviceSettings, void* pUserContext);
+// -validate: draws the frame at fTime as OnFrameDraw does, checks it against the program's own
+// definition of it, prints one line per check and returns whether every check passed. Not a
+// callback of the original framework: it is ours, for -validate alone.
+using PFN_OnValidateFrame = bool (*)(ID3D10Device* pd3dDevice, double fTime, float fElapsedTime, void* pUserContext);
 
 void RegisterDeviceAcceptable(PFN_IsDeviceAcceptable pCallback, void* pUserContext);
 void RegisterDeviceCreated(PFN_OnDeviceCreated pCallback, void* pUserContext);
@@ -55,6 +59,7 @@ void RegisterMessageHook(PFN_OnMessage pCallback, void* pUserContext);
 void RegisterKeyboardHook(PFN_OnKeyEvent pCallback, void* pUserContext);
 void RegisterFrameAdvance(PFN_OnFrameAdvance pCallback, void* pUserContext);
 void RegisterModifyDeviceSettings(PFN_OnModifyDeviceSettings pCallback, void* pUserContext);
+void RegisterFrameValidation(PFN_OnValidateFrame pCallback, void* pUserContext);
 
 // ---------------------------------------------------------------------------------------------
 // Start-up, window, device, loop
@@ -79,6 +84,7 @@ IDXGISwapChain* CurrentSwapChain();
 // Exit codes. 8, 9 and 10 are the callbacks' and the reference device's; the rest are ours.
 enum FrameworkExitCode : int {
     kExitOk = 0,
+    kExitValidationFailed = 1,    // -validate: a check of the frame failed (or the program has none)
     kExitNoDisplay = 2,           // neither a display nor the offscreen video driver
     kExitNoCompatibleDevice = 3,  // no OpenGL 4.5 core driver, or -adapter/-output out of range
     kExitDeviceCreateFailed = 8,  // OnDeviceCreated failed

@@ -42,6 +42,7 @@ struct Callbacks {
     Registered<PFN_OnKeyEvent> keyboard;
     Registered<PFN_OnFrameAdvance> frameAdvance;
     Registered<PFN_OnModifyDeviceSettings> modifyDeviceSettings;
+    Registered<PFN_OnValidateFrame> validateFrame;
 };
 
 // One configuration the enumeration proposed and the program accepted.
@@ -285,6 +286,19 @@ void StartStatistics(bool enabled);
 void StatisticsFrameRate(float framesPerSecond);
 void StatisticsPattern(bool vsyncOn, const DXGI_SURFACE_DESC& backBuffer);  // at creation and each resize
 void StatisticsDeviceLine(const std::wstring& text);
+
+// validate.cpp: -validate pins the options to its frame; the loop hands that frame to the
+// program's check instead of OnFrameDraw.
+void PrepareValidation(CommandLineOptions& options, std::vector<std::string>& warnings);
+bool ValidationFrameDue(std::uint64_t framesRun);
+void DrawValidatedFrame(double time, float elapsed);
+
+// doctor.cpp: -doctor replaces the frame loop with its report; the asset record around the
+// program's device creation is its too.
+bool DoctorRunning();
+void BeginDoctorAssets();
+void EndDoctorAssets();
+void RunDoctor();
 
 // live_editing.cpp
 void StartLiveEditing();
