@@ -63,32 +63,7 @@ struct Readback {
 };
 
 bool Read(ID3D10Device* device, ID3D10Texture2D* texture, Readback& out) {
-    if (texture == nullptr) return false;
-    D3D10_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    D3D10_TEXTURE2D_DESC staging = desc;
-    staging.MipLevels = 1;
-    staging.Usage = D3D10_USAGE_STAGING;
-    staging.BindFlags = 0;
-    staging.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
-    staging.MiscFlags = 0;
-    ID3D10Texture2D* copy = nullptr;
-    if (desc.MipLevels != 1 || FAILED(device->CreateTexture2D(&staging, nullptr, &copy))) return false;
-    device->CopyResource(copy, texture);
-    D3D10_MAPPED_TEXTURE2D mapped{};
-    const bool mappedOk = SUCCEEDED(copy->Map(0, D3D10_MAP_READ, 0, &mapped));
-    if (mappedOk) {
-        out.width = desc.Width;
-        out.height = desc.Height;
-        const std::size_t row = static_cast<std::size_t>(desc.Width) * 4;
-        out.bytes.resize(row * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            std::memcpy(out.bytes.data() + y * row, static_cast<const std::uint8_t*>(mapped.pData) + static_cast<std::size_t>(y) * mapped.RowPitch, row);
-        }
-        copy->Unmap(0);
-    }
-    copy->Release();
-    return mappedOk;
+    return texture != nullptr && SUCCEEDED(ReadTexels(device, texture, &out.width, &out.height, &out.bytes));
 }
 
 bool ReadBackBuffer(ID3D10Device* device, Readback& out) {

@@ -3,6 +3,8 @@
 // texts, the text helper, the GUI resource manager and the torus mesh. One thread; no locks.
 #pragma once
 
+#include <vector>
+
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3dx10/d3dx10.h"
 
@@ -76,6 +78,12 @@ int QueryExitCode();
 
 // Valid while the swap chain exists.
 const DXGI_SURFACE_DESC* CurrentBackBufferDesc();
+
+// The texels of a single-level 2D texture of 4 bytes a texel (colour formats of 8 bits a channel,
+// D24_UNORM_S8_UINT with the stencil in byte 3), rows from the top, tightly packed, read through a
+// STAGING copy. Ours, not the original framework's: the screenshot and -validate read with it.
+HRESULT ReadTexels(ID3D10Device* pd3dDevice, ID3D10Texture2D* pTexture, UINT* pWidth, UINT* pHeight,
+                   std::vector<BYTE>* pTexels);
 
 // The framework's device and swap chain (no reference added); null when there are none.
 ID3D10Device* CurrentDevice();
