@@ -377,7 +377,7 @@ std::vector<FrameCheckResult> CheckFrame(ID3D10Device* pd3dDevice, double fTime,
         for (UINT x = 0; x < stencil.width; ++x) marked += stencil.At(x, y)[3] != 0;
     char measured[96];
     std::snprintf(measured, sizeof measured, "%zu pixels marked", marked);
-    // The torus covers about a tenth of the frame; a frame with none of it checks nothing.
+    // The torus covers about a quarter of this frame; one with almost none of it would check next to nothing.
     const std::size_t minimum = static_cast<std::size_t>(stencil.width) * stencil.height / 100;
     results.push_back({"stencil: the torus's silhouette", measured, "at least " + std::to_string(minimum), marked >= minimum});
 

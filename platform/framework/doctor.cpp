@@ -174,8 +174,8 @@ Row Compiler(bool* failed) {
     }
     const std::string first = errors.substr(0, errors.find('\n'));
     return {"hlsl compiler", Status::Fail, "a ps_4_0 shader did not compile: " + first,
-            "reinstall the compiler's libraries (packages libshaderc1, glslang-tools' libraries); effects not in the "
-            "shader cache cannot be built"};
+            "reinstall the compiler (package libshaderc1); until then only effects the shader cache holds can be "
+            "created"};
 }
 
 Row Fonts() {

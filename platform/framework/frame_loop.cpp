@@ -149,6 +149,7 @@ HRESULT RunFrameLoop(HACCEL) {
         framework::RunFrame();
     }
     framework::BenchmarkLoopEnded();
+    framework::FinishValidation();
     // The window goes away at once; the device and the program's objects follow at teardown.
     if (Fw().window->window != nullptr) SDL_HideWindow(Fw().window->window);
     return S_OK;

@@ -292,6 +292,8 @@ void StatisticsDeviceLine(const std::wstring& text);
 void PrepareValidation(CommandLineOptions& options, std::vector<std::string>& warnings);
 bool ValidationFrameDue(std::uint64_t framesRun);
 void DrawValidatedFrame(double time, float elapsed);
+// At the loop's end: a -validate run whose checked frame was never drawn fails.
+void FinishValidation();
 
 // doctor.cpp: -doctor replaces the frame loop with its report; the asset record around the
 // program's device creation is its too.

@@ -18,9 +18,14 @@ constexpr double kValidateFrameStep = 0.0333;
 constexpr int kValidateWidth = 800;
 constexpr int kValidateHeight = 600;
 
+// Whether the run's checked frame was drawn: a window minimised or hidden at that frame skips it,
+// and a run that checked nothing must not end as if it had passed.
+bool g_checked = false;
+
 }  // namespace
 
 void PrepareValidation(CommandLineOptions& o, std::vector<std::string>& warnings) {
+    g_checked = false;
     if (!o.validate) return;
     const bool sized = (o.width && *o.width != kValidateWidth) || (o.height && *o.height != kValidateHeight);
     if (sized || o.fullScreen || o.noStats || o.benchmarkFrames || o.watch || o.view != 0 || o.quitAfterFrame ||
@@ -48,6 +53,7 @@ bool ValidationFrameDue(std::uint64_t framesRun) {
 }
 
 void DrawValidatedFrame(double time, float elapsed) {
+    g_checked = true;
     const auto& check = Fw().callbacks->validateFrame;
     ID3D10Device* device = Fw().device->device.Get();
     if (check.fn == nullptr) {
@@ -66,6 +72,13 @@ void DrawValidatedFrame(double time, float elapsed) {
     std::printf("validate: %s\n", passed ? "the frame matches its definition" : "the frame does NOT match its definition");
     std::fflush(stdout);
     if (!passed) Fail(kExitValidationFailed, nullptr);
+}
+
+void FinishValidation() {
+    if (!Fw().startup->options.validate || g_checked || Fw().loop->exitCode != kExitOk) return;
+    std::printf("validate: the checked frame was never drawn (the window was minimised or hidden then); nothing was compared\n");
+    std::fflush(stdout);
+    Fail(kExitValidationFailed, nullptr);
 }
 
 }  // namespace framework
