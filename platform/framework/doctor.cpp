@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -252,18 +253,25 @@ Row ShaderCache() {
             "the program runs without it (slower start); fix the owner or mode (chmod 700) or remove the folder"};
 }
 
+// Mesa's reading of a boolean variable: 1, true, y or yes in any case.
+bool MesaTrue(const std::string& v) {
+    return v == "1" || strcasecmp(v.c_str(), "true") == 0 || strcasecmp(v.c_str(), "y") == 0 || strcasecmp(v.c_str(), "yes") == 0;
+}
+
 Row MesaCache() {
-    const std::string disable = Env("MESA_SHADER_CACHE_DISABLE");
+    // The older MESA_GLSL_CACHE_* names still count where the new ones are unset.
+    const char* disableName = !Env("MESA_SHADER_CACHE_DISABLE").empty() ? "MESA_SHADER_CACHE_DISABLE" : "MESA_GLSL_CACHE_DISABLE";
+    const std::string disable = Env(disableName);
+    const std::string chosen = !Env("MESA_SHADER_CACHE_DIR").empty() ? Env("MESA_SHADER_CACHE_DIR") : Env("MESA_GLSL_CACHE_DIR");
     std::filesystem::path dir;
-    if (!Env("MESA_SHADER_CACHE_DIR").empty()) {
-        dir = Env("MESA_SHADER_CACHE_DIR");
+    if (!chosen.empty()) {
+        dir = chosen;
     } else if (const std::string xdg = Env("XDG_CACHE_HOME"); !xdg.empty() && xdg[0] == '/') {
         dir = std::filesystem::path(xdg) / "mesa_shader_cache";
     } else if (const std::string home = Env("HOME"); !home.empty()) {
         dir = std::filesystem::path(home) / ".cache" / "mesa_shader_cache";
     }
-    const bool off = disable == "1" || disable == "true" || disable == "TRUE" || disable == "yes";
-    if (off) return {"mesa cache", Status::Ok, "disabled (MESA_SHADER_CACHE_DISABLE=" + disable + ")", ""};
+    if (MesaTrue(disable)) return {"mesa cache", Status::Ok, "disabled (" + std::string(disableName) + "=" + disable + ")", ""};
     if (dir.empty()) return {"mesa cache", Status::Note, "no folder: neither MESA_SHADER_CACHE_DIR, XDG_CACHE_HOME nor HOME is set", ""};
     bool exists = false;
     const std::string owner = OwnerAndMode(dir, &exists);
