@@ -1,7 +1,7 @@
 // Every DXGI / Direct3D 10 to OpenGL translation table in one place: texture, vertex and index
 // formats, comparison functions, stencil and blend operations, filters, address modes,
 // topologies, fill and cull modes. Formats outside the set this layer supports answer nullptr / false; there is no
-// typeless or integer-texture support.
+// typeless or integer-texture support, and no 3D or 1D block-compressed texture (GL has none).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -24,7 +24,12 @@ struct TextureFormatInfo {
     bool stencil;  // has a stencil aspect
     bool srgb;
     bool renderable;  // may be a render target (colour formats only)
+    bool alphaOnly = false;  // A8: stored as GL red, swizzled into alpha for sampling
 };
+
+// The group of formats a copy may move texels between: the format's typeless family (UNORM and
+// its _SRGB twin, BC4/BC5 UNORM and SNORM), or the format itself.
+int FormatFamily(DXGI_FORMAT format);
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
 
