@@ -8,6 +8,7 @@
 #include "platform/d3d10/resource_copies.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d10/buffer.h"
@@ -87,8 +88,12 @@ void ResourceCopies::CopyTexels(Texture& dst, UINT dstSub, UINT x, UINT y, UINT 
             dst.Upload(dstSub, to, from, rowPitch, depthPitch);
         }
     } else {
-        const GlRegion s = src.ToGl(srcSub, r);
-        const GlRegion d = dst.ToGl(dstSub, to);
+        GlRegion s = src.ToGl(srcSub, r);
+        GlRegion d = dst.ToGl(dstSub, to);
+        // Image copies count a 1D array's layers in z, where every other call has them in y.
+        for (GlRegion* g : {&s, &d}) {
+            if ((g == &s ? src : dst).GlTarget() == GL_TEXTURE_1D_ARRAY) std::swap(g->y, g->z);
+        }
         glCopyImageSubData(src.GlName(), src.GlTarget(), GLint(srcMip), s.x, s.y, s.z, dst.GlName(), dst.GlTarget(), GLint(dstMip), d.x, d.y, d.z,
                            s.width, s.height, s.depth);
     }
