@@ -16,8 +16,10 @@ HRESULT DepthStencilView::Create(Device& device, ID3D10Resource* resource, const
     if (descIn) {
         desc = *descIn;
         if (desc.Format == DXGI_FORMAT_UNKNOWN) desc.Format = texture->Shape().format;
-        if (desc.Format != texture->Shape().format) return E_INVALIDARG;
+        if (!ViewFormatFits(texture->Format(), desc.Format, D3D10_BIND_DEPTH_STENCIL)) return E_INVALIDARG;
     } else {
+        // A typeless texture has no format a view could take by default.
+        if (texture->Format().depthView != DXGI_FORMAT_UNKNOWN) return E_INVALIDARG;
         desc.Format = texture->Shape().format;
         desc.ViewDimension = oneD ? (array ? D3D10_DSV_DIMENSION_TEXTURE1DARRAY : D3D10_DSV_DIMENSION_TEXTURE1D)
                                   : (array ? D3D10_DSV_DIMENSION_TEXTURE2DARRAY : D3D10_DSV_DIMENSION_TEXTURE2D);

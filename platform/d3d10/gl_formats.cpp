@@ -7,7 +7,7 @@
 namespace d3d10 {
 namespace {
 
-constexpr std::array<TextureFormatInfo, 42> kTextureFormats{{
+constexpr std::array<TextureFormatInfo, 45> kTextureFormats{{
     {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false, false, true},
     {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, false, false, true, true},
     {DXGI_FORMAT_B8G8R8A8_UNORM, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false, false, false, true},
@@ -47,6 +47,12 @@ constexpr std::array<TextureFormatInfo, 42> kTextureFormats{{
     {DXGI_FORMAT_B5G6R5_UNORM, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, false, false, false, false, true},
     {DXGI_FORMAT_B5G5R5A1_UNORM, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, false, false, false, false, true},
     {DXGI_FORMAT_D16_UNORM, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, false, true, false, false, false},
+    {DXGI_FORMAT_R32_TYPELESS, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4, false, true, false, false, false, false,
+     DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_R32_FLOAT},
+    {DXGI_FORMAT_R24G8_TYPELESS, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, false, true, true, false, false, false,
+     DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+    {DXGI_FORMAT_R16_TYPELESS, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, false, true, false, false, false, false,
+     DXGI_FORMAT_D16_UNORM, DXGI_FORMAT_R16_UNORM},
     {DXGI_FORMAT_BC4_UNORM, GL_COMPRESSED_RED_RGTC1, 0, 0, 8, true, false, false, false, false},
     {DXGI_FORMAT_BC4_SNORM, GL_COMPRESSED_SIGNED_RED_RGTC1, 0, 0, 8, true, false, false, false, false},
     {DXGI_FORMAT_BC5_UNORM, GL_COMPRESSED_RG_RGTC2, 0, 0, 16, true, false, false, false, false},
@@ -192,6 +198,14 @@ const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format) {
     return nullptr;
 }
 
+bool ViewFormatFits(const TextureFormatInfo& texture, DXGI_FORMAT view, UINT kind) {
+    if (texture.depthView != DXGI_FORMAT_UNKNOWN) {
+        return view == (kind == D3D10_BIND_DEPTH_STENCIL ? texture.depthView : kind == D3D10_BIND_SHADER_RESOURCE ? texture.colorView
+                                                                                                                  : DXGI_FORMAT_UNKNOWN);
+    }
+    return view == texture.format;
+}
+
 int FormatFamily(DXGI_FORMAT format) {
     switch (format) {
         case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
@@ -210,6 +224,9 @@ int FormatFamily(DXGI_FORMAT format) {
         case DXGI_FORMAT_R16_SNORM:
         case DXGI_FORMAT_R16_FLOAT: return DXGI_FORMAT_R16_UNORM;
         case DXGI_FORMAT_R8_SNORM: return DXGI_FORMAT_R8_UNORM;
+        case DXGI_FORMAT_D32_FLOAT: return DXGI_FORMAT_R32_TYPELESS;
+        case DXGI_FORMAT_D24_UNORM_S8_UINT: return DXGI_FORMAT_R24G8_TYPELESS;
+        case DXGI_FORMAT_D16_UNORM: return DXGI_FORMAT_R16_TYPELESS;
         default: return format;
     }
 }

@@ -46,8 +46,10 @@ HRESULT RenderTargetView::Create(Device& device, ID3D10Resource* resource, const
     if (descIn) {
         desc = *descIn;
         if (desc.Format == DXGI_FORMAT_UNKNOWN) desc.Format = texture->Shape().format;
-        if (desc.Format != texture->Shape().format) return E_INVALIDARG;
+        if (!ViewFormatFits(texture->Format(), desc.Format, D3D10_BIND_RENDER_TARGET)) return E_INVALIDARG;
     } else {
+        // A typeless texture has no format a view could take by default.
+        if (texture->Format().depthView != DXGI_FORMAT_UNKNOWN) return E_INVALIDARG;
         desc.Format = texture->Shape().format;
         switch (kind) {
             case D3D10_RESOURCE_DIMENSION_TEXTURE1D:

@@ -60,7 +60,7 @@ bool Inside(const Texture& t, UINT mip, const TextureRegion& r) {
 
 void ResourceCopies::CopyTexels(Texture& dst, UINT dstSub, UINT x, UINT y, UINT z, Texture& src, UINT srcSub, const TextureRegion& r) {
     const TextureFormatInfo& f = dst.Format();
-    const bool d24s8 = f.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
+    const bool d24s8 = f.stencil;  // D24_UNORM_S8_UINT and R24G8_TYPELESS
     const UINT dstMip = dstSub % dst.MipLevels(), srcMip = srcSub % src.MipLevels();
     const TextureRegion to{x, y, z, r.width, r.height, r.depth};
     if (dst.IsStaging() && src.IsStaging()) {

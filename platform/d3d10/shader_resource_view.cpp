@@ -75,8 +75,10 @@ HRESULT ShaderResourceView::Create(Device& device, ID3D10Resource* resource, con
     if (descIn) {
         desc = *descIn;
         if (desc.Format == DXGI_FORMAT_UNKNOWN) desc.Format = texture->Shape().format;
-        if (desc.Format != texture->Shape().format) return E_INVALIDARG;
+        if (!ViewFormatFits(texture->Format(), desc.Format, D3D10_BIND_SHADER_RESOURCE)) return E_INVALIDARG;
     } else {
+        // A typeless texture has no format a view could take by default.
+        if (texture->Format().depthView != DXGI_FORMAT_UNKNOWN) return E_INVALIDARG;
         desc.Format = texture->Shape().format;
         desc.ViewDimension = DefaultDimension(*texture);
         // Every dimension's description starts with MostDetailedMip, MipLevels; arrays go on with

@@ -99,9 +99,8 @@ HRESULT Texture::Validate(const TextureShape& s, const TextureFormatInfo& format
     if ((s.bindFlags & D3D10_BIND_RENDER_TARGET) && !format.renderable) return E_INVALIDARG;
     if ((s.bindFlags & D3D10_BIND_DEPTH_STENCIL) && !format.depth) return E_INVALIDARG;
     if ((s.bindFlags & D3D10_BIND_RENDER_TARGET) && (s.bindFlags & D3D10_BIND_DEPTH_STENCIL)) return E_INVALIDARG;
-    // Depth formats are not sampled here: the program never reads depth, and GL needs a view
-    // format of its own for that.
-    if (format.depth && (s.bindFlags & D3D10_BIND_SHADER_RESOURCE)) return E_INVALIDARG;
+    // As in Direct3D 10, depth is sampled through a typeless format only.
+    if (format.depth && (s.bindFlags & D3D10_BIND_SHADER_RESOURCE) && format.depthView == DXGI_FORMAT_UNKNOWN) return E_INVALIDARG;
     switch (s.usage) {
         case D3D10_USAGE_DEFAULT:
             if (s.cpuAccessFlags != 0) return E_INVALIDARG;

@@ -114,6 +114,42 @@ TEST_F(TextureKinds, CubeMapIsSampledOnEachFace) {
     }
 }
 
+// A shadow map as Direct3D 10 makes one: typeless depth storage, written through a D32_FLOAT
+// depth view, compared through an R32_FLOAT view with SampleCmp and read with Sample.
+TEST_F(TextureKinds, SampleCmpComparesAgainstATypelessDepthTexture) {
+    D3D10_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_R32_TYPELESS, {1, 0}, D3D10_USAGE_DEFAULT,
+                              D3D10_BIND_DEPTH_STENCIL | D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    com::Ptr<ID3D10Texture2D> depth;
+    ASSERT_EQ(t.device->CreateTexture2D(&desc, nullptr, depth.ReleaseAndGetAddressOf()), S_OK);
+    D3D10_DEPTH_STENCIL_VIEW_DESC dd{};
+    dd.Format = DXGI_FORMAT_D32_FLOAT;
+    dd.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
+    com::Ptr<ID3D10DepthStencilView> dsv;
+    ASSERT_EQ(t.device->CreateDepthStencilView(depth.Get(), &dd, dsv.ReleaseAndGetAddressOf()), S_OK);
+    D3D10_SHADER_RESOURCE_VIEW_DESC sd{};
+    sd.Format = DXGI_FORMAT_R32_FLOAT;
+    sd.ViewDimension = D3D10_SRV_DIMENSION_TEXTURE2D;
+    sd.Texture2D = {0, 1};
+    com::Ptr<ID3D10ShaderResourceView> srv, wrong;
+    ASSERT_EQ(t.device->CreateShaderResourceView(depth.Get(), &sd, srv.ReleaseAndGetAddressOf()), S_OK);
+    // A typeless texture's views name their format; the depth format is the depth view's only.
+    EXPECT_EQ(t.device->CreateShaderResourceView(depth.Get(), nullptr, wrong.ReleaseAndGetAddressOf()), E_INVALIDARG);
+    sd.Format = DXGI_FORMAT_D32_FLOAT;
+    EXPECT_EQ(t.device->CreateShaderResourceView(depth.Get(), &sd, wrong.ReleaseAndGetAddressOf()), E_INVALIDARG);
+    t.device->ClearDepthStencilView(dsv.Get(), D3D10_CLEAR_DEPTH, 0.5f, 0);
+
+    com::Ptr<ID3D10Effect> fx = MakeEffect(t.device.Get(), Effect(R"(
+Texture2D Tex;
+SamplerComparisonState S { Filter = COMPARISON_MIN_MAG_MIP_POINT; ComparisonFunc = LESS; };
+SamplerState P { Filter = MIN_MAG_MIP_POINT; };
+float4 PS(VSOut i) : SV_Target {
+    return float4(Tex.SampleCmp(S, i.uv, 0.3), Tex.SampleCmpLevelZero(S, i.uv, 0.7), Tex.Sample(P, i.uv).r, 1);
+}
+)"));
+    ASSERT_TRUE(fx);
+    EXPECT_COLOR(Draw(fx.Get(), srv.Get()), (std::array<int, 4>{255, 0, 128, 255}));
+}
+
 // Mip m of slice (or depth slice) s: the slice's colour with blue raised by 100 per mip.
 std::array<std::uint8_t, 4> MipSliceColor(UINT s, UINT m) {
     auto c = SliceColor(s);
@@ -216,6 +252,20 @@ TEST_F(TextureKinds, EachKindIsSampledLoadedAndMeasured) {
         {"1D array load", "array1d", "Texture1DArray Tex; float4 PS(VSOut i) : SV_Target { return Tex.Load(int3(3, 2, 0)); }",
          Rgba(MipSliceColor(2, 0))},
     };
+    // The vertex stage samples through VSSetShaderResources: a volume's slice 1 at level 0.
+    {
+        SCOPED_TRACE("vertex stage");
+        com::Ptr<ID3D10Effect> fx = MakeEffect(t.device.Get(), std::string(kPoint) + R"(
+Texture3D Tex;
+struct VSIn { float3 pos : POSITION; float2 uv : TEXCOORD0; };
+struct VSOut { float4 pos : SV_Position; float4 color : COLOR0; };
+VSOut VS(VSIn i) { VSOut o; o.pos = float4(i.pos, 1); o.color = Tex.SampleLevel(S, float3(0.5, 0.5, 0.375), 0); return o; }
+float4 PS(VSOut i) : SV_Target { return i.color; }
+technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)");
+        ASSERT_TRUE(fx);
+        EXPECT_COLOR(Draw(fx.Get(), volumeView.Get()), Rgba(MipSliceColor(1, 0)));
+    }
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string kind = c.kind;
