@@ -105,7 +105,39 @@ std::string FourCCText(std::uint32_t code) {
     return text + " (" + std::to_string(code) + ")";
 }
 
-bool LegacySource(const PixelFormat& pf, Source* src, std::string* reason) {
+// D3DFORMAT numbers some writers put in the four-CC field for formats masks describe as well.
+bool MaskFormatOfNumber(std::uint32_t code, PixelFormat* pf) {
+    static constexpr struct {
+        std::uint32_t code, flags, bits, r, g, b, a;
+    } kNumbered[] = {
+        {20, DDPF_RGB, 24, 0xff0000, 0xff00, 0xff, 0},                                  // R8G8B8
+        {21, DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xff0000, 0xff00, 0xff, 0xff000000u},     // A8R8G8B8
+        {22, DDPF_RGB, 32, 0xff0000, 0xff00, 0xff, 0},                                  // X8R8G8B8
+        {23, DDPF_RGB, 16, 0xf800, 0x07e0, 0x001f, 0},                                  // R5G6B5
+        {24, DDPF_RGB, 16, 0x7c00, 0x03e0, 0x001f, 0},                                  // X1R5G5B5
+        {25, DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7c00, 0x03e0, 0x001f, 0x8000},          // A1R5G5B5
+        {26, DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x0f00, 0x00f0, 0x000f, 0xf000},          // A4R4G4B4
+        {28, DDPF_ALPHA, 8, 0, 0, 0, 0xff},                                             // A8
+        {31, DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0x3ff, 0xffc00, 0x3ff00000, 0xc0000000u}, // A2B10G10R10
+        {32, DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xff, 0xff00, 0xff0000, 0xff000000u},     // A8B8G8R8
+        {33, DDPF_RGB, 32, 0xff, 0xff00, 0xff0000, 0},                                  // X8B8G8R8
+        {34, DDPF_RGB, 32, 0xffff, 0xffff0000u, 0, 0},                                  // G16R16
+        {50, DDPF_LUMINANCE, 8, 0xff, 0, 0, 0},                                         // L8
+        {51, DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 16, 0xff, 0, 0, 0xff00},                // A8L8
+        {81, DDPF_LUMINANCE, 16, 0xffff, 0, 0, 0},                                      // L16
+    };
+    for (const auto& n : kNumbered) {
+        if (n.code == code) {
+            *pf = {n.flags, 0, n.bits, n.r, n.g, n.b, n.a};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LegacySource(const PixelFormat& pfIn, Source* src, std::string* reason) {
+    PixelFormat pf = pfIn;
+    if ((pf.flags & DDPF_FOURCC) && MaskFormatOfNumber(pf.fourCC, &pf)) return LegacySource(pf, src, reason);
     if (pf.flags & DDPF_FOURCC) {
         switch (pf.fourCC) {
             case FourCC('D', 'X', 'T', '1'): src->format = DXGI_FORMAT_BC1_UNORM; return true;
@@ -301,10 +333,17 @@ bool ParseHeader(const std::uint8_t* bytes, std::size_t size, Layout* layout, st
             return Fail(reason, std::string("format ") + name + " needs Direct3D 11; Direct3D 10 has no such format");
         }
         bool bc = false;
-        if (DdsFormatBytes(static_cast<DXGI_FORMAT>(dxgiFormat), &bc) == 0) {
+        if (dxgiFormat == DXGI_FORMAT_B8G8R8X8_UNORM || dxgiFormat == DXGI_FORMAT_B8G8R8X8_UNORM_SRGB) {
+            // Direct3D 10 has no X8 formats: the texels become RGBA with alpha 1.
+            src.format = dxgiFormat == DXGI_FORMAT_B8G8R8X8_UNORM ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+            src.convert = true;
+            src.fileBytes = 4;
+            src.masks[0] = 0xff0000, src.masks[1] = 0xff00, src.masks[2] = 0xff, src.masks[3] = 0;
+        } else if (DdsFormatBytes(static_cast<DXGI_FORMAT>(dxgiFormat), &bc) == 0) {
             return Fail(reason, "unsupported DXGI format " + std::to_string(dxgiFormat));
+        } else {
+            src.format = static_cast<DXGI_FORMAT>(dxgiFormat);
         }
-        src.format = static_cast<DXGI_FORMAT>(dxgiFormat);
         if (kind != D3D10_RESOURCE_DIMENSION_TEXTURE1D && kind != D3D10_RESOURCE_DIMENSION_TEXTURE2D &&
             kind != D3D10_RESOURCE_DIMENSION_TEXTURE3D) {
             return Fail(reason, "resource dimension " + std::to_string(kind) + " is no texture");
