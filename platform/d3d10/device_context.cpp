@@ -299,7 +299,7 @@ void Device::BindStageResources(int stage, const GlShaderProgram* program) {
         const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
         const SamplerState* sampler = cs.samplerSlot < s.samplers.size() ? s.samplers[cs.samplerSlot].Get() : nullptr;
         m_gl.BindTexture(cs.unit, view ? view->GlName() : 0);
-        m_gl.BindSampler(cs.unit, sampler ? sampler->GlName() : m_defaultSampler);
+        m_gl.BindSampler(cs.unit, view && view->Integer() ? 0 : sampler ? sampler->GlName() : m_defaultSampler);
     }
 }
 

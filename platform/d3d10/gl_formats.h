@@ -1,7 +1,7 @@
 // Every DXGI / Direct3D 10 to OpenGL translation table in one place: texture, vertex and index
 // formats, comparison functions, stencil and blend operations, filters, address modes,
 // topologies, fill and cull modes. Formats outside the set this layer supports answer nullptr / false; there is no
-// integer-texture support, typeless formats only for depth (shadow maps), and no 3D or 1D block-compressed texture (GL has none).
+// typeless formats only for depth (shadow maps), and no 3D or 1D block-compressed texture (GL has none).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -41,6 +41,9 @@ bool ViewFormatFits(const TextureFormatInfo& texture, DXGI_FORMAT view, UINT kin
 int FormatFamily(DXGI_FORMAT format);
 
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
+
+// UINT and SINT formats: GL samples them only unfiltered.
+bool IsIntegerFormat(const TextureFormatInfo& info);
 
 // D3D10_BIND_* flags as "RENDER_TARGET|SHADER_RESOURCE" ("NONE" for 0), for debug labels.
 std::string BindFlagNames(UINT bindFlags);

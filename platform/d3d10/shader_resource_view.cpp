@@ -93,6 +93,7 @@ HRESULT ShaderResourceView::Create(Device& device, ID3D10Resource* resource, con
     if (*range.mips == 0 || *range.mips > left) return E_INVALIDARG;
 
     auto* view = new ShaderResourceView(device, *texture, desc);
+    view->m_integer = IsIntegerFormat(texture->Format());
     const bool whole = range.target == texture->GlTarget() && *range.mostDetailed == 0 && *range.mips == mips && range.first == 0 &&
                        range.count == texture->ArraySize();
     if (!whole) {
@@ -102,6 +103,10 @@ HRESULT ShaderResourceView::Create(Device& device, ID3D10Resource* resource, con
         if (texture->Format().alphaOnly) {
             static constexpr GLint kAlpha[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
             glTextureParameteriv(view->m_view, GL_TEXTURE_SWIZZLE_RGBA, kAlpha);
+        }
+        if (view->m_integer) {
+            glTextureParameteri(view->m_view, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+            glTextureParameteri(view->m_view, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         }
     }
     std::string label = "ShaderResourceView mips " + std::to_string(*range.mostDetailed) + "+" + std::to_string(*range.mips);

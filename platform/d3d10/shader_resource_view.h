@@ -19,6 +19,8 @@ public:
     d3d10::Texture& Texture() const { return *m_texture; }
     ID3D10Resource* Resource() const { return m_resource.Get(); }
     GLuint GlName() const { return m_view ? m_view : m_texture->GlName(); }
+    // UINT and SINT views bind with no sampler object: GL reads integer texels unfiltered only.
+    bool Integer() const { return m_integer; }
 
 private:
     ShaderResourceView(Device& device, d3d10::Texture& texture, const D3D10_SHADER_RESOURCE_VIEW_DESC& desc)
@@ -30,6 +32,7 @@ private:
     d3d10::Texture* m_texture;
     D3D10_SHADER_RESOURCE_VIEW_DESC m_desc;
     GLuint m_view = 0;  // a GL texture view, when the view is not the texture as GL holds it
+    bool m_integer = false;
 };
 
 }  // namespace d3d10

@@ -154,6 +154,12 @@ void Texture::Allocate(const D3D10_SUBRESOURCE_DATA* initialData) {
             static constexpr GLint kAlpha[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
             glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, kAlpha);
         }
+        // Integer textures bind with no sampler object (Load ignores samplers): their own
+        // filters must be the unfiltered ones GL requires of them.
+        if (IsIntegerFormat(*m_format)) {
+            glTextureParameteri(m_texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+            glTextureParameteri(m_texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
     }
     if (initialData) {
         for (UINT sub = 0; sub < Subresources(); ++sub) {

@@ -223,8 +223,16 @@ UINT MaxMipLevels(UINT largestSide, UINT depth) { return UINT(std::bit_width(std
 UINT DdsFormatBytes(DXGI_FORMAT format, bool* blockCompressed) {
     *blockCompressed = false;
     switch (format) {
-        case DXGI_FORMAT_R32G32B32A32_FLOAT: return 16;
-        case DXGI_FORMAT_R32G32B32_FLOAT: return 12;
+        case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        case DXGI_FORMAT_R32G32B32A32_UINT:
+        case DXGI_FORMAT_R32G32B32A32_SINT: return 16;
+        case DXGI_FORMAT_R32G32B32_FLOAT:
+        case DXGI_FORMAT_R32G32B32_UINT:
+        case DXGI_FORMAT_R32G32B32_SINT: return 12;
+        case DXGI_FORMAT_R16G16B16A16_UINT:
+        case DXGI_FORMAT_R16G16B16A16_SINT:
+        case DXGI_FORMAT_R32G32_UINT:
+        case DXGI_FORMAT_R32G32_SINT:
         case DXGI_FORMAT_R16G16B16A16_FLOAT:
         case DXGI_FORMAT_R16G16B16A16_UNORM:
         case DXGI_FORMAT_R16G16B16A16_SNORM:
@@ -240,6 +248,13 @@ UINT DdsFormatBytes(DXGI_FORMAT format, bool* blockCompressed) {
         case DXGI_FORMAT_R16G16_FLOAT:
         case DXGI_FORMAT_R16G16_UNORM:
         case DXGI_FORMAT_R16G16_SNORM:
+        case DXGI_FORMAT_R10G10B10A2_UINT:
+        case DXGI_FORMAT_R8G8B8A8_UINT:
+        case DXGI_FORMAT_R8G8B8A8_SINT:
+        case DXGI_FORMAT_R16G16_UINT:
+        case DXGI_FORMAT_R16G16_SINT:
+        case DXGI_FORMAT_R32_UINT:
+        case DXGI_FORMAT_R32_SINT:
         case DXGI_FORMAT_R32_FLOAT: return 4;
         case DXGI_FORMAT_R8G8_UNORM:
         case DXGI_FORMAT_R8G8_SNORM:
@@ -247,9 +262,15 @@ UINT DdsFormatBytes(DXGI_FORMAT format, bool* blockCompressed) {
         case DXGI_FORMAT_R16_UNORM:
         case DXGI_FORMAT_R16_SNORM:
         case DXGI_FORMAT_B5G6R5_UNORM:
+        case DXGI_FORMAT_R8G8_UINT:
+        case DXGI_FORMAT_R8G8_SINT:
+        case DXGI_FORMAT_R16_UINT:
+        case DXGI_FORMAT_R16_SINT:
         case DXGI_FORMAT_B5G5R5A1_UNORM: return 2;
         case DXGI_FORMAT_R8_UNORM:
         case DXGI_FORMAT_R8_SNORM:
+        case DXGI_FORMAT_R8_UINT:
+        case DXGI_FORMAT_R8_SINT:
         case DXGI_FORMAT_A8_UNORM: return 1;
         case DXGI_FORMAT_BC1_UNORM:
         case DXGI_FORMAT_BC1_UNORM_SRGB:

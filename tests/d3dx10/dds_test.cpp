@@ -105,6 +105,10 @@ TEST(DdsParse, AcceptsEachFormatWithItsChain) {
         {"D3DFMT 114 R32F", Numbered(114, 2, 2), 16, DXGI_FORMAT_R32_FLOAT, 1, 8},
         {"D3DFMT 115 G32R32F", Numbered(115, 1, 1), 8, DXGI_FORMAT_R32G32_FLOAT, 1, 8},
         {"D3DFMT 116 A32B32G32R32F", Numbered(116, 1, 1), 16, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16},
+        {"D3DFMT 23 R5G6B5", Numbered(23, 2, 2), 8, DXGI_FORMAT_B5G6R5_UNORM, 1, 4},
+        {"D3DFMT 26 A4R4G4B4, expanded", Numbered(26, 2, 1), 4, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
+        {"D3DFMT 50 L8, expanded", Numbered(50, 3, 1), 3, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 12},
+        {"DX10 B8G8R8X8, expanded", Dx10(DXGI_FORMAT_B8G8R8X8_UNORM, 2, 1), 8, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
         {"L8", Legacy(4, 4, 8, 0xff, 0, 0, 0, dds_files::kPfLuminance), 16, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 16},
         {"A8L8", Legacy(2, 1, 16, 0xff, 0, 0, 0xff00, dds_files::kPfLuminance | dds_files::kPfAlphaPixels), 4,
          DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
@@ -311,7 +315,7 @@ TEST(DdsParse, RejectsMalformedFilesWithAReason) {
         {"DX10 BC1 volume", Build(bcVolume, dds_files::Sequence(64)), "block-compressed"},
         {"DX10 BC7", dx10(98, 3, 0, 1), "BC7_UNORM needs Direct3D 11"},
         {"DX10 BC6H", dx10(95, 3, 0, 1), "BC6H_UF16 needs Direct3D 11"},
-        {"DX10 unsupported format", dx10(DXGI_FORMAT_R32G32B32A32_UINT, 3, 0, 1), "format 3"},
+        {"DX10 unsupported format", dx10(DXGI_FORMAT_R8G8_B8G8_UNORM, 3, 0, 1), "format 68"},
         {"DX10 format beyond the enumeration", dx10(0x7fffffff, 3, 0, 1), "format"},
     };
     for (const Case& c : cases) {

@@ -150,6 +150,26 @@ float4 PS(VSOut i) : SV_Target {
     EXPECT_COLOR(Draw(fx.Get(), srv.Get()), (std::array<int, 4>{255, 0, 128, 255}));
 }
 
+// Integer texels come back through Load exactly, whatever sampler the effect declares.
+TEST_F(TextureKinds, IntegerTexturesAreLoadedUnfiltered) {
+    const std::uint16_t texels[4] = {7, 300, 65535, 1234};
+    const D3D10_SUBRESOURCE_DATA init{texels, 4, 0};
+    D3D10_TEXTURE2D_DESC desc{2, 2, 1, 1, DXGI_FORMAT_R16_UINT, {1, 0}, D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    com::Ptr<ID3D10Texture2D> texture;
+    ASSERT_EQ(t.device->CreateTexture2D(&desc, &init, texture.ReleaseAndGetAddressOf()), S_OK);
+    com::Ptr<ID3D10ShaderResourceView> view;
+    ASSERT_EQ(t.device->CreateShaderResourceView(texture.Get(), nullptr, view.ReleaseAndGetAddressOf()), S_OK);
+    com::Ptr<ID3D10Effect> fx = MakeEffect(t.device.Get(), Effect(R"(
+Texture2D<uint> Tex;
+float4 PS(VSOut i) : SV_Target {
+    uint a = Tex.Load(int3(1, 0, 0)), b = Tex.Load(int3(0, 1, 0));
+    return float4(a % 256, a / 256, b / 256, 255) / 255;
+}
+)"));
+    ASSERT_TRUE(fx);
+    EXPECT_COLOR(Draw(fx.Get(), view.Get()), (std::array<int, 4>{300 % 256, 300 / 256, 255, 255}));
+}
+
 // Mip m of slice (or depth slice) s: the slice's colour with blue raised by 100 per mip.
 std::array<std::uint8_t, 4> MipSliceColor(UINT s, UINT m) {
     auto c = SliceColor(s);
