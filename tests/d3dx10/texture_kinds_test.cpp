@@ -211,7 +211,9 @@ KindTexels MakeTexels(UINT w, UINT h, UINT slices, UINT mips, bool volume) {
 
 struct KindCase {
     const char* name;
-    const char* kind;  // "array" (4x4, 4 slices, 2 mips), "window" (its slices 1-2), "volume" (4x4x4, 2 mips), "array1d" (4, 3 slices)
+    // "array" (4x4, 4 slices, 2 mips), "window" (its slices 1-2), "volume" (4x4x4, 2 mips),
+    // "array1d" (4, 3 slices), "line" (4, slice 2's colour)
+    const char* kind;
     const char* shader;  // declares Tex and S and defines PS
     std::array<int, 4> expected;
 };
@@ -232,7 +234,11 @@ TEST_F(TextureKinds, EachKindIsSampledLoadedAndMeasured) {
     com::Ptr<ID3D10Texture1D> lines;
     ASSERT_EQ(t.device->CreateTexture1D(&ld, lineTexels.init.data(), lines.ReleaseAndGetAddressOf()), S_OK);
 
-    com::Ptr<ID3D10ShaderResourceView> arrayView, windowView, volumeView, lineView;
+    D3D10_TEXTURE1D_DESC sd{4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    com::Ptr<ID3D10Texture1D> line;
+    ASSERT_EQ(t.device->CreateTexture1D(&sd, &lineTexels.init[2], line.ReleaseAndGetAddressOf()), S_OK);
+    com::Ptr<ID3D10ShaderResourceView> arrayView, windowView, volumeView, lineView, singleLineView;
+    ASSERT_EQ(t.device->CreateShaderResourceView(line.Get(), nullptr, singleLineView.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(t.device->CreateShaderResourceView(array.Get(), nullptr, arrayView.ReleaseAndGetAddressOf()), S_OK);
     D3D10_SHADER_RESOURCE_VIEW_DESC window{};
     window.Format = DXGI_FORMAT_UNKNOWN;
@@ -269,6 +275,10 @@ TEST_F(TextureKinds, EachKindIsSampledLoadedAndMeasured) {
          {160, 160, 160, 80}},
         {"1D array slice", "array1d", "Texture1DArray Tex; float4 PS(VSOut i) : SV_Target { return Tex.Sample(S, float2(i.uv.x, 1)); }",
          Rgba(MipSliceColor(1, 0))},
+        {"1D texture", "line", "Texture1D Tex; float4 PS(VSOut i) : SV_Target { return Tex.Sample(S, i.uv.x); }", Rgba(MipSliceColor(2, 0))},
+        {"1D dimensions", "line",
+         "Texture1D Tex; float4 PS(VSOut i) : SV_Target { uint w, l; Tex.GetDimensions(0, w, l); return float4(w, l, 0, 1) * 40 / 255; }",
+         {160, 40, 0, 40}},
         {"1D array load", "array1d", "Texture1DArray Tex; float4 PS(VSOut i) : SV_Target { return Tex.Load(int3(3, 2, 0)); }",
          Rgba(MipSliceColor(2, 0))},
     };
@@ -292,6 +302,7 @@ technique10 T { pass P { SetVertexShader(CompileShader(vs_4_0, VS())); SetPixelS
         ID3D10ShaderResourceView* view = kind == "array"    ? arrayView.Get()
                                          : kind == "window" ? windowView.Get()
                                          : kind == "volume" ? volumeView.Get()
+                                         : kind == "line"   ? singleLineView.Get()
                                                             : lineView.Get();
         com::Ptr<ID3D10Effect> fx = MakeEffect(t.device.Get(), Effect(std::string(kPoint) + c.shader + "\n"));
         ASSERT_TRUE(fx);
