@@ -91,8 +91,6 @@ HRESULT Texture::Validate(const TextureShape& s, const TextureFormatInfo& format
     if ((s.miscFlags & ~(D3D10_RESOURCE_MISC_GENERATE_MIPS | D3D10_RESOURCE_MISC_TEXTURECUBE)) != 0) return E_INVALIDARG;
     constexpr UINT kMipTarget = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
     if ((s.miscFlags & D3D10_RESOURCE_MISC_GENERATE_MIPS) && (s.bindFlags & kMipTarget) != kMipTarget) return E_INVALIDARG;
-    // A cube is made to be sampled as one.
-    if (cube && !(s.bindFlags & D3D10_BIND_SHADER_RESOURCE) && s.usage != D3D10_USAGE_STAGING) return E_INVALIDARG;
 
     constexpr UINT kTextureBinds = D3D10_BIND_SHADER_RESOURCE | D3D10_BIND_RENDER_TARGET | D3D10_BIND_DEPTH_STENCIL;
     if ((s.bindFlags & ~kTextureBinds) != 0) return E_INVALIDARG;

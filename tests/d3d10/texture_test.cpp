@@ -52,7 +52,7 @@ TEST_F(TextureKindTest, DescriptionsOfEveryKindAreChecked) {
         {"two cubes", 2, {}, Desc2(8, 8, 1, 12, kRgba, kSr, kCube), {}, S_OK, 1},
         {"cube of five faces", 2, {}, Desc2(8, 8, 1, 5, kRgba, kSr, kCube), {}, E_INVALIDARG, 0},
         {"cube of oblong faces", 2, {}, Desc2(8, 4, 1, 6, kRgba, kSr, kCube), {}, E_INVALIDARG, 0},
-        {"cube not a shader resource", 2, {}, Desc2(8, 8, 1, 6, kRgba, kRt, kCube), {}, E_INVALIDARG, 0},
+        {"cube of 8193", 2, {}, Desc2(8193, 8193, 1, 6, kRgba, kSr, kCube), {}, E_INVALIDARG, 0},
         {"BC1 cube", 2, {}, Desc2(8, 8, 1, 6, DXGI_FORMAT_BC1_UNORM, kSr, kCube), {}, S_OK, 1},
         {"2D array of 513", 2, {}, Desc2(4, 4, 1, 513), {}, E_INVALIDARG, 0},
         {"unknown misc flag", 2, {}, Desc2(4, 4, 1, 1, kRgba, kSr, 0x10), {}, E_INVALIDARG, 0},
