@@ -187,7 +187,9 @@ TEST_F(CopyRegionTest, CopiesAcrossKinds) {
     D3D10_BUFFER_DESC bd{16, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
     com::Ptr<ID3D10Buffer> from, to, read;
     ASSERT_EQ(device->CreateBuffer(&bd, &bufferData, from.ReleaseAndGetAddressOf()), S_OK);
-    ASSERT_EQ(device->CreateBuffer(&bd, nullptr, to.ReleaseAndGetAddressOf()), S_OK);
+    const std::vector<std::uint8_t> zeros(16, 0);
+    const D3D10_SUBRESOURCE_DATA zeroData{zeros.data(), 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&bd, &zeroData, to.ReleaseAndGetAddressOf()), S_OK);
     const D3D10_BOX range{8, 0, 0, 12, 1, 1};
     device->CopySubresourceRegion(to.Get(), 0, 4, 0, 0, from.Get(), 0, &range);
     D3D10_BUFFER_DESC rd{16, D3D10_USAGE_STAGING, 0, D3D10_CPU_ACCESS_READ, 0};
@@ -211,7 +213,11 @@ TEST_F(CopyRegionTest, BlockCompressedRegionsMoveWholeBlocks) {
     ASSERT_EQ(device->CreateTexture2D(&d, &init, source.ReleaseAndGetAddressOf()), S_OK);
     D3D10_TEXTURE2D_DESC cd = d;
     cd.ArraySize = 6, cd.MiscFlags = D3D10_RESOURCE_MISC_TEXTURECUBE;
-    ASSERT_EQ(device->CreateTexture2D(&cd, nullptr, cube.ReleaseAndGetAddressOf()), S_OK);
+    // Without initial data a texture's contents are undefined (zink leaves what memory held).
+    const std::vector<std::uint8_t> zeros(32, 0);
+    const D3D10_SUBRESOURCE_DATA zeroFaces[6] = {{zeros.data(), 16, 0}, {zeros.data(), 16, 0}, {zeros.data(), 16, 0},
+                                                 {zeros.data(), 16, 0}, {zeros.data(), 16, 0}, {zeros.data(), 16, 0}};
+    ASSERT_EQ(device->CreateTexture2D(&cd, zeroFaces, cube.ReleaseAndGetAddressOf()), S_OK);
     // The bottom-right block to the top-left of face 2; a box off the block grid is refused.
     const D3D10_BOX block{4, 4, 0, 8, 8, 1};
     device->CopySubresourceRegion(cube.Get(), 2, 0, 0, 0, source.Get(), 0, &block);
