@@ -371,7 +371,9 @@ bool ParseHeader(const std::uint8_t* bytes, std::size_t size, Layout* layout, st
         }
         dimension = static_cast<D3D10_RESOURCE_DIMENSION>(kind);
         if (arraySize == 0) return Fail(reason, "array size 0");
-        cube = (miscFlag & D3D10_RESOURCE_MISC_TEXTURECUBE) != 0;
+        // Some writers mark a DX10 cube only in the legacy caps, with all six faces there.
+        cube = (miscFlag & D3D10_RESOURCE_MISC_TEXTURECUBE) != 0 ||
+               (kind == D3D10_RESOURCE_DIMENSION_TEXTURE2D && (caps2 & DDSCAPS2_CUBEMAP) && (caps2 & DDSCAPS2_ALL_FACES) == DDSCAPS2_ALL_FACES);
         if (cube && dimension != D3D10_RESOURCE_DIMENSION_TEXTURE2D) return Fail(reason, "a cube map that is not 2D");
         if (cube) arraySize *= 6;
         if (dimension == D3D10_RESOURCE_DIMENSION_TEXTURE3D) {

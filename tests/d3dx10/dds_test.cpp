@@ -204,6 +204,8 @@ TEST(DdsParse, ReadsEachKindInSubresourceOrder) {
     array.arraySize = 3;
     Header cubes = Dx10(DXGI_FORMAT_R8_UNORM, 2, 2, 2);
     cubes.miscFlag = 0x4, cubes.arraySize = 2;
+    Header capsCubes = Dx10(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1);
+    capsCubes.caps2 = dds_files::kCaps2Cube | dds_files::kCaps2AllFaces, capsCubes.arraySize = 2;
     Header lines = Dx10(DXGI_FORMAT_R16_FLOAT, 8, 1, 4);
     lines.dimension = 2, lines.arraySize = 2;
     Header dx10Volume = Dx10(DXGI_FORMAT_R16G16_FLOAT, 2, 2, 2);
@@ -220,6 +222,7 @@ TEST(DdsParse, ReadsEachKindInSubresourceOrder) {
         {"legacy volume with mips", volume, 4 * (4 * 2 * 8 + 2 * 1 * 4 + 1 * 1 * 2), D3D10_RESOURCE_DIMENSION_TEXTURE3D, 1, 8, false},
         {"DX10 BC1 array", array, 3 * 8 * (4 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE2D, 3, 1, false},
         {"DX10 two cubes", cubes, 12 * (4 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE2D, 12, 1, true},
+        {"DX10 cubes marked in the legacy caps only", capsCubes, 12 * 4, D3D10_RESOURCE_DIMENSION_TEXTURE2D, 12, 1, true},
         {"DX10 1D array", lines, 2 * 2 * (8 + 4 + 2 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE1D, 2, 1, false},
         {"DX10 volume", dx10Volume, 4 * (2 * 2 * 3 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE3D, 1, 3, false},
     };
