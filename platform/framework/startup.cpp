@@ -116,14 +116,16 @@ bool WriteToStdout(const std::string& text) {
     return ok;
 }
 
-void ReportError(const WCHAR* text) {
+void ReportError(const WCHAR* text, std::string_view cause) {
     const WCHAR* caption = Fw().window->title.empty() ? L"Error" : Fw().window->title.c_str();
     if (!Own().showMsgBoxes) {
         std::fprintf(stderr, "%s: %s\n", win::ToUtf8(caption).c_str(), win::ToUtf8(text).c_str());
         std::fflush(stderr);
         return;
     }
-    MessageBoxW(reinterpret_cast<HWND>(Fw().window->window), text, caption, MB_OK | MB_ICONERROR);
+    std::wstring box = text;
+    if (!cause.empty()) box += L"\n\n" + win::FromUtf8(cause);
+    MessageBoxW(reinterpret_cast<HWND>(Fw().window->window), box.c_str(), caption, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace framework
