@@ -13,6 +13,8 @@
 #include "platform/d3d10/gl_requirements.h"
 #include "platform/d3d10/query.h"
 #include "platform/d3d10/swap_chain.h"
+#include "platform/d3d10/texture1d.h"
+#include "platform/d3d10/texture3d.h"
 #include "platform/win/text.h"
 
 namespace d3d10 {
@@ -161,6 +163,20 @@ HRESULT Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_S
     Texture2D* texture = nullptr;
     const HRESULT hr = Texture2D::Create(*this, *pDesc, pInitialData, &texture);
     return com::HandCreated(hr, texture, ppTexture2D);
+}
+
+HRESULT Device::CreateTexture1D(const D3D10_TEXTURE1D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture1D** ppTexture1D) {
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppTexture1D);
+    Texture1D* texture = nullptr;
+    const HRESULT hr = Texture1D::Create(*this, *pDesc, pInitialData, &texture);
+    return com::HandCreated(hr, texture, ppTexture1D);
+}
+
+HRESULT Device::CreateTexture3D(const D3D10_TEXTURE3D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture3D** ppTexture3D) {
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppTexture3D);
+    Texture3D* texture = nullptr;
+    const HRESULT hr = Texture3D::Create(*this, *pDesc, pInitialData, &texture);
+    return com::HandCreated(hr, texture, ppTexture3D);
 }
 
 HRESULT Device::CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) {

@@ -299,7 +299,7 @@ void Device::BindStageResources(int stage, const GlShaderProgram* program) {
         const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
         const SamplerState* sampler = cs.samplerSlot < s.samplers.size() ? s.samplers[cs.samplerSlot].Get() : nullptr;
         m_gl.BindTexture(cs.unit, view ? view->GlName() : 0);
-        m_gl.BindSampler(cs.unit, sampler ? sampler->GlName() : m_defaultSampler);
+        m_gl.BindSampler(cs.unit, view && view->Integer() ? 0 : sampler ? sampler->GlName() : m_defaultSampler);
     }
 }
 
@@ -565,7 +565,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     // GL a revalidation at the next clear or draw.
     if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
         for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-            if (bound->color[i] != view->Texture().GlName() || bound->colorLevel[i] != view->Level()) continue;
+            if (bound->color[i] != view->GlName() || bound->colorLevel[i] != view->Level() || bound->colorLayer[i] != view->Layer()) continue;
             m_gl.PrepareColorClear(i);
             glClearBufferfv(GL_COLOR, static_cast<GLint>(i), ColorRGBA);
             m_dirty |= kDirtyBlend | kDirtyRasterizer;
@@ -588,7 +588,7 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
     const FramebufferCache::Key* bound = m_framebuffers.Bound();
-    if (bound == nullptr || bound->depth != view->Texture().GlName() || bound->depthLevel != view->Level()) {
+    if (bound == nullptr || bound->depth != view->GlName() || bound->depthLevel != view->Level() || bound->depthLayer != view->Layer()) {
         m_framebuffers.Bind(FramebufferCache::KeyOf(nullptr, 0, view));
         m_dirty |= kDirtyTargets;
     }
@@ -605,6 +605,12 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
 }
 
 void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) { m_copies.Copy(pDstResource, pSrcResource); }
+
+void Device::CopySubresourceRegion(ID3D10Resource* pDstResource, UINT DstSubresource, UINT DstX, UINT DstY, UINT DstZ, ID3D10Resource* pSrcResource,
+                                   UINT SrcSubresource, const D3D10_BOX* pSrcBox) {
+    const char* refused = m_copies.CopyRegion(pDstResource, DstSubresource, DstX, DstY, DstZ, pSrcResource, SrcSubresource, pSrcBox);
+    if (refused) Report(D3D10_MESSAGE_ID_LAYER_COPYSUBRESOURCEREGION_INVALID, "CopySubresourceRegion", "%s; nothing is copied", refused);
+}
 
 void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
                                UINT SrcDepthPitch) {
