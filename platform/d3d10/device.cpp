@@ -100,11 +100,14 @@ void Device::InitializeGl() {
     LabelGlObject(GL_VERTEX_ARRAY, m_emptyVao, "Device vertex array without inputs");
     // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
     // vertex slot without a buffer), so every missing buffer becomes this one.
-    const std::vector<std::uint8_t> zeros(65536, 0);
+    const std::vector<std::uint8_t> zeros(kZeroBufferBytes, 0);
     glCreateBuffers(1, &m_zeroBuffer);
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
+    GLint uniformAlignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+    m_bufferFences.SetSlotAlignment(static_cast<std::uint32_t>(uniformAlignment));
     LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
 }
 
@@ -116,6 +119,7 @@ Device::~Device() {
     m_stageViews.Release();
     m_streamCapture.Release();
     m_framebuffers.Release();
+    m_bufferFences.Release();
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteBuffers(1, &m_zeroBuffer);

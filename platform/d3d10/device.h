@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/d3d10/buffer_fences.h"
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/frame_markers.h"
 #include "platform/d3d10/framebuffer_cache.h"
@@ -172,6 +173,15 @@ public:
     // the timer and the stage views.
     void EndFrame();
     FramebufferCache& Framebuffers() { return m_framebuffers; }
+    BufferFences& DynamicBufferFences() { return m_bufferFences; }
+    // A DYNAMIC buffer moved to another ring slot (or, `renamed`, to a new GL buffer): the bindings
+    // it may be in are applied again at the next draw. An index buffer's slot is added to each
+    // indexed draw's offset, so only a new name rebinds it.
+    void NoteBufferMoved(UINT bindFlags, bool renamed) {
+        if (bindFlags & D3D10_BIND_CONSTANT_BUFFER) m_dirty |= kDirtyConstantBuffers;
+        if (bindFlags & D3D10_BIND_VERTEX_BUFFER) m_dirty |= kDirtyVertexBuffers;
+        if (renamed && (bindFlags & D3D10_BIND_INDEX_BUFFER)) m_dirty |= kDirtyIndexBuffer;
+    }
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
@@ -256,9 +266,11 @@ private:
 
     GLuint m_programPipeline = 0;
     GLuint m_emptyVao = 0;
+    static constexpr GLsizeiptr kZeroBufferBytes = 65536;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
+    BufferFences m_bufferFences;
     ResourceCopies m_copies{m_gl};
 
     FrameMarkers m_markers;

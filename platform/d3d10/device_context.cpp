@@ -399,7 +399,12 @@ bool Device::PrepareDraw() {
             const auto& buffers = m_state.stages[stage].constantBuffers;
             for (const ShaderConstantBuffer& cb : programs[stage]->ConstantBuffers()) {
                 const Buffer* b = cb.slot < buffers.size() ? buffers[cb.slot].Get() : nullptr;
-                m_gl.BindUniformBuffer(UniformBinding(static_cast<ShaderStage>(stage), cb.slot), b ? b->GlName() : m_zeroBuffer);
+                const std::uint32_t binding = UniformBinding(static_cast<ShaderStage>(stage), cb.slot);
+                if (b) {
+                    m_gl.BindUniformBuffer(binding, b->GlName(), b->GlOffset(), b->Desc().ByteWidth);
+                } else {
+                    m_gl.BindUniformBuffer(binding, m_zeroBuffer, 0, kZeroBufferBytes);
+                }
             }
         }
     }
@@ -415,7 +420,8 @@ bool Device::PrepareDraw() {
             if (!(mask & (1u << slot))) continue;
             const VertexBufferBinding& b = m_state.vertexBuffers[slot];
             if (b.buffer) {
-                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset) + b.buffer->GlOffset(),
+                                          static_cast<GLsizei>(b.stride));
             } else {
                 // Stride 0 reads the same zeros for every vertex; GL would fault on no buffer at all.
                 glVertexArrayVertexBuffer(vao, slot, m_zeroBuffer, 0, 0);
@@ -486,7 +492,8 @@ void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount
     }
     if (!PrepareDraw()) return;
     if (m_markers.On()) NoteDraw();
-    const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
+    const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(m_state.indexBuffer->GlOffset()) +
+                                  static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
         if (InstanceCount == 1 && StartInstanceLocation == 0) {
             glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCountPerInstance), m_glIndexType,
@@ -621,6 +628,9 @@ void Device::ClearState() {
     m_dirty = kDirtyAll;
 }
 
-void Device::Flush() { glFlush(); }
+void Device::Flush() {
+    m_bufferFences.EndFrame();
+    glFlush();
+}
 
 }  // namespace d3d10

@@ -199,10 +199,11 @@ void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geome
 
 void GlStateCache::SetRasterizerDiscard(bool on) { SetCap(GL_RASTERIZER_DISCARD, m_rasterizerDiscard, on); }
 
-void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer) {
-    if (binding >= kUniformBindings || m_uniformBuffers[binding] == buffer) return;
+void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    if (binding >= kUniformBindings || (m_uniformBuffers[binding] == buffer && m_uniformOffsets[binding] == offset)) return;
     m_uniformBuffers[binding] = buffer;
-    ++m_glCalls, glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
+    m_uniformOffsets[binding] = offset;
+    ++m_glCalls, glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer, offset, size);
 }
 
 void GlStateCache::BindTexture(std::uint32_t unit, GLuint texture) {

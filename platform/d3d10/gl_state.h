@@ -99,7 +99,9 @@ public:
     void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram);
     // Stream output with nothing to draw into: primitives stop before rasterisation.
     void SetRasterizerDiscard(bool on);
-    void BindUniformBuffer(std::uint32_t binding, GLuint buffer);
+    // Binds bytes [offset, offset + size) of `buffer`; the shadow is the name and the offset, as a
+    // name's size does not change.
+    void BindUniformBuffer(std::uint32_t binding, GLuint buffer, GLintptr offset, GLsizeiptr size);
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
 
@@ -175,6 +177,7 @@ private:
     GLuint m_pixelProgram = 0;
     bool m_rasterizerDiscard = false;
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
+    std::array<GLintptr, kUniformBindings> m_uniformOffsets{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};
 
