@@ -103,9 +103,8 @@ void Buffer::Discard() {
     m_slotEpochs[m_slot] = fences.Current();
     fences.NoteSlotLeft();
     const std::uint32_t next = (m_slot + 1) % m_slots;
-    const bool canGrow = static_cast<std::uint64_t>(m_slots) * 2 * m_slotSize <= kMaxRingBytes;
     if (!fences.Completed(m_slotEpochs[next])) {
-        if (canGrow) {
+        if (CanGrow()) {
             // The GPU may still read every other slot: a new GL buffer of twice the slots. Nothing
             // of the old one need move, since a discarded buffer's contents are undefined.
             const std::uint32_t slots = m_slots * 2;
@@ -120,7 +119,7 @@ void Buffer::Discard() {
     m_slot = next;
     // A ring that cannot grow ends an epoch every quarter turn, so that the slots it comes back to
     // carry a fence from three quarters of a turn ago, not one placed just before the wait.
-    if (!canGrow && next % (m_slots / 4) == 0) fences.EndEpoch();
+    if (AtQuarterTurn(next)) fences.EndEpoch();
     Owner().NoteBufferMoved(m_desc.BindFlags, false);
 }
 
@@ -142,14 +141,30 @@ Buffer::~Buffer() {
 HRESULT Buffer::Map(D3D10_MAP MapType, UINT MapFlags, void** ppData) {
     (void)MapFlags;
     if (ppData == nullptr || m_mapped) return E_INVALIDARG;
+    // The streaming case first, and without a call when the next slot is free.
+    if (MapType == D3D10_MAP_WRITE_DISCARD && m_ring != nullptr) {
+        BufferFences& fences = Owner().DynamicBufferFences();
+        const std::uint32_t next = m_slot + 1 == m_slots ? 0 : m_slot + 1;
+        if (fences.Completed(m_slotEpochs[next]) && !AtQuarterTurn(next)) {
+            m_slotEpochs[m_slot] = fences.Current();
+            fences.NoteSlotLeft();
+            m_slot = next;
+            Owner().NoteBufferMoved(m_desc.BindFlags, false);
+        } else {
+            Discard();
+            if (m_ring == nullptr) return E_OUTOFMEMORY;
+        }
+        m_mapped = true;
+        m_mapType = MapType;
+        *ppData = m_ring + GlOffset();
+        return S_OK;
+    }
     *ppData = nullptr;
     switch (m_desc.Usage) {
         case D3D10_USAGE_DYNAMIC:
             if (MapType != D3D10_MAP_WRITE_DISCARD && MapType != D3D10_MAP_WRITE_NO_OVERWRITE) return E_INVALIDARG;
             // A lost context mapped nothing; the map fails as a removed device's would.
             if (m_ring == nullptr) return DXGI_ERROR_DEVICE_REMOVED;
-            if (MapType == D3D10_MAP_WRITE_DISCARD) Discard();
-            if (m_ring == nullptr) return E_OUTOFMEMORY;
             m_mapped = true;
             m_mapType = MapType;
             *ppData = m_ring + GlOffset();

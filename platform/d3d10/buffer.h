@@ -52,6 +52,9 @@ private:
     void DropRing();
     // Moves to a slot the GPU is done with: the next one, or the first of a ring twice the size.
     void Discard();
+    bool CanGrow() const { return static_cast<std::uint64_t>(m_slots) * 2 * m_slotSize <= kMaxRingBytes; }
+    // A ring that cannot grow fences every quarter turn (see Discard).
+    bool AtQuarterTurn(std::uint32_t slot) const { return !CanGrow() && slot % (m_slots / 4) == 0; }
 
     D3D10_BUFFER_DESC m_desc;
     GLuint m_buffer = 0;

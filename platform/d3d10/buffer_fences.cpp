@@ -37,8 +37,7 @@ bool BufferFences::RetireOldest(bool wait) {
     return true;
 }
 
-bool BufferFences::Completed(std::uint64_t epoch) {
-    if (epoch <= m_completed) return true;
+bool BufferFences::Poll(std::uint64_t epoch) {
     if (epoch >= m_current) return false;
     while (epoch > m_completed && RetireOldest(false)) {
     }

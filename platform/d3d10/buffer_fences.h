@@ -27,7 +27,7 @@ public:
     void EndEpoch();
     // Whether the GPU is done with everything recorded in `epoch`. Polls (flushing a fence the
     // first time it is asked about), never waits.
-    bool Completed(std::uint64_t epoch);
+    bool Completed(std::uint64_t epoch) { return epoch <= m_completed || Poll(epoch); }
     // Waits until the GPU is done with `epoch`, ending the current one first if `epoch` is it.
     void WaitFor(std::uint64_t epoch);
     // Deletes the pending fences (the device is going away); every epoch counts as done.
@@ -47,6 +47,7 @@ private:
         std::uint64_t epoch = 0;
         bool flushed = false;
     };
+    bool Poll(std::uint64_t epoch);
     // Retires the oldest pending fence if it has signalled (or, with `wait`, once it has).
     bool RetireOldest(bool wait);
 

@@ -184,7 +184,7 @@ public:
     // it may be in are applied again at the next draw. An index buffer's slot is added to each
     // indexed draw's offset, so only a new name rebinds it.
     void NoteBufferMoved(UINT bindFlags, bool renamed) {
-        if (bindFlags & D3D10_BIND_CONSTANT_BUFFER) m_dirty |= kDirtyConstantBuffers;
+        if (bindFlags & D3D10_BIND_CONSTANT_BUFFER) m_dirty |= kDirtyConstantBufferRanges;
         if (bindFlags & D3D10_BIND_VERTEX_BUFFER) m_dirty |= kDirtyVertexBuffers;
         if (renamed && (bindFlags & D3D10_BIND_INDEX_BUFFER)) m_dirty |= kDirtyIndexBuffer;
     }
@@ -215,7 +215,8 @@ private:
         kDirtyIndexBuffer = 1u << 11,
         kDirtyShaderBindings = 1u << 12,  // the linked stages changed: buffers and textures rebind
         kDirtyRasterizerDiscard = 1u << 13,
-        kDirtyAll = (1u << 14) - 1,
+        kDirtyConstantBufferRanges = 1u << 14,  // a bound DYNAMIC constant buffer moved in its ring
+        kDirtyAll = (1u << 15) - 1,
     };
 
     Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
@@ -263,10 +264,19 @@ private:
     bool m_haveTargets = false;
     bool m_stagesLinked = false;
     bool m_discardRasterizer = false;
+    // The uniform bindings that hold DYNAMIC buffers, as the last full bind of constant buffers
+    // found them: a discard rebinds these ranges and looks at nothing else.
+    struct MovingUniform {
+        std::uint32_t binding = 0;
+        const Buffer* buffer = nullptr;
+    };
+    std::array<MovingUniform, 3 * kUniformBindingsPerStage> m_movingUniforms{};
+    std::uint32_t m_movingUniformCount = 0;
     const GlShaderProgram* m_vertexStage = nullptr;    // what runs in GL's vertex stage
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
     GLuint m_streamProgram = 0;                        // its GL program
+    std::array<GLuint, 3> m_stagePrograms{};           // the GL programs of the vertex, geometry, pixel stages
     StreamOutputCapture m_streamCapture;
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};

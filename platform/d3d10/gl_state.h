@@ -111,6 +111,11 @@ public:
     // kShadowedBufferBytes); until then, and for bigger buffers, every write goes to GL as it is.
     // Whole-buffer writes of unchanged constants cost a driver a buffer reallocation or a copy.
     void UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::uint32_t offset, std::uint32_t size, const void* data);
+    // Points the uniform block that `program` declares at binding `declared` to `binding` (which
+    // may be `declared` again). The block's index is looked up once per program and binding; a
+    // program without such a block is left alone.
+    void PointUniformBlock(GLuint program, std::uint32_t declared, std::uint32_t binding);
+
     // The buffer's bytes were changed by another path (a copy): its next write goes through whole.
     void ForgetBufferContents(GLuint buffer);
 
@@ -180,6 +185,14 @@ private:
     std::array<GLintptr, kUniformBindings> m_uniformOffsets{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};
+
+    struct BlockBinding {
+        GLuint program = 0;
+        std::uint32_t declared = 0;
+        GLuint index = GL_INVALID_INDEX;
+        std::uint32_t current = 0;
+    };
+    std::vector<BlockBinding> m_blockBindings;  // an entry for each block ever pointed elsewhere
 
     struct BufferContents {
         GLuint buffer = 0;
