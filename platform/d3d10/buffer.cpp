@@ -83,6 +83,7 @@ void Buffer::MakeRing(std::uint32_t slots) {
     m_ring = static_cast<std::uint8_t*>(glMapNamedBufferRange(m_buffer, 0, bytes, kFlags));
     m_slots = slots;
     m_slot = 0;
+    m_quarter = CanGrow() ? 0 : slots / 4;
     m_slotEpochs.assign(slots, 0);
 }
 

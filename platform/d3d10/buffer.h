@@ -54,7 +54,7 @@ private:
     void Discard();
     bool CanGrow() const { return static_cast<std::uint64_t>(m_slots) * 2 * m_slotSize <= kMaxRingBytes; }
     // A ring that cannot grow fences every quarter turn (see Discard).
-    bool AtQuarterTurn(std::uint32_t slot) const { return !CanGrow() && slot % (m_slots / 4) == 0; }
+    bool AtQuarterTurn(std::uint32_t slot) const { return m_quarter != 0 && slot % m_quarter == 0; }
 
     D3D10_BUFFER_DESC m_desc;
     GLuint m_buffer = 0;
@@ -68,6 +68,7 @@ private:
     std::uint32_t m_slotSize = 0;       // ByteWidth rounded up to the slot alignment
     std::uint32_t m_slots = 0;
     std::uint32_t m_slot = 0;           // the current slot
+    std::uint32_t m_quarter = 0;        // a quarter of the slots when the ring cannot grow, else 0
     std::vector<std::uint64_t> m_slotEpochs;  // the epoch each slot was last written in; 0: never
     std::string m_label;                // for the GL buffer of a grown ring
 };

@@ -235,6 +235,8 @@ private:
     bool PrepareDraw();
     // Debug devices: the input layout feeds every input of the vertex stage (reported if not).
     bool VertexInputsFed();
+    // Binds the current ring slots of the DYNAMIC constant buffers the stages read.
+    void RebindMovingUniforms();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();

@@ -345,6 +345,14 @@ bool Device::PrepareDraw() {
                "the geometry shader's input primitive does not fit primitive topology %u; the draw is skipped.", static_cast<unsigned>(m_state.topology));
         return false;
     }
+    // A draw after nothing but discards of bound constant buffers (a program streaming its objects'
+    // constants): the targets, stages and vertex array are as the last draw left them, and its
+    // checks held.
+    if ((m_dirty & ~kDirtyConstantBufferRanges) == 0 && m_stagesLinked && m_haveTargets) {
+        RebindMovingUniforms();
+        m_dirty = 0;
+        return true;
+    }
     if (m_dirty & kDirtyTargets) {
         const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
         m_haveTargets = m_state.depthStencil != nullptr;
@@ -425,10 +433,7 @@ bool Device::PrepareDraw() {
             }
         }
     } else if (m_dirty & kDirtyConstantBufferRanges) {
-        for (std::uint32_t i = 0; i < m_movingUniformCount; ++i) {
-            const MovingUniform& u = m_movingUniforms[i];
-            m_gl.BindUniformBuffer(u.binding, u.buffer->GlName(), u.buffer->GlOffset(), u.buffer->Desc().ByteWidth);
-        }
+        RebindMovingUniforms();
     }
     if (m_dirty & (kDirtyShaderBindings | kDirtyTextures)) {
         for (int stage = 0; stage < 3; ++stage) BindStageResources(stage, programs[stage]);
@@ -455,6 +460,13 @@ bool Device::PrepareDraw() {
     }
     m_dirty = 0;
     return true;
+}
+
+void Device::RebindMovingUniforms() {
+    for (std::uint32_t i = 0; i < m_movingUniformCount; ++i) {
+        const MovingUniform& u = m_movingUniforms[i];
+        m_gl.BindUniformBuffer(u.binding, u.buffer->GlName(), u.buffer->GlOffset(), u.buffer->Desc().ByteWidth);
+    }
 }
 
 bool Device::VertexInputsFed() {
