@@ -34,6 +34,8 @@ struct MessageCode {
 };
 constexpr MessageCode kMessageCodes[] = {
     {"undeclared identifier", "X3004"},
+    {"unknown variable", "X3004"},
+    {"is not convertible", "X3017"},
     {"redefinition", "X3003"},
     {"cannot convert", "X3017"},
     {"no matching overloaded function", "X3013"},
