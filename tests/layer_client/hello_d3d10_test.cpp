@@ -1,7 +1,6 @@
 // The program in hello_d3d10.cpp, run as its own process without SDL_VIDEODRIVER (a device
 // without a swap chain finds a video driver itself): it prints the orange it cleared to on stdout
-// and exits
-// with 0 only when its device had no reference left.
+// and exits with 0 only when its device had no reference left.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
