@@ -53,7 +53,7 @@ if(EXISTS /${GLOWAPP_IMGUI_DX10_SOURCE_PATH} AND NOT GLOWAPP_IMGUI_FROM_DEB)
   set(GLOWAPP_IMGUI_DX10_SOURCE /${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
 else()
   # Documentation left out: the same version's .deb, unpacked in the build folder.
-  set(unpacked ${CMAKE_BINARY_DIR}/imgui-package)
+  set(unpacked ${PROJECT_BINARY_DIR}/imgui-package)
   set(GLOWAPP_IMGUI_DX10_SOURCE ${unpacked}/root/${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
   # An earlier unpacking of another version (the package was upgraded since) is unpacked again.
   if(EXISTS ${GLOWAPP_IMGUI_DX10_SOURCE})
