@@ -254,7 +254,14 @@ bool Compile(std::string_view source, const std::string& fileName, const D3D_SHA
     ref.assigned = true;
     ref.profile = profile;
     ref.entry = entry;
-    const std::string hlsl = fx::EntryPointSource(parsed, ref);
+    std::string hlsl = fx::EntryPointSource(parsed, ref);
+    // The packing flags are the pragma's default for the whole source; the #line keeps the
+    // compiler's line numbers the source's.
+    if ((flags & D3DCOMPILE_PACK_MATRIX_ROW_MAJOR) != 0) {
+        hlsl.insert(0, "#pragma pack_matrix(row_major)\n#line 1\n");
+    } else if ((flags & D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR) != 0) {
+        hlsl.insert(0, "#pragma pack_matrix(column_major)\n#line 1\n");
+    }
 
     std::vector<fx::Token> tokens;
     std::string scratch = preprocessed;
@@ -286,7 +293,7 @@ bool Compile(std::string_view source, const std::string& fileName, const D3D_SHA
     const std::optional<std::filesystem::path> cache = ShaderCacheDirectory();
     std::string key;
     if (cache) {
-        key = ShaderCacheKey(hlsl, entry, profile, slots, flags, 0);
+        key = ShaderCacheKey(hlsl, entry, profile, slots, 0, 0);
         if (LoadCachedShader(*cache, key, out) && out.bytecode.stage == StageOfProfile(profile)) return true;
     }
     if (!CompileShader(hlsl, fileName, entry, profile, slots, out, errors)) return false;

@@ -24,8 +24,9 @@ using ID3DInclude = ID3D10Include;
 // The include handler that opens files beside the including one: what D3DCompile does anyway.
 #define D3D_COMPILE_STANDARD_FILE_INCLUDE (reinterpret_cast<ID3DInclude*>(static_cast<std::uintptr_t>(1)))
 
-// Flags1. The compile does the same whatever they say (glslang and the GL driver optimise as they
-// do); they are accepted so programs that pass them compile.
+// Flags1. The matrix packing flags set the default packing of matrices (row_major, or the
+// default column_major) as `#pragma pack_matrix` would; the others are accepted and change
+// nothing (glslang and the GL driver optimise as they do).
 constexpr UINT D3DCOMPILE_DEBUG = 1u << 0;
 constexpr UINT D3DCOMPILE_SKIP_VALIDATION = 1u << 1;
 constexpr UINT D3DCOMPILE_SKIP_OPTIMIZATION = 1u << 2;
