@@ -2,13 +2,12 @@
 // CreatePixelShader and CreateInputLayout take, through the effect compiler (the same
 // preprocessing bounds, the same isolated compile, the same reflection and GLSL). Resources take
 // the slots their register() names; the others take the lowest free slots in declaration order
-// ($Globals, when the shader has globals, first among the constant buffers); textures and samplers
-// the entry point does not reach take none. Errors come back in *ppErrorMsgs as the compiler's
-// lines "file(line,col): error X####: message" (file: pSourceName, or "memory"). Left out: include
-// handlers (pInclude must be null or D3D_COMPILE_STANDARD_FILE_INCLUDE: #include "x" resolves
-// beside pSourceName), the effect profiles
-// (fx_4_0: D3DX10CreateEffectFrom*), Flags2, and stripping constant buffers the entry point does
-// not read (every one declared takes a slot).
+// ($Globals, when the shader has globals, first among the constant buffers); buffers, textures and
+// samplers the entry point does not read take none. Errors come back in *ppErrorMsgs as the
+// compiler's lines "file(line,col): error X####: message" (file: pSourceName, or "memory").
+// Left out: include handlers (pInclude must be null or D3D_COMPILE_STANDARD_FILE_INCLUDE:
+// #include "x" resolves beside pSourceName), warnings (only errors come back), the effect
+// profiles (fx_4_0: D3DX10CreateEffectFrom*) and Flags2.
 #pragma once
 
 #include <cstdint>

@@ -82,10 +82,11 @@ TEST(D3DCompile, ErrorsComeBackAsFileLineColumnErrorNumberAndText) {
 }
 
 // What a shader declares takes Direct3D's slots: register() where given, else the lowest free slot
-// in declaration order; a texture or sampler the entry point never reaches takes none, and
+// in declaration order; a buffer, texture or sampler the entry point never reads takes none, and
 // $Globals joins the constant buffers only when there are globals.
 TEST(D3DCompile, ResourcesTakeTheirRegistersAndTheLowestFreeSlots) {
     const std::string source =
+        "cbuffer Unread { float4 unread; };\n"
         "cbuffer Named : register(b0) { float4 named; };\n"
         "float4 global;\n"
         "cbuffer Late { float4 late; };\n"
@@ -109,13 +110,16 @@ TEST(D3DCompile, ResourcesTakeTheirRegistersAndTheLowestFreeSlots) {
     using P = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ((std::map<std::string, P>{{"first", P{0, 0}}, {"second", P{1, 1}}}), pairs);
 
-    // Without globals, the first explicit-free buffer is b0.
-    const Compiled plain = Compile("cbuffer Only { float4 v; };\nfloat4 main() : SV_Target { return v; }\n", "main", "ps_4_0");
+    // Without globals there is no $Globals, and the buffer the shader reads is b0.
+    const Compiled plain = Compile("static const float4 k = 1;\ncbuffer Shared { float4 other; };\ncbuffer Only { float4 v; };\n"
+                                   "float4 main() : SV_Target { return v * k; }\n",
+                                   "main", "ps_4_0");
     ASSERT_EQ(S_OK, plain.hr) << plain.errors;
-    const d3d10::ShaderBytecode pb = Parsed(plain);
-    ASSERT_EQ(1u, pb.constantBuffers.size());
-    EXPECT_EQ("Only", pb.constantBuffers[0].name);
-    EXPECT_EQ(0u, pb.constantBuffers[0].slot);
+    buffers.clear();
+    for (const d3d10::ShaderConstantBuffer& cb : Parsed(plain).constantBuffers) buffers[cb.name] = cb.slot;
+    EXPECT_EQ(0u, buffers.count("$Global"));
+    ASSERT_EQ(1u, buffers.count("Only"));
+    EXPECT_EQ(0u, buffers["Only"]);
 }
 
 // A full-target triangle drawn with the compiled shaders, `constants` bound at PS slot `slot`.
