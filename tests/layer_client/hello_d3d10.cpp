@@ -1,6 +1,6 @@
 // A Direct3D 10 program as one is written for Windows, built only against platform/include and
 // glowapp::layer (the README's "using the layer in another program"): it clears a texture and
-// prints the texel it reads back (ctest LayerClient.HelloD3D10 expects "255 128 0 255").
+// prints the texel it reads back (hello_d3d10_test.cpp runs it).
 #include <d3d10.h>
 #include <stdio.h>
 
