@@ -1,8 +1,11 @@
 // ID3D10Buffer on a GL buffer object. A DYNAMIC buffer is a ring of slots, each the buffer's size,
 // in one GL buffer that stays mapped (persistent and coherent): Map(WRITE_DISCARD) hands out the
 // next slot the GPU is done with, so a map neither allocates nor waits, and the buffer's data is
-// where its current slot is (GlName, GlOffset). The ring doubles while the GPU still reads every
-// other slot, up to kMaxRingBytes; past that a map waits for the oldest slot. WRITE_NO_OVERWRITE
+// where its current slot is (GlName, GlOffset). Five slots cover a discard a frame with three
+// frames in flight. The ring of a small buffer (constants, a few vertices: up to
+// kGrowableSlotBytes) doubles while the GPU still reads every other slot, up to kMaxRingBytes, so
+// thousands of discards a frame never wait; a bigger buffer's ring keeps its five slots, and a
+// map that finds the next one in use waits for it. WRITE_NO_OVERWRITE
 // maps the current slot again, so it keeps the contents as it should. STAGING buffers live in CPU
 // memory only. A STREAM_OUTPUT buffer owns the GL transform feedback object that captures into
 // it and remembers whether a capture finished, which is what DrawAuto draws.
@@ -19,8 +22,10 @@ namespace d3d10 {
 
 class Buffer final : public DeviceChild<ID3D10Buffer> {
 public:
-    static constexpr std::uint32_t kFirstRingSlots = 4;              // three frames in flight and one
-    static constexpr std::uint64_t kMaxRingBytes = 64u << 20;        // per buffer, unless 4 slots take more
+    // Three frames in flight, the one being drawn, and the slot the first discard of a frame leaves.
+    static constexpr std::uint32_t kFirstRingSlots = 5;
+    static constexpr std::uint32_t kGrowableSlotBytes = 64u << 10;
+    static constexpr std::uint64_t kMaxRingBytes = 64u << 20;  // per buffer
 
     static HRESULT Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D10_SUBRESOURCE_DATA* initialData, Buffer** out);
 
@@ -52,7 +57,9 @@ private:
     void DropRing();
     // Moves to a slot the GPU is done with: the next one, or the first of a ring twice the size.
     void Discard();
-    bool CanGrow() const { return static_cast<std::uint64_t>(m_slots) * 2 * m_slotSize <= kMaxRingBytes; }
+    bool CanGrow() const {
+        return m_slotSize <= kGrowableSlotBytes && static_cast<std::uint64_t>(m_slots) * 2 * m_slotSize <= kMaxRingBytes;
+    }
     // A ring that cannot grow fences every quarter turn (see Discard).
     bool AtQuarterTurn(std::uint32_t slot) const { return m_quarter != 0 && slot % m_quarter == 0; }
 
