@@ -1,7 +1,7 @@
 // Device creation on an SDL OpenGL 4.5 core context, the driver-type check, GL set-up, and the
 // Create* calls of every object kind (with state-object deduplication; a null out-pointer
-// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain
-// is here too.
+// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain and
+// D3D10CreateDevice (a hidden window of the device's own instead of a swap chain) are here too.
 #include "platform/d3d10/device.h"
 
 #include <cstdio>
@@ -103,11 +103,14 @@ void Device::InitializeGl() {
     LabelGlObject(GL_VERTEX_ARRAY, m_emptyVao, "Device vertex array without inputs");
     // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
     // vertex slot without a buffer), so every missing buffer becomes this one.
-    const std::vector<std::uint8_t> zeros(65536, 0);
+    const std::vector<std::uint8_t> zeros(kZeroBufferBytes, 0);
     glCreateBuffers(1, &m_zeroBuffer);
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
+    GLint uniformAlignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+    m_bufferFences.SetSlotAlignment(static_cast<std::uint32_t>(uniformAlignment));
     LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
 }
 
@@ -119,19 +122,30 @@ Device::~Device() {
     m_stageViews.Release();
     m_streamCapture.Release();
     m_framebuffers.Release();
+    m_bufferFences.Release();
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteBuffers(1, &m_zeroBuffer);
     glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
+    if (m_ownsWindow) {
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     g_liveDevice = nullptr;
 }
 
 HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
     if (pAdapter == nullptr) return E_INVALIDARG;
-    *pAdapter = new Adapter(m_renderer);
+    *pAdapter = Adapter::Make(m_renderer);
     return S_OK;
+}
+
+HRESULT Device::GetParent(REFIID riid, void** ppParent) {
+    if (ppParent == nullptr) return E_INVALIDARG;
+    const com::Ptr<Adapter> adapter = com::Ptr<Adapter>::Adopt(Adapter::Make(m_renderer));
+    return adapter->QueryInterface(riid, ppParent);
 }
 
 void Device::ForgetTexture(GLuint texture) {
@@ -295,6 +309,58 @@ HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE 
         return hr;
     }
     *ppSwapChain = chain;
+    *ppDevice = device;
+    return S_OK;
+}
+
+namespace {
+
+bool HasValue(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// SDL's video for a device without a swap chain: the one SDL_VIDEODRIVER names or SDL finds, else,
+// on a machine without a display, the offscreen one, which needs none (tried first when neither
+// an X nor a Wayland display is named, so SDL does not probe for them). Each success is one
+// SDL_QuitSubSystem for the device to make.
+bool StartVideo() {
+    const bool asked = HasValue("SDL_VIDEODRIVER");
+    const bool display = HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
+    if ((asked || display) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (asked) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
+}
+
+}  // namespace
+
+HRESULT D3D10CreateDevice(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion,
+                          ID3D10Device** ppDevice) {
+    (void)Software;
+    if (ppDevice) *ppDevice = nullptr;
+    if (pAdapter != nullptr || SDKVersion != D3D10_SDK_VERSION || ppDevice == nullptr) return E_INVALIDARG;
+    if (!StartVideo()) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDevice: no video: %s\n", SDL_GetError());
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    SDL_Window* window = SDL_CreateWindow("D3D10CreateDevice", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDevice: no window for the context: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    d3d10::Device* device = nullptr;
+    const HRESULT hr = d3d10::Device::Create(window, DriverType, Flags, &device);
+    if (FAILED(hr)) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return hr;
+    }
+    device->OwnWindow();
     *ppDevice = device;
     return S_OK;
 }

@@ -21,12 +21,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/d3d10/buffer_fences.h"
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/frame_markers.h"
 #include "platform/d3d10/framebuffer_cache.h"
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/info_queue.h"
+#include "platform/d3d10/private_data.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
@@ -41,12 +43,17 @@ class Device final : public com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMar
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
+    // The device destroys `window` with itself (D3D10CreateDevice's hidden window).
+    void OwnWindow() { m_ownsWindow = true; }
 
     // IUnknown: ID3D10InfoQueue too, on a debug device (info_queue.cpp).
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
 
-    // IDXGIDevice
+    // IDXGIDevice. Each GetAdapter or GetParent makes a new adapter (under a new factory).
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
+    HRESULT GetParent(REFIID riid, void** ppParent) override;
+    HRESULT SetPrivateData(REFGUID Name, UINT DataSize, const void* pData) override { return m_privateData.Set(Name, DataSize, pData); }
+    HRESULT GetPrivateData(REFGUID Name, UINT* pDataSize, void* pData) override { return m_privateData.Get(Name, pDataSize, pData); }
 
     // ID3D10Device: shader stages. Direct3D names the slot calls per stage (VSSetSamplers,
     // PSSetSamplers, ...), so one macro writes a stage's six, over the two slot templates below.
@@ -176,6 +183,15 @@ public:
     // the timer and the stage views.
     void EndFrame();
     FramebufferCache& Framebuffers() { return m_framebuffers; }
+    BufferFences& DynamicBufferFences() { return m_bufferFences; }
+    // A DYNAMIC buffer moved to another ring slot (or, `renamed`, to a new GL buffer): the bindings
+    // it may be in are applied again at the next draw. An index buffer's slot is added to each
+    // indexed draw's offset, so only a new name rebinds it.
+    void NoteBufferMoved(UINT bindFlags, bool renamed) {
+        if (bindFlags & D3D10_BIND_CONSTANT_BUFFER) m_dirty |= kDirtyConstantBufferRanges;
+        if (bindFlags & D3D10_BIND_VERTEX_BUFFER) m_dirty |= kDirtyVertexBuffers;
+        if (renamed && (bindFlags & D3D10_BIND_INDEX_BUFFER)) m_dirty |= kDirtyIndexBuffer;
+    }
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
@@ -203,7 +219,8 @@ private:
         kDirtyIndexBuffer = 1u << 11,
         kDirtyShaderBindings = 1u << 12,  // the linked stages changed: buffers and textures rebind
         kDirtyRasterizerDiscard = 1u << 13,
-        kDirtyAll = (1u << 14) - 1,
+        kDirtyConstantBufferRanges = 1u << 14,  // a bound DYNAMIC constant buffer moved in its ring
+        kDirtyAll = (1u << 15) - 1,
     };
 
     Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
@@ -222,6 +239,8 @@ private:
     bool PrepareDraw();
     // Debug devices: the input layout feeds every input of the vertex stage (reported if not).
     bool VertexInputsFed();
+    // Binds the current ring slots of the DYNAMIC constant buffers the stages read.
+    void RebindMovingUniforms();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
@@ -232,6 +251,7 @@ private:
     void NoteDraw();
 
     SDL_Window* m_window;
+    bool m_ownsWindow = false;
     SDL_GLContext m_context;
     D3D10_DRIVER_TYPE m_driverType;
     std::wstring m_renderer;
@@ -250,19 +270,30 @@ private:
     bool m_haveTargets = false;
     bool m_stagesLinked = false;
     bool m_discardRasterizer = false;
+    // The uniform bindings that hold DYNAMIC buffers, as the last full bind of constant buffers
+    // found them: a discard rebinds these ranges and looks at nothing else.
+    struct MovingUniform {
+        std::uint32_t binding = 0;
+        const Buffer* buffer = nullptr;
+    };
+    std::array<MovingUniform, 3 * kUniformBindingsPerStage> m_movingUniforms{};
+    std::uint32_t m_movingUniformCount = 0;
     const GlShaderProgram* m_vertexStage = nullptr;    // what runs in GL's vertex stage
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
     GLuint m_streamProgram = 0;                        // its GL program
+    std::array<GLuint, 3> m_stagePrograms{};           // the GL programs of the vertex, geometry, pixel stages
     StreamOutputCapture m_streamCapture;
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 
     GLuint m_programPipeline = 0;
     GLuint m_emptyVao = 0;
+    static constexpr GLsizeiptr kZeroBufferBytes = 65536;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
+    BufferFences m_bufferFences;
     ResourceCopies m_copies{m_gl};
 
     FrameMarkers m_markers;
@@ -272,6 +303,7 @@ private:
     StateCache<BlendState, D3D10_BLEND_DESC> m_blendStates;
     StateCache<RasterizerState, D3D10_RASTERIZER_DESC> m_rasterizerStates;
     StateCache<SamplerState, D3D10_SAMPLER_DESC> m_samplerStates;
+    PrivateDataStore m_privateData;
 };
 
 template <class Ours, std::size_t N, class Iface>

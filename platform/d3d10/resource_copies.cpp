@@ -121,11 +121,11 @@ void ResourceCopies::Copy(ID3D10Resource* pDstResource, ID3D10Resource* pSrcReso
     if (db->IsStaging() && sb->IsStaging()) {
         std::memcpy(db->Staging().data(), sb->Staging().data(), size);
     } else if (db->IsStaging()) {
-        glGetNamedBufferSubData(sb->GlName(), 0, size, db->Staging().data());
+        glGetNamedBufferSubData(sb->GlName(), sb->GlOffset(), size, db->Staging().data());
     } else if (sb->IsStaging()) {
-        glNamedBufferSubData(db->GlName(), 0, size, sb->Staging().data());
+        glNamedBufferSubData(db->GlName(), db->GlOffset(), size, sb->Staging().data());
     } else {
-        glCopyNamedBufferSubData(sb->GlName(), db->GlName(), 0, 0, size);
+        glCopyNamedBufferSubData(sb->GlName(), db->GlName(), sb->GlOffset(), db->GlOffset(), size);
     }
 }
 
