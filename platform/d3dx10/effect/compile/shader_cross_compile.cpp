@@ -1,11 +1,13 @@
 // One entry point from HLSL to the device's shader blob: HLSL -> SPIR-V (shaderc, HLSL front end,
-// semantics kept, HLSL packing; glslang runs in a child process, isolated_compile.h), reflection
-// (shader_reflection.h), SPIR-V -> GLSL 4.50 (SPIRV-Cross, whose exceptions stop here). Either way
-// a failure is an error line.
+// semantics kept; glslang runs in a child process, isolated_compile.h), the constant buffers laid
+// out as HLSL packs them (hlsl_packing.h), reflection (shader_reflection.h), SPIR-V -> GLSL 4.50
+// (SPIRV-Cross, whose exceptions stop here). Either way a failure is an error line.
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "platform/d3dx10/effect/compile/compiler_options.h"
+#include "platform/d3dx10/effect/compile/hlsl_packing.h"
 #include "platform/d3dx10/effect/compile/isolated_compile.h"
 #include "platform/d3dx10/effect/compile/shader_compiler.h"
 #include "platform/d3dx10/effect/compile/shader_reflection.h"
@@ -51,12 +53,35 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
     out = CompiledShader{};
     out.bytecode.stage = stage;
     try {
-        spirv_cross::CompilerGLSL g(r.words);
-        if (!Reflect(g, stage, slots, out, where, errors)) return false;
+        std::optional<spirv_cross::CompilerGLSL> g(std::in_place, r.words);
+        const PackOffsets packOffsets = FindPackOffsets(hlsl);
+        HlslPacking packing = PackAsHlsl(*g, packOffsets);
+        if (!packing.mixedScalars.empty()) {
+            std::vector<std::uint32_t> words = r.words;
+            std::string why;
+            for (spirv_cross::VariableID id : packing.mixedScalars) {
+                if (!ReadIntegersThroughFloats(words, id, why)) {
+                    errors += where + ": error: constant buffer '" + g->get_name(g->get_type_from_variable(id).self) +
+                              "' is packed as HLSL packs it, but " + why + "\n";
+                    return false;
+                }
+            }
+            g.emplace(words);
+            std::map<std::string, std::vector<spirv_cross::SPIRType::BaseType>> integers = std::move(packing.integerMembers);
+            packing = PackAsHlsl(*g, packOffsets);
+            packing.integerMembers = std::move(integers);
+        }
+        for (spirv_cross::VariableID id : packing.registerArrays) g->flatten_buffer_block(id);
+        if (!Reflect(*g, stage, slots, packing, out, where, errors)) return false;
         spirv_cross::CompilerGLSL::Options glsl;
         SetGlslOptions(glsl);
-        g.set_common_options(glsl);
-        out.bytecode.glsl = g.compile();
+        g->set_common_options(glsl);
+        out.bytecode.glsl = g->compile();
+        std::string why;
+        if (!DeclareRegisterArraysAsBlocks(*g, packing, out.bytecode.glsl, why)) {
+            errors += where + ": error: " + why + "\n";
+            return false;
+        }
         WriteLinkedLocations(out.bytecode.glsl, stage == d3d10::ShaderStage::Vertex ? 0 : out.bytecode.inputs.size());
     } catch (const std::exception& e) {
         errors += where + ": error: " + e.what() + "\n";
