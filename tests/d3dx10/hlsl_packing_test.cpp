@@ -12,6 +12,7 @@
 
 #include "platform/d3dx10/d3dx10.h"
 #include "tests/support/effect_quad.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -59,7 +60,7 @@ const PackingCase kCases[] = {
 };
 
 std::string Fixture(const char* name) {
-    std::ifstream in(std::string("tests/d3dx10/fixtures/packing/") + name + ".fx", std::ios::binary);
+    std::ifstream in(testing_support::SourceDirectory() / "tests/d3dx10/fixtures/packing" / (std::string(name) + ".fx"), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -68,7 +69,6 @@ std::string Fixture(const char* name) {
 class HlslPacking : public testing::TestWithParam<PackingCase> {};
 
 TEST_P(HlslPacking, MapAtHlslOffsetsReachesTheShader) {
-    if (!std::filesystem::exists("tests/d3dx10/fixtures/packing")) GTEST_SKIP() << "run from the repository root";
     const PackingCase& c = GetParam();
     testing_support::TestDevice t = testing_support::CreateTestDevice(16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_CREATE_DEVICE_DEBUG);
     ASSERT_TRUE(t.device);

@@ -355,8 +355,12 @@ bool LoadCachedPreprocess(const std::filesystem::path& directory, const std::str
         if (!r->Str(path) || !r->U64(size) || !r->U64(hash)) return false;
         RecordAssetFile(path);
         std::vector<std::uint8_t> content;
+        std::string text, why;
         // An include that is gone or empty now would have to fail or change the text: recompute.
-        if (!ReadWholeFile(path, content) || content.size() != size || Fnv1a(content.data(), content.size()) != hash) {
+        // What was recorded is the file as text (SourceAsText).
+        if (!ReadWholeFile(path, content) ||
+            !SourceAsText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), text, why) ||
+            text.size() != size || Fnv1a(text.data(), text.size()) != hash) {
             return false;
         }
     }

@@ -21,9 +21,16 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
     const std::string where = fileName + ": " + entry + " (" + profile + ")";
     shaderc_shader_kind kind;
     d3d10::ShaderStage stage;
-    const std::string version = profile.size() == 6 ? profile.substr(3) : "";
-    if (profile.size() != 6 || profile[2] != '_' || (version != "4_0" && version != "4_1" && version != "5_0")) {
+    // vs_4_0_level_9_1 and _9_3 (and their ps_ forms) are the 4.0 model for older hardware: their
+    // extra limits are for the compiler to enforce, and Direct3D 10 hardware runs what passes them.
+    const bool level9 = profile.size() == 16 && (profile.ends_with("_4_0_level_9_1") || profile.ends_with("_4_0_level_9_3"));
+    const std::string version = profile.size() == 6 ? profile.substr(3) : level9 ? "4_0" : "";
+    if ((profile.size() != 6 && !level9) || profile[2] != '_' || (version != "4_0" && version != "4_1" && version != "5_0")) {
         errors += where + ": error: unsupported profile\n";
+        return false;
+    }
+    if (level9 && !profile.starts_with("vs") && !profile.starts_with("ps")) {
+        errors += where + ": error: level 9 profiles have no geometry shaders\n";
         return false;
     }
     if (profile.starts_with("vs")) {

@@ -1,7 +1,9 @@
 // Preprocessing of an effect's source: every #include served through one includer that resolves
 // it against the including file and bounds the whole effect (the sources' total size, the number of
 // #include directives, their nesting); the macro bound (macro_expansion.h) runs first, over the same
-// bytes the includer serves. A refused include or an exceeded bound is one error line.
+// bytes the includer serves. A refused include or an exceeded bound is one error line. Every file is
+// first made text as glslang reads it (SourceAsText): editors' byte-order marks, line ends and end
+// markers are no error.
 #include <map>
 #include <memory>
 
@@ -95,9 +97,11 @@ private:
             content = known->second;
             return {};
         }
-        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, content);
+        std::string bytes, why;
+        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, bytes);
         if (read.status == win::FileStatus::TooLarge) return tooLarge;
         if (!read) return "cannot open include file '" + std::string(requested) + "': " + win::Describe(read);
+        if (!SourceAsText(bytes, content, why)) return "include file '" + std::string(requested) + "': " + why;
         return {};
     }
 
@@ -110,6 +114,32 @@ private:
 };
 
 }  // namespace
+
+bool SourceAsText(std::string_view bytes, std::string& text, std::string& why) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        why = "the file is UTF-16; save it as UTF-8 or ASCII";
+        return false;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // A buffer passed with its terminator, or a file ended DOS-style with Ctrl-Z.
+    while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == '\x1A')) bytes.remove_suffix(1);
+    if (bytes.find('\0') != std::string_view::npos) {
+        why = "the file holds a NUL byte before its end";
+        return false;
+    }
+    text.clear();
+    text.reserve(bytes.size() + 1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            text += bytes[i];
+        } else if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') {
+            text += '\n';  // a lone CR ends a line as classic Mac OS editors wrote it
+        }
+    }
+    // The last line's directive or // comment needs its end.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return true;
+}
 
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
                             const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
@@ -124,15 +154,23 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
         errors += fileName + ": error: the effect source exceeds " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB\n";
         return false;
     }
+    std::string mainText, why;
+    if (!SourceAsText(source, mainText, why)) {
+        errors += fileName + ": error: " + why + "\n";
+        return false;
+    }
+    source = mainText;
     // The bound reads every include once; the includer serves the same bytes, so what was measured
     // is what glslang sees.
     SourceFiles read;
     std::size_t readBytes = source.size();
     MacroExpansionBound bound(kMaxExpandedTokens, kMaxIncludes, [&](const std::filesystem::path& path, const std::string*& text) {
-        std::string content;
+        std::string content, normal, ignored;
         if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
-        readBytes += content.size();
-        text = &read.emplace(path, std::move(content)).first->second;
+        // An include that is not text fails in the includer, with its reason.
+        if (!SourceAsText(content, normal, ignored)) return false;
+        readBytes += normal.size();
+        text = &read.emplace(path, std::move(normal)).first->second;
         return true;
     });
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {
