@@ -1,6 +1,7 @@
 // Effect files as editors save them (byte-order marks, CRLF and lone-CR line ends, no final line
 // end, a NUL or Ctrl-Z after the text) load and draw as the plain file does, their includes too;
-// the shader models for older hardware compile as 4.0.
+// the shader models for older hardware compile as 4.0; constructs the reference compiler accepts
+// draw as it would, or fail naming the construct.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -146,5 +147,55 @@ TEST(EffectProfiles, Level9ProfilesCompileAsTheFourZeroModel) {
             << static_cast<const char*>(errors->GetBufferPointer());
     }
 }
+
+// Each construct draws what the reference compiler's output would (rgba), or fails naming itself.
+struct FxcConstruct {
+    const char* file;
+    const char* rgba;  // null: the creation fails
+    const char* says;
+};
+
+const FxcConstruct kConstructs[] = {
+    {"sampler_argument", "128 64 0 128", nullptr},
+    {"struct_output", "255 128 0 255", nullptr},
+    {"dual_source", nullptr, "dual-source blending"},
+};
+
+class FxcConstructs : public testing::TestWithParam<FxcConstruct> {};
+
+TEST_P(FxcConstructs, DrawOrFailNamingTheConstruct) {
+    const FxcConstruct& c = GetParam();
+    testing_support::TestDevice t = testing_support::CreateTestDevice(8, 8);
+    ASSERT_TRUE(t.device);
+    const std::string src = Fixture(std::string("fxc_constructs/") + c.file + ".fx");
+    ASSERT_FALSE(src.empty());
+    com::Ptr<ID3D10Effect> fx;
+    com::Ptr<ID3D10Blob> errors;
+    const HRESULT hr = D3DX10CreateEffectFromMemory(src.data(), src.size(), c.file, nullptr, nullptr, "fx_4_0", 0, 0,
+                                                    t.device.Get(), nullptr, nullptr, fx.ReleaseAndGetAddressOf(),
+                                                    errors.ReleaseAndGetAddressOf(), nullptr);
+    const std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (c.rgba == nullptr) {
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        return;
+    }
+    ASSERT_EQ(hr, S_OK) << messages;
+    // One texel of (255, 128, 0, 255) for the effects that sample.
+    const std::uint32_t texel = 0xFF0080FFu;
+    D3D10_TEXTURE2D_DESC td{1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    D3D10_SUBRESOURCE_DATA init{&texel, 4, 4};
+    com::Ptr<ID3D10Texture2D> texture;
+    com::Ptr<ID3D10ShaderResourceView> view;
+    ASSERT_EQ(t.device->CreateTexture2D(&td, &init, texture.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(t.device->CreateShaderResourceView(texture.Get(), nullptr, view.ReleaseAndGetAddressOf()), S_OK);
+    if (ID3D10EffectVariable* map = fx->GetVariableByName("colourMap"); map->IsValid()) {
+        ASSERT_EQ(map->AsShaderResource()->SetResource(view.Get()), S_OK);
+    }
+    EXPECT_EQ(DrawnColour(fx.Get(), t, "T"), c.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FxcConstructs, testing::ValuesIn(kConstructs),
+                         [](const testing::TestParamInfo<FxcConstruct>& i) { return std::string(i.param.file); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/d3dx10/effect/front/fx_entry_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <unordered_map>
 
@@ -111,6 +112,24 @@ std::string EntryPointSource(const ParsedEffect& fx, const ShaderRef& ref) {
         }
     }
     add(ref.entry);
+    // An argument may name a global: a sampler or texture passed to an object-typed uniform
+    // parameter (CompileShader(ps_4_0, PS(linearSampler))), or a constant.
+    for (const std::string& argument : ref.arguments) {
+        for (std::size_t at = 0; at < argument.size();) {
+            const auto word = [&](std::size_t i) {
+                const unsigned char c = static_cast<unsigned char>(argument[i]);
+                return std::isalnum(c) || c == '_';
+            };
+            if (!word(at)) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < argument.size() && word(end)) ++end;
+            if (!std::isdigit(static_cast<unsigned char>(argument[at]))) add(std::string_view(argument).substr(at, end - at));
+            at = end;
+        }
+    }
     while (!work.empty()) {
         const std::size_t i = work.back();
         work.pop_back();

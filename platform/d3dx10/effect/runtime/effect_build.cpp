@@ -100,6 +100,7 @@ public:
         m_effect->m_shaders = std::move(shaders);
         HRESULT hr = ConstantBuffers();
         if (SUCCEEDED(hr)) hr = States(m_parsed.samplers, &ID3D10Device::CreateSamplerState, "CreateSamplerState", m_effect->m_samplers);
+        if (SUCCEEDED(hr)) hr = SingleSourceBlends();
         if (SUCCEEDED(hr)) hr = States(m_parsed.blendStates, &ID3D10Device::CreateBlendState, "CreateBlendState", m_blendStates);
         if (SUCCEEDED(hr)) {
             hr = States(m_parsed.depthStencilStates, &ID3D10Device::CreateDepthStencilState, "CreateDepthStencilState",
@@ -164,6 +165,26 @@ private:
             const HRESULT hr = (m_device->*create)(&decls[i].desc, out[i].ReleaseAndGetAddressOf());
             if (FAILED(hr)) return Fail(hr, std::string(call) + " for " + decls[i].name);
             Name(out[i].Get(), decls[i].name);
+        }
+        return S_OK;
+    }
+
+    // A blend with the pixel shader's second output (SV_Target1 as SRC1_COLOR) needs that output
+    // declared as the second source of target 0, which GLSL fixes when the shader is compiled,
+    // before any blend state is known; the effect says so instead of drawing something else.
+    HRESULT SingleSourceBlends() {
+        auto second = [](D3D10_BLEND b) {
+            return b == D3D10_BLEND_SRC1_COLOR || b == D3D10_BLEND_INV_SRC1_COLOR || b == D3D10_BLEND_SRC1_ALPHA ||
+                   b == D3D10_BLEND_INV_SRC1_ALPHA;
+        };
+        for (const auto& decl : m_parsed.blendStates) {
+            const D3D10_BLEND_DESC& d = decl.desc;
+            if (second(d.SrcBlend) || second(d.DestBlend) || second(d.SrcBlendAlpha) || second(d.DestBlendAlpha)) {
+                m_errors += m_fileName + ": error: BlendState '" + decl.name +
+                            "' blends with the pixel shader's second output (SRC1_COLOR, SRC1_ALPHA): dual-source blending "
+                            "is not supported\n";
+                return E_NOTIMPL;
+            }
         }
         return S_OK;
     }
