@@ -188,11 +188,11 @@ PackOffsets FindPackOffsets(std::string_view hlsl) {
     return out;
 }
 
-HlslPacking PackAsHlsl(spirv_cross::Compiler& g, const PackOffsets& packOffsets) {
+HlslPacking PackAsHlsl(spirv_cross::Compiler& g, const spirv_cross::ShaderResources& resources,
+                       const PackOffsets& packOffsets) {
     HlslPacking packing;
     Layout layout(g);
-    const spirv_cross::ShaderResources res = g.get_shader_resources();
-    for (const spirv_cross::Resource& ub : res.uniform_buffers) {
+    for (const spirv_cross::Resource& ub : resources.uniform_buffers) {
         const auto [size, std140] = layout.Struct(ub.base_type_id, &packOffsets);
         (void)size;
         if (std140) continue;

@@ -30,7 +30,8 @@ struct HlslPacking {
 
 // Writes HLSL's offsets and array strides over every uniform block's (and nested struct's)
 // decorations and says which blocks need the register-array form.
-HlslPacking PackAsHlsl(spirv_cross::Compiler& g, const PackOffsets& packOffsets);
+HlslPacking PackAsHlsl(spirv_cross::Compiler& g, const spirv_cross::ShaderResources& resources,
+                       const PackOffsets& packOffsets);
 
 // Bytes a member takes from its offset to the end of its last element, as HLSL counts them (an
 // array's last element and a matrix's last register are not padded).

@@ -62,7 +62,9 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
     try {
         std::optional<spirv_cross::CompilerGLSL> g(std::in_place, r.words);
         const PackOffsets packOffsets = FindPackOffsets(hlsl);
-        HlslPacking packing = PackAsHlsl(*g, packOffsets);
+        // Walking the module for its resources is a large part of the cross-compile: done once.
+        spirv_cross::ShaderResources resources = g->get_shader_resources();
+        HlslPacking packing = PackAsHlsl(*g, resources, packOffsets);
         if (!packing.mixedScalars.empty()) {
             std::vector<std::uint32_t> words = r.words;
             std::string why;
@@ -75,11 +77,12 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
             }
             g.emplace(words);
             std::map<std::string, std::vector<spirv_cross::SPIRType::BaseType>> integers = std::move(packing.integerMembers);
-            packing = PackAsHlsl(*g, packOffsets);
+            resources = g->get_shader_resources();
+            packing = PackAsHlsl(*g, resources, packOffsets);
             packing.integerMembers = std::move(integers);
         }
         for (spirv_cross::VariableID id : packing.registerArrays) g->flatten_buffer_block(id);
-        if (!Reflect(*g, stage, slots, packing, out, where, errors)) return false;
+        if (!Reflect(*g, resources, stage, slots, packing, out, where, errors)) return false;
         spirv_cross::CompilerGLSL::Options glsl;
         SetGlslOptions(glsl);
         g->set_common_options(glsl);

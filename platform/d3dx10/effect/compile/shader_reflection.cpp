@@ -152,9 +152,9 @@ void WriteLinkedLocations(std::string& glsl, std::size_t inputs) {
     }
 }
 
-bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const ResourceSlots& slots, const HlslPacking& packing,
-             CompiledShader& out, const std::string& where, std::string& errors) {
-    const spirv_cross::ShaderResources res = g.get_shader_resources();
+bool Reflect(spirv_cross::CompilerGLSL& g, const spirv_cross::ShaderResources& res, d3d10::ShaderStage stage,
+             const ResourceSlots& slots, const HlslPacking& packing, CompiledShader& out, const std::string& where,
+             std::string& errors) {
 
     for (const spirv_cross::Resource& ub : res.uniform_buffers) {
         std::string name = g.get_name(ub.base_type_id);
