@@ -36,6 +36,7 @@ struct PackingCase {
     std::vector<Write> writes;
     int rgba[4];
     std::vector<Offset> offsets;
+    UINT hlslFlags = 0;
 };
 
 // Every value read is distinct and non-zero, and the rest of the buffer is zero: a read at any
@@ -54,6 +55,10 @@ const PackingCase kCases[] = {
      {{"r", 0}, {"k", 28}, {"w", 32}}},
     {"packoffset", 1, {{20, 0.25f}, {8, 0.5f}, {36, 0.75f}, {40, 1.0f}}, {64, 128, 191, 255},
      {{"v", 16}, {"s", 8}, {"t", 36}}},
+    {"default_matrix", 1, {{0, 0.25f}, {36, 0.5f}, {40, 0.75f}, {60, 1.0f}}, {64, 128, 191, 255},
+     {{"r", 0}, {"k", 40}, {"w", 48}}},
+    {"default_matrix", 1, {{0, 0.25f}, {24, 0.5f}, {28, 0.75f}, {44, 1.0f}}, {64, 128, 191, 255},
+     {{"r", 0}, {"k", 28}, {"w", 32}}, D3D10_SHADER_PACK_MATRIX_ROW_MAJOR},
     {"globals", 0, {{0, 0.5f}, {4, 0.75f}, {8, 1.0f}, {12, 0.25f}}, {64, 128, 191, 255}, {{"a", 0}, {"b", 4}}},
     {"std140_compatible", 1, {{0, 0.25f}, {20, 0.5f}, {28, 0.75f}, {32 + 16 + 12, 1.0f}}, {64, 128, 191, 255},
      {{"c", 0}, {"a", 16}, {"b", 20}, {"d", 24}, {"m", 32}}},
@@ -76,7 +81,7 @@ TEST_P(HlslPacking, MapAtHlslOffsetsReachesTheShader) {
     ASSERT_FALSE(src.empty()) << c.file;
     com::Ptr<ID3D10Effect> fx;
     com::Ptr<ID3D10Blob> errors;
-    ASSERT_EQ(D3DX10CreateEffectFromMemory(src.data(), src.size(), c.file, nullptr, nullptr, "fx_4_0", 0, 0, t.device.Get(),
+    ASSERT_EQ(D3DX10CreateEffectFromMemory(src.data(), src.size(), c.file, nullptr, nullptr, "fx_4_0", c.hlslFlags, 0, t.device.Get(),
                                            nullptr, nullptr, fx.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf(),
                                            nullptr),
               S_OK)
@@ -137,6 +142,8 @@ TEST_P(HlslPacking, MapAtHlslOffsetsReachesTheShader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HlslPacking, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PackingCase>& i) { return std::string(i.param.file); });
+                         [](const testing::TestParamInfo<PackingCase>& i) {
+                             return std::string(i.param.file) + (i.param.hlslFlags ? "_row_major_flag" : "");
+                         });
 
 }  // namespace
