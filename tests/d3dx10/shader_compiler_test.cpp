@@ -144,6 +144,11 @@ TEST(ShaderCompiler, GlobalsArePackedByHlslRules) {
             EXPECT_EQ(m.matrixStride, 16u) << m.name;
         }
     }
+    // std140 cannot place b at 4, so $Global is read as registers; PerFrame (a float4) is declared
+    // as written, the common case taking no slower path.
+    EXPECT_NE(vs.bytecode.glsl.find("_registers"), std::string::npos) << vs.bytecode.glsl;
+    const CompiledShader ps = MustCompile("PS", "ps_4_0");
+    EXPECT_EQ(ps.bytecode.glsl.find("_registers"), std::string::npos) << ps.bytecode.glsl;
     EXPECT_EQ(global->members[6].arrayStride, 16u);
     EXPECT_EQ(global->members[7].type, d3dx10::ScalarType::Int);
     EXPECT_EQ(global->size % 16, 0u);

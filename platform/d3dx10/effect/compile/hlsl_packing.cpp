@@ -295,8 +295,12 @@ bool ReadIntegersThroughFloats(std::vector<std::uint32_t>& words, std::uint32_t 
         return false;
     }
     const std::uint32_t* pointer = def(var[1]);
+    if (pointer == nullptr || Module::Op(pointer[0]) != spv::OpTypePointer) {
+        error = "the block has no pointer type";
+        return false;
+    }
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> structs;
-    std::vector<std::uint32_t> pending{pointer ? pointer[3] : 0};
+    std::vector<std::uint32_t> pending{pointer[3]};
     std::size_t insertAt = words.size();
     while (!pending.empty()) {
         const std::uint32_t id = pending.back();
@@ -370,7 +374,14 @@ bool ReadIntegersThroughFloats(std::vector<std::uint32_t>& words, std::uint32_t 
         }
         return uniformPointers[pointee];
     };
-    auto holdsIntegers = [&](std::uint32_t id) { return floatTwin(id) != id || structs.count(id) != 0; };
+    std::function<bool(std::uint32_t)> holdsIntegers = [&](std::uint32_t id) {
+        if (isIntLike(id)) return true;
+        if (auto s = structs.find(id); s != structs.end()) {
+            return std::any_of(s->second.begin(), s->second.end(), [&](std::uint32_t m) { return holdsIntegers(m); });
+        }
+        const std::uint32_t* d = def(id);
+        return d != nullptr && Module::Op(d[0]) == spv::OpTypeArray && holdsIntegers(d[2]);
+    };
     // Only the block may use these structs: a function's copy of one would change type with it.
     for (const auto& [id, at] : m.defs) {
         const std::uint32_t* d = &words[at];
