@@ -159,6 +159,7 @@ const FxcConstruct kConstructs[] = {
     {"sampler_argument", "128 64 0 128", nullptr},
     {"struct_output", "255 128 0 255", nullptr},
     {"dual_source", nullptr, "dual-source blending"},
+    {"d3d9_sampler", nullptr, "Direct3D 9's samplers and texture intrinsics ('sampler2D')"},
 };
 
 class FxcConstructs : public testing::TestWithParam<FxcConstruct> {};

@@ -2,6 +2,7 @@
 // semantics kept; glslang runs in a child process, isolated_compile.h), the constant buffers laid
 // out as HLSL packs them (hlsl_packing.h), reflection (shader_reflection.h), SPIR-V -> GLSL 4.50
 // (SPIRV-Cross, whose exceptions stop here). Either way a failure is an error line.
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -13,6 +14,32 @@
 #include "platform/d3dx10/effect/compile/shader_reflection.h"
 
 namespace d3dx10 {
+namespace {
+
+// glslang takes Direct3D 9's combined samplers and their intrinsics and then writes SPIR-V that
+// shaderc's legalization rejects with a message about image types and no line; the first such
+// name in the source tells the user what to change.
+std::string LegacySamplerName(const std::string& hlsl) {
+    static constexpr std::string_view kNames[] = {"sampler1D", "sampler2D", "sampler3D", "samplerCUBE",
+                                                  "tex1D",     "tex2D",     "tex3D",     "texCUBE"};
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::string_view name : kNames) {
+        for (std::size_t at = hlsl.find(name); at != std::string::npos; at = hlsl.find(name, at + 1)) {
+            if (at > 0 && word(hlsl[at - 1])) continue;
+            std::size_t end = at + name.size();
+            while (end < hlsl.size() && word(hlsl[end])) ++end;
+            // tex2Dlod, tex2Dbias, tex2Dgrad, tex2Dproj too; not a name that merely starts alike.
+            const std::string_view suffix = std::string_view(hlsl).substr(at + name.size(), end - at - name.size());
+            if (suffix.empty() ||
+                (name.starts_with("tex") && (suffix == "lod" || suffix == "bias" || suffix == "grad" || suffix == "proj"))) {
+                return hlsl.substr(at, end - at);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
                    const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors,
@@ -54,6 +81,11 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
     if (!r.ok) {
         errors += WithColumns(r.messages);
         if (r.messages.empty()) errors += where + ": error: compilation failed\n";
+        if (const std::string legacy = LegacySamplerName(hlsl);
+            !legacy.empty() && r.messages.find("failed to optimize") != std::string::npos) {
+            errors += where + ": error: Direct3D 9's samplers and texture intrinsics ('" + legacy +
+                      "') are not supported: declare a Texture2D and a SamplerState and call Sample\n";
+        }
         return false;
     }
 
