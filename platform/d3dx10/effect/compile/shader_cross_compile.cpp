@@ -39,6 +39,29 @@ std::string LegacySamplerName(const std::string& hlsl) {
     return {};
 }
 
+// An empty struct as a shader's input or output (struct GS_IN {}; for a geometry shader that reads
+// nothing) gets a variable that glslang leaves out of the entry point's interface, which
+// legalization rejects without a line; the struct's name is the cause.
+std::string EmptyStructName(const std::string& hlsl) {
+    for (std::size_t at = hlsl.find("struct"); at != std::string::npos; at = hlsl.find("struct", at + 6)) {
+        std::size_t p = at + 6;
+        auto skip = [&] {
+            while (p < hlsl.size() && std::isspace(static_cast<unsigned char>(hlsl[p]))) ++p;
+        };
+        skip();
+        const std::size_t name = p;
+        while (p < hlsl.size() && (std::isalnum(static_cast<unsigned char>(hlsl[p])) || hlsl[p] == '_')) ++p;
+        if (p == name) continue;
+        const std::size_t nameEnd = p;
+        skip();
+        if (p >= hlsl.size() || hlsl[p] != '{') continue;
+        ++p;
+        skip();
+        if (p < hlsl.size() && hlsl[p] == '}') return hlsl.substr(name, nameEnd - name);
+    }
+    return {};
+}
+
 }  // namespace
 
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
@@ -85,6 +108,10 @@ bool CompileShader(const std::string& hlsl, const std::string& fileName, const s
             !legacy.empty() && r.messages.find("failed to optimize") != std::string::npos) {
             errors += where + ": error: Direct3D 9's samplers and texture intrinsics ('" + legacy +
                       "') are not supported: declare a Texture2D and a SamplerState and call Sample\n";
+        }
+        if (const std::string empty = EmptyStructName(hlsl);
+            !empty.empty() && r.messages.find("is not listed as an interface") != std::string::npos) {
+            errors += where + ": error: the empty struct '" + empty + "' as a shader's input or output is not supported\n";
         }
         return false;
     }
