@@ -2,7 +2,8 @@
 // steps: constant buffers, state objects, variables, shaders, then techniques and their passes.
 // Every state object of a kind (sampler, blend, depth-stencil, rasterizer) is made by one routine
 // when the effect is built, and a pass takes its states from those by name. A device failure is
-// the routine's HRESULT with a line "file: error: what failed (0x...)".
+// the routine's HRESULT with a line "file: error: what failed (0x...)"; a blend state with a second
+// source (dual-source blending) is refused before any is made.
 #include <strings.h>
 
 #include <algorithm>
