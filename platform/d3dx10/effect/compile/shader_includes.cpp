@@ -4,6 +4,9 @@
 // bytes the includer serves. A refused include or an exceeded bound is one error line. Every file is
 // first made text as glslang reads it (SourceAsText): editors' byte-order marks, line ends and end
 // markers are no error.
+#include <strings.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -23,7 +26,12 @@ struct IncludeData {
     std::string content;
 };
 
-using SourceFiles = std::map<std::filesystem::path, std::string>;
+// What the macro bound read, by the path as the #include composed it: the file found and its text.
+struct SourceFile {
+    std::filesystem::path file;
+    std::string text;
+};
+using SourceFiles = std::map<std::filesystem::path, SourceFile>;
 
 std::string NestedTooDeeply() { return "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep"; }
 std::string TooManyIncludes() { return "more than " + std::to_string(kMaxIncludes) + " #include directives"; }
@@ -44,6 +52,35 @@ std::string FirstIncludeLimitLineOnly(const std::string& messages) {
         at = end;
     }
     return out;
+}
+
+// Effects written on Windows name their includes as its file systems find them: with backslashes
+// and in any case ("Common\\States.hlsl" for common/states.hlsl). The exact path wins; otherwise
+// each component missing as written is looked up without case, so a name is matched only where
+// the file system has no exact one.
+std::filesystem::path FindIncludeFile(const std::filesystem::path& requested) {
+    std::string text = requested.string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::filesystem::path wanted = std::filesystem::path(text).lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::exists(wanted, ec)) return wanted;
+    std::filesystem::path found = wanted.has_root_path() ? wanted.root_path() : std::filesystem::path(".");
+    for (const std::filesystem::path& part : wanted.relative_path()) {
+        std::filesystem::path next = found / part;
+        if (part != ".." && part != "." && !std::filesystem::exists(next, ec)) {
+            bool matched = false;
+            for (std::filesystem::directory_iterator it(found, ec), end; !ec && it != end; it.increment(ec)) {
+                if (::strcasecmp(it->path().filename().c_str(), part.c_str()) == 0) {
+                    next = it->path();
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) return wanted;
+        }
+        found = std::move(next);
+    }
+    return wanted.has_root_path() ? found : found.lexically_normal();
 }
 
 // Every #include is served through here, so the whole effect's sources are bounded in number and
@@ -87,16 +124,21 @@ public:
     void ReleaseInclude(shaderc_include_result* result) override { delete static_cast<IncludeData*>(result->user_data); }
 
 private:
-    std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
+    // `path` becomes the file that was found, which names the include for the includes inside it.
+    std::string Load(std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
         if (depth > kMaxIncludeDepth) return NestedTooDeeply();
         if (++m_includes > kMaxIncludes) return TooManyIncludes();
         const std::string tooLarge =
             "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
         if (const auto known = m_read->find(path); known != m_read->end()) {
-            if (known->second.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
-            content = known->second;
+            RecordAssetFile(known->second.file);
+            if (known->second.text.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
+            content = known->second.text;
+            path = known->second.file;
             return {};
         }
+        path = FindIncludeFile(path);
+        RecordAssetFile(path);
         std::string bytes, why;
         const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, bytes);
         if (read.status == win::FileStatus::TooLarge) return tooLarge;
@@ -166,11 +208,12 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
     std::size_t readBytes = source.size();
     MacroExpansionBound bound(kMaxExpandedTokens, kMaxIncludes, [&](const std::filesystem::path& path, const std::string*& text) {
         std::string content, normal, ignored;
-        if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
+        const std::filesystem::path file = FindIncludeFile(path);
+        if (!win::ReadRegularFile(file, kMaxEffectSourceBytes - readBytes, content)) return false;
         // An include that is not text fails in the includer, with its reason.
         if (!SourceAsText(content, normal, ignored)) return false;
         readBytes += normal.size();
-        text = &read.emplace(path, std::move(normal)).first->second;
+        text = &read.emplace(path, SourceFile{file, std::move(normal)}).first->second.text;
         return true;
     });
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "platform/d3d10/default_states.h"
@@ -730,7 +732,107 @@ private:
         if (!m_failed) Next();
     }
 
+    // A state's value may be a constant expression, as macros build masks:
+    // StencilReadMask = ((1 << 0) << 3) | 4;. Evaluated as the compiler would: shifts and bit
+    // operators on integers, the rest on numbers. False, with the position unchanged, when the
+    // tokens up to ';' are not one.
+    bool ConstantExpression(double& out) {
+        const std::size_t start = m_pos;
+        bool ok = true;
+        std::size_t depth = 0;
+        std::function<double(int)> binary;
+        // Integers for the bit operators, held inside int64's range (a cast beyond it is undefined).
+        auto integer = [](double x) -> std::int64_t {
+            if (std::isnan(x)) return 0;
+            return x >= 9.2e18 ? INT64_MAX : x <= -9.2e18 ? INT64_MIN : static_cast<std::int64_t>(x);
+        };
+        std::function<double()> unary = [&]() -> double {
+            if (!ok) return 0;
+            const bool prefix = IsPunct(Peek(), '-') || IsPunct(Peek(), '+') || IsPunct(Peek(), '~');
+            if ((prefix || IsPunct(Peek(), '(')) && ++depth > 64) {
+                ok = false;
+                return 0;
+            }
+            if (prefix) {
+                const char op = Next().text[0];
+                const double x = unary();
+                --depth;
+                return op == '-' ? -x : op == '+' ? x : static_cast<double>(~integer(x));
+            }
+            if (IsPunct(Peek(), '(')) {
+                Next();
+                const double x = binary(0);
+                --depth;
+                ok = ok && IsPunct(Peek(), ')');
+                if (ok) Next();
+                return x;
+            }
+            double d = 0;
+            if (Peek().kind != Tok::Number || !ParseNumber(Peek().text, d)) {
+                ok = false;
+                return 0;
+            }
+            Next();
+            return d;
+        };
+        // C's levels, loosest first: | ^ & << >> + - * / %.
+        auto level = [&](int& width) -> int {
+            const Token& t = Peek();
+            width = 1;
+            if (t.kind != Tok::Punct) return -1;
+            switch (t.text[0]) {
+                case '|': return 0;
+                case '^': return 1;
+                case '&': return 2;
+                case '<':
+                case '>':
+                    width = 2;
+                    return IsPunct(Peek(1), t.text[0]) && Peek(1).begin == t.end ? 3 : -1;
+                case '+': case '-': return 4;
+                case '*': case '/': case '%': return 5;
+                default: return -1;
+            }
+        };
+        binary = [&](int minLevel) -> double {
+            double x = unary();
+            for (;;) {
+                int width = 1;
+                const int l = level(width);
+                if (!ok || l < minLevel || l < 0) return x;
+                const char op = Peek().text[0];
+                for (int k = 0; k < width; ++k) Next();
+                const double y = binary(l + 1);
+                const std::int64_t a = integer(x), b = integer(y);
+                switch (op) {
+                    case '|': x = static_cast<double>(a | b); break;
+                    case '^': x = static_cast<double>(a ^ b); break;
+                    case '&': x = static_cast<double>(a & b); break;
+                    case '<':
+                        x = b >= 0 && b < 63 ? static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << b)) : 0;
+                        break;
+                    case '>': x = b >= 0 && b < 63 ? static_cast<double>(a >> b) : 0; break;
+                    case '+': x += y; break;
+                    case '-': x -= y; break;
+                    case '*': x *= y; break;
+                    case '/': x = y != 0 ? x / y : 0; break;
+                    default: x = b != 0 && !(a == INT64_MIN && b == -1) ? static_cast<double>(a % b) : 0; break;
+                }
+            }
+        };
+        const double value = binary(0);
+        if (!ok || !IsPunct(Peek(), ';') || std::isnan(value)) {
+            m_pos = start;
+            return false;
+        }
+        out = value;
+        return true;
+    }
+
     bool ReadValue(Value& v) {
+        if (double d = 0; ConstantExpression(d)) {
+            v.numbers.push_back(d);
+            return true;
+        }
         bool negate = false;
         if (IsPunct(Peek(), '-')) {
             negate = true;
