@@ -81,6 +81,28 @@ TEST_P(EffectFileForms, LoadAndDrawAsThePlainFile) {
 INSTANTIATE_TEST_SUITE_P(Saved, EffectFileForms, testing::ValuesIn(kForms),
                          [](const testing::TestParamInfo<FileForm>& i) { return std::string(i.param.name); });
 
+// Names as Windows finds them: backslashes, another case than the files', and an include inside
+// an include resolved against the file that was found.
+TEST(EffectFileForms, IncludesNamedAsWindowsFindsThemAreFound) {
+    testing_support::TestDevice t = testing_support::CreateTestDevice(8, 8);
+    ASSERT_TRUE(t.device);
+    testing_support::ScratchDirectory dir;
+    std::filesystem::create_directories(dir.Path() / "Assets/shaders/common");
+    dir.WriteAsset("shaders/common/Colours.fxh", "#include \"..\\Tone.FXH\"\nstatic const float4 kColour = kTone;\n");
+    dir.WriteAsset("shaders/tone.fxh", "static const float4 kTone = float4(0, 0.5, 1, 1);\n");
+    std::string main = Fixture("file_forms/main.fx");
+    ASSERT_FALSE(main.empty());
+    main = Replace(main, "#include \"colour.fxh\"", "#include \"Shaders\\Common\\colours.fxh\"");
+    dir.WriteAsset("main.fx", main);
+    com::Ptr<ID3D10Effect> fx;
+    com::Ptr<ID3D10Blob> errors;
+    ASSERT_EQ(D3DX10CreateEffectFromFileW(L"Assets/main.fx", nullptr, nullptr, "fx_4_0", 0, 0, t.device.Get(), nullptr,
+                                          nullptr, fx.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf(), nullptr),
+              S_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    EXPECT_EQ(DrawnColour(fx.Get(), t, "T"), "0 64 128 255");
+}
+
 TEST(EffectFileForms, TextThatIsNotUtf8OrAsciiIsRefusedSayingWhy) {
     testing_support::TestDevice t = testing_support::CreateTestDevice(8, 8);
     ASSERT_TRUE(t.device);

@@ -3,7 +3,7 @@
 // #include directives, their nesting); the macro bound (macro_expansion.h) runs first, over the same
 // bytes the includer serves. A refused include or an exceeded bound is one error line. Every file is
 // first made text as glslang reads it (SourceAsText): editors' byte-order marks, line ends and end
-// markers are no error.
+// markers are no error; an include missing as written is looked for as Windows would find it.
 #include <strings.h>
 
 #include <algorithm>
