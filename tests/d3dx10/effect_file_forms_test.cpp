@@ -181,6 +181,7 @@ const FxcConstruct kConstructs[] = {
     {"sampler_argument", "128 64 0 128", nullptr},
     {"struct_output", "255 128 0 255", nullptr},
     {"state_expression", "255 0 0 255", nullptr},
+    {"default_argument", "128 128 128 128", nullptr},
     {"dual_source", nullptr, "dual-source blending"},
     {"empty_input_struct", nullptr, "the empty struct 'GSIn' as a shader's input or output"},
     {"d3d9_sampler", nullptr, "Direct3D 9's samplers and texture intrinsics ('sampler2D')"},

@@ -64,7 +64,11 @@ std::vector<SourceEdit> BindArguments(const ParsedEffect& fx, const TopLevelDecl
     std::size_t k = 0;
     for (const FunctionParam& p : f.params) {
         if (p.isUniform) {
-            if (k < arguments.size()) constants += " const " + p.declaration + " = " + OneLine(arguments[k++]) + ";";
+            if (k < arguments.size()) {
+                constants += " const " + p.declaration + " = " + OneLine(arguments[k++]) + ";";
+            } else if (!p.defaultValue.empty()) {
+                constants += " const " + p.declaration + " = " + p.defaultValue + ";";
+            }
             continue;
         }
         if (!params.empty()) params += ", ";
@@ -136,7 +140,13 @@ std::string EntryPointSource(const ParsedEffect& fx, const ShaderRef& ref) {
         for (const std::string& use : fx.decls[i].uses) add(use);
     }
 
-    const TopLevelDecl* entry = ref.arguments.empty() ? nullptr : EntryFunction(fx, ref.entry);
+    // Bound when given arguments or when a default value stands in for one.
+    const TopLevelDecl* entry = EntryFunction(fx, ref.entry);
+    if (entry != nullptr && ref.arguments.empty() &&
+        std::none_of(entry->params.begin(), entry->params.end(),
+                     [](const FunctionParam& p) { return p.isUniform && !p.defaultValue.empty(); })) {
+        entry = nullptr;
+    }
     std::vector<SourceEdit> bound;
     if (entry != nullptr) {
         // The entry's own edits, with the legacy spellings outside its parameter list.

@@ -123,6 +123,11 @@ private:
             // Without an effect pool a shared variable or buffer is an ordinary one; the word is
             // the effect's, not HLSL's.
             if (t.text == "shared") Blank(t.begin, t.end);
+            // C's spelling of uint (Texture2D<unsigned int>).
+            if (t.text == "unsigned" && i + 1 < m_tokens.size() && m_tokens[i + 1].kind == Tok::Ident &&
+                m_tokens[i + 1].text == "int") {
+                m_out.edits.push_back({t.begin, m_tokens[i + 1].end, "uint"});
+            }
             for (const auto& k : kTypes) {
                 if (t.text != k.legacy) continue;
                 const std::string_view hlsl = k.hlsl;
@@ -485,8 +490,15 @@ private:
         std::size_t stop = i;
         while (stop < end && !IsPunct(m_tokens[stop], ':') && !IsPunct(m_tokens[stop], '=')) ++stop;
         if (stop > i) p.declaration = std::string(m_src.substr(m_tokens[i].begin, m_tokens[stop - 1].end - m_tokens[i].begin));
-        for (char& c : p.declaration) {
-            if (c == '\n' || c == '\r') c = ' ';
+        if (stop < end && IsPunct(m_tokens[stop], '=') && stop + 1 < end) {
+            std::size_t valueEnd = stop + 1;
+            while (valueEnd < end && !IsPunct(m_tokens[valueEnd], ':')) ++valueEnd;
+            p.defaultValue = std::string(m_src.substr(m_tokens[stop + 1].begin, m_tokens[valueEnd - 1].end - m_tokens[stop + 1].begin));
+        }
+        for (std::string* text : {&p.declaration, &p.defaultValue}) {
+            for (char& c : *text) {
+                if (c == '\n' || c == '\r') c = ' ';
+            }
         }
         m_decl.params.push_back(std::move(p));
     }
@@ -1103,11 +1115,16 @@ private:
                         return;
                     }
                     const TopLevelDecl* f = EntryFunction(m_out, s->entry);
-                    std::size_t uniforms = 0;
+                    // Trailing uniform parameters with a default value may go without an argument.
+                    std::size_t uniforms = 0, required = 0;
                     if (f != nullptr) {
-                        for (const FunctionParam& param : f->params) uniforms += param.isUniform ? 1 : 0;
+                        for (const FunctionParam& param : f->params) {
+                            if (!param.isUniform) continue;
+                            ++uniforms;
+                            if (param.defaultValue.empty()) required = uniforms;
+                        }
                     }
-                    if (uniforms != s->arguments.size()) {
+                    if (s->arguments.size() > uniforms || s->arguments.size() < required) {
                         ErrorAt(s->position, "entry point '" + s->entry + "' has " + std::to_string(uniforms) +
                                                  " uniform parameters and is given " +
                                                  std::to_string(s->arguments.size()) + " arguments");
