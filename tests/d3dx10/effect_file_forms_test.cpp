@@ -183,6 +183,7 @@ const FxcConstruct kConstructs[] = {
     {"state_expression", "255 0 0 255", nullptr},
     {"default_argument", "128 128 128 128", nullptr},
     {"dual_source", nullptr, "dual-source blending"},
+    {"compute_stage", nullptr, "SetComputeShader sets a stage of Direct3D 11 (fx_5_0)"},
     {"empty_input_struct", nullptr, "the empty struct 'GSIn' as a shader's input or output"},
     {"d3d9_sampler", nullptr, "Direct3D 9's samplers and texture intrinsics ('sampler2D')"},
 };

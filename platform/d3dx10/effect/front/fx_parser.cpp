@@ -1062,6 +1062,9 @@ private:
             if (!StateName(pass.depthStencil) || !Expect(',') || !UintArgument(pass.stencilRef)) return;
         } else if (fn == "SetRasterizerState") {
             if (!StateName(pass.rasterizer)) return;
+        } else if (fn == "SetHullShader" || fn == "SetDomainShader" || fn == "SetComputeShader") {
+            Error(call, std::string(fn) + " sets a stage of Direct3D 11 (fx_5_0), which Direct3D 10 does not have");
+            return;
         } else {
             Error(call, "unknown pass assignment " + Describe(call));
             return;
