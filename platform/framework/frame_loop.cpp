@@ -96,9 +96,9 @@ void StartLoop(const CommandLineOptions& options) {
     Own().pacer.Start(options.fpsLimit.value_or(0));
 }
 
-void Fail(int exitCode, const WCHAR* text) {
+void Fail(int exitCode, const WCHAR* text, std::string_view cause) {
     if (Own().exitCode == kExitOk) Own().exitCode = exitCode;
-    if (text != nullptr) ReportError(text);
+    if (text != nullptr) ReportError(text, cause);
     Own().quit = true;
 }
 

@@ -1,5 +1,6 @@
-// MessageBoxW on SDL2: a modal box with an OK button, or a line "Caption: text" on stderr when
-// there is no screen to show it on or a sink takes the messages.
+// MessageBoxW on SDL2: a modal box with an OK button (centred, on X, where no window manager
+// places it), or a line "Caption: text" on stderr when there is no screen to show it on or a sink
+// takes the messages.
 #include "platform/win/message_box.h"
 
 #include <SDL2/SDL.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win/message_box_x11.h"
 #include "platform/win/text.h"
 #include "platform/win/win32.h"
 
@@ -44,7 +46,16 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     if ((uType & 0xF0u) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((uType & 0xF0u) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
     SDL_Window* owner = reinterpret_cast<SDL_Window*>(hWnd);
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
+    // SDL places an owned box from its owner's place on the screen, which a window that never
+    // showed (the device failed first) does not have: a window manager has not framed it, so the
+    // box would land off to the side. Such a box goes where one without an owner does.
+    if (owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_HIDDEN) != 0) owner = nullptr;
+    int shown = 0;
+    {
+        const win::X11BoxCentring centring(owner, caption);
+        shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner);
+    }
+    if (shown != 0) {
         // No way to show it (e.g. the display went away): the text must still reach the user.
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
