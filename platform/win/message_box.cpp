@@ -31,6 +31,46 @@ void SetMessageBoxesToStderr(bool toStderr) { g_toStderr = toStderr; }
 bool MessageBoxesToStderr() { return g_toStderr; }
 void SetMessageSink(MessageSink sink) { g_sink = sink; }
 
+std::string WrapBoxText(const std::string& text, std::size_t columns) {
+    if (columns == 0) return text;
+    std::string wrapped;
+    wrapped.reserve(text.size() + text.size() / columns + 1);
+    std::size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::size_t at = lineStart;
+        while (true) {
+            // Where `columns` characters from `at` end (continuation bytes are not characters).
+            std::size_t limit = at;
+            for (std::size_t count = 0; limit < lineEnd && count < columns; ++count) {
+                ++limit;
+                while (limit < lineEnd && (static_cast<unsigned char>(text[limit]) & 0xC0u) == 0x80u) ++limit;
+            }
+            if (limit >= lineEnd) {
+                wrapped.append(text, at, lineEnd - at);
+                break;
+            }
+            std::size_t cut = text.find_last_of(" ,", limit);
+            if (cut == std::string::npos || cut < at) {
+                wrapped.append(text, at, limit - at);  // one long word: cut at the width
+                at = limit;
+            } else {
+                std::size_t end = cut + (text[cut] == ',' ? 1 : 0);
+                while (end > at && text[end - 1] == ' ') --end;
+                wrapped.append(text, at, end - at);
+                at = cut + 1;
+                while (at < lineEnd && text[at] == ' ') ++at;
+            }
+            wrapped += '\n';
+        }
+        if (lineEnd == text.size()) break;
+        wrapped += '\n';
+        lineStart = lineEnd + 1;
+    }
+    return wrapped;
+}
+
 }  // namespace win
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
@@ -53,7 +93,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     int shown = 0;
     {
         const win::X11BoxCentring centring(owner, caption);
-        shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner);
+        shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), win::WrapBoxText(text).c_str(), owner);
     }
     if (shown != 0) {
         // No way to show it (e.g. the display went away): the text must still reach the user.

@@ -115,9 +115,12 @@ TEST(Program, MissingAssetsExitWithCode8AndBoxesThatNameTheCause) {
             for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + here.size())) text.replace(at, 1, here);
             return text;
         };
-        const e2e::Result r = e2e::Run({e2e::ProgramPath().string()}, kOffscreen, dir.Path(), 60);
+        e2e::Result r = e2e::Run({e2e::ProgramPath().string()}, kOffscreen, dir.Path(), 60);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
+        // The places the lookup tried beyond the working directory depend on where the build is
+        // (the installed-program tests check them word for word): leave them out here.
+        r.err = std::regex_replace(r.err, std::regex("; looked at [^\n]*"), "");
         const std::size_t create = r.err.find(createBox + expand(c.createCause));
         EXPECT_NE(create, std::string::npos) << r.err;
         if (!c.effectBox.empty()) {
