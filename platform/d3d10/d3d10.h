@@ -79,17 +79,41 @@ struct DXGI_ADAPTER_DESC {
     SIZE_T SharedSystemMemory;
 };
 
-struct IDXGIAdapter : IUnknown {
+struct IDXGIAdapter;
+struct IDXGIFactory;
+
+// The base of the DXGI objects: private data as on device children, and the parent each was made
+// by (the device's is its adapter, the adapter's its factory, the factory has none). GetParent hands
+// out an added reference.
+struct IDXGIObject : IUnknown {
     using Parent = IUnknown;
+    static constexpr GUID kIid{0xaec22fb8, 0x76f3, 0x4639, {0x9b, 0xe0, 0x28, 0xeb, 0x43, 0xa6, 0x7a, 0x2e}};
+    virtual HRESULT SetPrivateData(REFGUID Name, UINT DataSize, const void* pData) = 0;
+    virtual HRESULT GetPrivateData(REFGUID Name, UINT* pDataSize, void* pData) = 0;
+    virtual HRESULT GetParent(REFIID riid, void** ppParent) = 0;
+};
+
+struct IDXGIAdapter : IDXGIObject {
+    using Parent = IDXGIObject;
     static constexpr GUID kIid{0x2411e7e1, 0x12ac, 0x4ccf, {0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53, 0x4d, 0xc0}};
     virtual HRESULT GetDesc(DXGI_ADAPTER_DESC* pDesc) = 0;
 };
 
-// The device answers QueryInterface for IDXGIDevice; its adapter describes the GL renderer.
-struct IDXGIDevice : IUnknown {
-    using Parent = IUnknown;
+// The device answers QueryInterface for IDXGIDevice; its adapter describes the GL renderer and is
+// also its parent.
+struct IDXGIDevice : IDXGIObject {
+    using Parent = IDXGIObject;
     static constexpr GUID kIid{0x54ec77fa, 0x1377, 0x44e6, {0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c}};
     virtual HRESULT GetAdapter(IDXGIAdapter** pAdapter) = 0;
+};
+
+// The factory a device's adapter names as its parent; it enumerates that one adapter (index 0).
+// Swap chains come from D3D10CreateDeviceAndSwapChain, not from the factory.
+struct IDXGIFactory : IDXGIObject {
+    using Parent = IDXGIObject;
+    static constexpr GUID kIid{0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
+    // DXGI_ERROR_NOT_FOUND past the last adapter.
+    virtual HRESULT EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) = 0;
 };
 
 struct IDXGISwapChain : IUnknown {
@@ -899,6 +923,25 @@ inline constexpr const GUID& IID_ID3D10InfoQueue = ID3D10InfoQueue::kIid;
 // One device lives at a time (its context stays current from creation on): while one does, this
 // fails with DXGI_ERROR_UNSUPPORTED.
 HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
+
+// The same device without a swap chain, for programs that render only to textures: its context
+// lives on a hidden window of its own (SDL's video started if it is not, on the offscreen driver
+// when there is no display), which goes with the device.
+HRESULT D3D10CreateDevice(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion, ID3D10Device** ppDevice);
+
+// ---------------------------------------------------------------------------------------------
+// Blobs: bytes with a size, as compilers hand out code and messages.
+
+struct ID3D10Blob : IUnknown {
+    using Parent = IUnknown;
+    static constexpr GUID kIid{0x8ba5fb08, 0x5195, 0x40e2, {0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02}};
+    virtual LPVOID GetBufferPointer() = 0;
+    virtual SIZE_T GetBufferSize() = 0;
+};
+using LPD3D10BLOB = ID3D10Blob*;
+
+// A blob of NumBytes zero bytes (NumBytes 0 gives an empty one).
+HRESULT D3D10CreateBlob(SIZE_T NumBytes, LPD3D10BLOB* ppBuffer);
 
 // Names a device object under WKPDID_D3DDebugObjectName (null objects are skipped).
 inline void SetDebugObjectName(ID3D10DeviceChild* pChild, const char* pName, UINT Length) {

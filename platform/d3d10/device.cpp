@@ -1,7 +1,7 @@
 // Device creation on an SDL OpenGL 4.5 core context, the driver-type check, GL set-up, and the
 // Create* calls of every object kind (with state-object deduplication; a null out-pointer
-// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain
-// is here too.
+// validates only, through com::HandCreated). D3D10CreateDeviceAndSwapChain and
+// D3D10CreateDevice (a hidden window of the device's own instead of a swap chain) are here too.
 #include "platform/d3d10/device.h"
 
 #include <cstdio>
@@ -122,13 +122,23 @@ Device::~Device() {
     glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
+    if (m_ownsWindow) {
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     g_liveDevice = nullptr;
 }
 
 HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
     if (pAdapter == nullptr) return E_INVALIDARG;
-    *pAdapter = new Adapter(m_renderer);
+    *pAdapter = Adapter::Make(m_renderer);
     return S_OK;
+}
+
+HRESULT Device::GetParent(REFIID riid, void** ppParent) {
+    if (ppParent == nullptr) return E_INVALIDARG;
+    const com::Ptr<Adapter> adapter = com::Ptr<Adapter>::Adopt(Adapter::Make(m_renderer));
+    return adapter->QueryInterface(riid, ppParent);
 }
 
 void Device::ForgetTexture(GLuint texture) {
@@ -278,6 +288,51 @@ HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE 
         return hr;
     }
     *ppSwapChain = chain;
+    *ppDevice = device;
+    return S_OK;
+}
+
+namespace {
+
+// SDL's video for a device without a swap chain: the environment's driver, else, on a machine
+// without a display, the offscreen one, which needs none. Each success is one SDL_QuitSubSystem
+// for the device to make.
+bool StartVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && asked[0] != '\0') return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
+}
+
+}  // namespace
+
+HRESULT D3D10CreateDevice(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags, UINT SDKVersion,
+                          ID3D10Device** ppDevice) {
+    (void)Software;
+    if (ppDevice) *ppDevice = nullptr;
+    if (pAdapter != nullptr || SDKVersion != D3D10_SDK_VERSION || ppDevice == nullptr) return E_INVALIDARG;
+    if (!StartVideo()) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDevice: no video: %s\n", SDL_GetError());
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    SDL_Window* window = SDL_CreateWindow("D3D10CreateDevice", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        std::fprintf(stderr, "d3d10: D3D10CreateDevice: no window for the context: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    d3d10::Device* device = nullptr;
+    const HRESULT hr = d3d10::Device::Create(window, DriverType, Flags, &device);
+    if (FAILED(hr)) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return hr;
+    }
+    device->OwnWindow();
     *ppDevice = device;
     return S_OK;
 }

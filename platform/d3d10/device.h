@@ -27,6 +27,7 @@
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/info_queue.h"
+#include "platform/d3d10/private_data.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/resource_copies.h"
 #include "platform/d3d10/stage_view.h"
@@ -41,12 +42,17 @@ class Device final : public com::Object<ID3D10Device, IDXGIDevice, IGlowFrameMar
 public:
     // Makes an OpenGL 4.5 core context on `window` for the driver type and the device on it.
     static HRESULT Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT flags, Device** out);
+    // The device destroys `window` with itself (D3D10CreateDevice's hidden window).
+    void OwnWindow() { m_ownsWindow = true; }
 
     // IUnknown: ID3D10InfoQueue too, on a debug device (info_queue.cpp).
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
 
-    // IDXGIDevice
+    // IDXGIDevice. Each GetAdapter or GetParent makes a new adapter (under a new factory).
     HRESULT GetAdapter(IDXGIAdapter** pAdapter) override;
+    HRESULT GetParent(REFIID riid, void** ppParent) override;
+    HRESULT SetPrivateData(REFGUID Name, UINT DataSize, const void* pData) override { return m_privateData.Set(Name, DataSize, pData); }
+    HRESULT GetPrivateData(REFGUID Name, UINT* pDataSize, void* pData) override { return m_privateData.Get(Name, pDataSize, pData); }
 
     // ID3D10Device: shader stages. Direct3D names the slot calls per stage (VSSetSamplers,
     // PSSetSamplers, ...), so one macro writes a stage's six, over the two slot templates below.
@@ -228,6 +234,7 @@ private:
     void NoteDraw();
 
     SDL_Window* m_window;
+    bool m_ownsWindow = false;
     SDL_GLContext m_context;
     D3D10_DRIVER_TYPE m_driverType;
     std::wstring m_renderer;
@@ -268,6 +275,7 @@ private:
     StateCache<BlendState, D3D10_BLEND_DESC> m_blendStates;
     StateCache<RasterizerState, D3D10_RASTERIZER_DESC> m_rasterizerStates;
     StateCache<SamplerState, D3D10_SAMPLER_DESC> m_samplerStates;
+    PrivateDataStore m_privateData;
 };
 
 template <class Ours, std::size_t N, class Iface>

@@ -11,12 +11,7 @@
 // ---------------------------------------------------------------------------------------------
 // Blobs, macros, includes
 
-struct ID3D10Blob : IUnknown {
-    using Parent = IUnknown;
-    static constexpr GUID kIid{0x8ba5fb08, 0x5195, 0x40e2, {0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02}};
-    virtual LPVOID GetBufferPointer() = 0;
-    virtual SIZE_T GetBufferSize() = 0;
-};
+// ID3D10Blob is the device layer's (platform/d3d10/d3d10.h), as in Direct3D 10.
 
 struct D3D10_SHADER_MACRO {
     LPCSTR Name;

@@ -38,6 +38,15 @@ protected:
     ~IUnknown() = default;
 };
 
+// IID_PPV_ARGS(&p): the id of p's interface and p's address as void**, for QueryInterface-shaped
+// calls (QueryInterface, GetParent, GetBuffer).
+template <class T>
+void** IID_PPV_ARGS_Helper(T** pp) {
+    static_assert(std::is_base_of_v<IUnknown, T>, "IID_PPV_ARGS takes the address of an interface pointer");
+    return reinterpret_cast<void**>(pp);
+}
+#define IID_PPV_ARGS(ppType) ::IidOf<std::remove_reference_t<decltype(**(ppType))>>(), ::IID_PPV_ARGS_Helper(ppType)
+
 namespace com {
 
 namespace detail {

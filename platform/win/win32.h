@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -32,6 +33,8 @@ using HRESULT = std::int32_t;
 using LRESULT = std::intptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
+
+#define ZeroMemory(Destination, Length) std::memset((Destination), 0, (Length))
 
 #ifndef TRUE
 #define TRUE 1
