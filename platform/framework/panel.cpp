@@ -19,7 +19,10 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,11 +232,11 @@ void FrameSection() {
         longest = std::max(longest, s.frameMs[i]);
     }
     const float average = sum / static_cast<float>(s.frameCount);
-    ImGui::Text("%.2f ms (%.1f fps) on average, %.2f ms at most, last %zu frames", static_cast<double>(average),
-                average > 0.0f ? 1000.0 / static_cast<double>(average) : 0.0, static_cast<double>(longest), s.frameCount);
+    ImGui::TextWrapped("%.2f ms (%.1f fps) on average, %.2f ms at most, last %zu frames", static_cast<double>(average),
+                       average > 0.0f ? 1000.0 / static_cast<double>(average) : 0.0, static_cast<double>(longest), s.frameCount);
     const int offset = s.frameCount < kFrameHistory ? 0 : static_cast<int>(s.frameNext);
     ImGui::PlotLines("##frames", s.frameMs.data(), static_cast<int>(s.frameCount), offset, nullptr, 0.0f, longest * 1.1f,
-                     ImVec2(-FLT_MIN, 64.0f));
+                     ImVec2(ImGui::GetContentRegionAvail().x, 64.0f));
 }
 
 void GpuSection() {
@@ -283,7 +286,9 @@ void ViewSection() {
     IGlowFrameInspection* inspection = Inspection(holder);
     const UINT view = Fw().views->stageView;
     const UINT views = inspection != nullptr ? inspection->GetStageViewCount() : 1;
-    if (view == 0) ImGui::Text("Showing the frame (%u stage views)", views > 0 ? views - 1 : 0);
+    // The device counts the views only once one is chosen.
+    if (view == 0 && views <= 1) ImGui::TextUnformatted("Showing the frame");
+    else if (view == 0) ImGui::Text("Showing the frame (%u stage views)", views - 1);
     else ImGui::Text("Stage view %u of %u: %s", view, views > 0 ? views - 1 : 0, Fw().views->last);
     if (ImGui::Button("Frame")) {
         ChooseStageView(0);
@@ -470,8 +475,8 @@ RECT PanelBounds() {
     }
     if (x0 > x1) return r;
     // Pixels whose centres lie inside the vertices' extent, a pixel of margin for rounding.
-    r.left = std::max(0L, static_cast<LONG>(std::floor(x0)) - 1);
-    r.top = std::max(0L, static_cast<LONG>(std::floor(y0)) - 1);
+    r.left = std::max(LONG{0}, static_cast<LONG>(std::floor(x0)) - 1);
+    r.top = std::max(LONG{0}, static_cast<LONG>(std::floor(y0)) - 1);
     r.right = std::min(static_cast<LONG>(s.width), static_cast<LONG>(std::ceil(x1)) + 1);
     r.bottom = std::min(static_cast<LONG>(s.height), static_cast<LONG>(std::ceil(y1)) + 1);
     return r;

@@ -241,7 +241,7 @@ bool ScalarOrVector(ID3D10EffectVariable* v, const D3D10_EFFECT_TYPE_DESC& t, co
         return false;
     }
     bool changed = false;
-    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     if (color) {
         changed = t.Columns == 3 ? ImGui::ColorEdit3("##v", f, ImGuiColorEditFlags_Float)
                                  : ImGui::ColorEdit4("##v", f, ImGuiColorEditFlags_Float);

@@ -2,7 +2,7 @@
 // opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
 // turns SDL events into window messages for the program's hooks before the framework's own
 // handling (the keys of keys.h: Escape closes, Pause pauses the time, Alt+Enter switches full
-// screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
+// screen, V the stage view, F1 the panel, which sees the events first while it shows; minimising pauses, a new client size resizes the swap chain, a window
 // destroyed from outside ends the run as a close).
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
 // already down when the window gets the focus are ignored until released. Left out: menus,
@@ -16,6 +16,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/keys.h"
+#include "platform/framework/panel.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
@@ -105,6 +106,7 @@ void OnKey(const SDL_KeyboardEvent& e) {
         case KeyAction::kSwitchFullScreen: SetFullScreen(!Own().fullScreen); break;
         case KeyAction::kNextStageView: CycleStageView(); break;
         case KeyAction::kScreenshot: RequestScreenshot(); break;
+        case KeyAction::kTogglePanel: TogglePanel(); break;
     }
 }
 
@@ -249,6 +251,8 @@ void PumpEvents() {
         if (e.type == SDL_WINDOWEVENT && Own().window != nullptr && e.window.windowID != SDL_GetWindowID(Own().window)) {
             continue;
         }
+        // Input the panel wants is for the panel alone.
+        if (!dropKey && PanelTakesEvent(e)) continue;
         switch (e.type) {
             case SDL_QUIT:
                 // SDL's Wayland driver reports a dead compositor as a quit.
