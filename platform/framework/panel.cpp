@@ -364,6 +364,10 @@ void DetachPanelDevice() {
 void StartPanel(bool shown) {
     PanelState& s = S();
     s.shown = shown;
+    // Each run reads the layout file again at its first context.
+    s.layoutRead = false;
+    s.layout.clear();
+    s.written.clear();
     s.frameNext = 0;
     s.frameCount = 0;
     s.lastFrame = 0.0;
