@@ -71,6 +71,8 @@ struct PanelState {
     UINT passCount = 0;
     double gpuFrameMs = 0.0;
     std::vector<testing::PanelVariableRow> rows;
+    ImVec2 mouse{0.0f, 0.0f};  // the last mouse event's position
+    bool mouseInside = false;
 };
 
 PanelState& S() {
@@ -374,6 +376,7 @@ void StartPanel(bool shown) {
     s.passCount = 0;
     s.rows.clear();
     s.rows.reserve(kMaxVariableRows);
+    s.mouseInside = false;
     panel::ForgetEdits();
 }
 
@@ -399,6 +402,12 @@ bool PanelTakesEvent(const SDL_Event& event) {
     if (!s.shown || s.context == nullptr || !s.platformBackend) return false;
     ImGui::SetCurrentContext(s.context);
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_MOUSEMOTION) s.mouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        s.mouse = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+    }
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) s.mouseInside = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) s.mouseInside = false;
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
         case SDL_MOUSEMOTION:
@@ -422,6 +431,9 @@ void DrawPanel() {
     ImGuiIO& io = ImGui::GetIO();
     if (s.platformBackend) ImGui_ImplSDL2_NewFrame();
     else io.DeltaTime = 1.0f / 60.0f;
+    // Where SDL keeps no mouse focus for the window (its offscreen driver), ImGui's SDL2 backend
+    // finds no position; the events the pump delivered still say where the mouse is.
+    if (io.MousePos.x == -FLT_MAX && s.mouseInside) io.MousePos = s.mouse;
     // The panel is drawn into the back buffer, whatever the window's size.
     io.DisplaySize = ImVec2(static_cast<float>(s.width), static_cast<float>(s.height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
@@ -493,7 +505,12 @@ std::filesystem::path PanelLayoutPath() { return LayoutPath(); }
 void SendMouseClick(int x, int y) {
     SDL_Window* window = Fw().window->window;
     if (window == nullptr) return;
-    SDL_WarpMouseInWindow(window, x, y);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window);
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
     for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
         e.type = type;
