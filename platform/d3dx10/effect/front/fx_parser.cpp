@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -207,56 +208,72 @@ private:
 
     // A constant expression of literals over tokens [pos, end): + - * / with the usual precedence,
     // unary minus, brackets nested at most kMaxDepth deep (deeper is no value, not a deep stack).
+    // Whole-number literals fold as integers (3 / 2 is 1, a division by 0 no value), the rest as
+    // floating point.
     struct ConstantExpression {
         static constexpr int kMaxDepth = 32;
         const std::vector<Token>& tokens;
         std::size_t pos;
         std::size_t end;
         int depth = 0;
+        bool integer = true;
 
-        bool Evaluate(double& value) { return Sum(value) && pos == end; }
+        bool Evaluate(double& value) { return Sum(value, integer) && pos == end; }
         bool At(char c) const { return pos < end && IsPunct(tokens[pos], c); }
-        bool Sum(double& value) {
-            if (!Product(value)) return false;
+        bool Sum(double& value, bool& whole) {
+            if (!Product(value, whole)) return false;
             while (At('+') || At('-')) {
                 const bool minus = At('-');
                 ++pos;
                 double rhs = 0;
-                if (!Product(rhs)) return false;
+                bool rhsWhole = true;
+                if (!Product(rhs, rhsWhole)) return false;
                 value = minus ? value - rhs : value + rhs;
+                whole = whole && rhsWhole;
             }
             return true;
         }
-        bool Product(double& value) {
-            if (!Unary(value)) return false;
+        bool Product(double& value, bool& whole) {
+            if (!Unary(value, whole)) return false;
             while (At('*') || At('/')) {
                 const bool divide = At('/');
                 ++pos;
                 double rhs = 0;
-                if (!Unary(rhs)) return false;
-                value = divide ? value / rhs : value * rhs;
+                bool rhsWhole = true;
+                if (!Unary(rhs, rhsWhole)) return false;
+                whole = whole && rhsWhole;
+                if (divide && whole) {
+                    if (rhs == 0) return false;
+                    value = std::trunc(value / rhs);
+                } else {
+                    value = divide ? value / rhs : value * rhs;
+                }
             }
             return true;
         }
-        bool Unary(double& value) {
+        bool Unary(double& value, bool& whole) {
             if (At('-') || At('+')) {
                 const bool minus = At('-');
                 ++pos;
-                if (++depth > kMaxDepth || !Unary(value)) return false;
+                if (++depth > kMaxDepth || !Unary(value, whole)) return false;
                 --depth;
                 if (minus) value = -value;
                 return true;
             }
             if (At('(')) {
                 ++pos;
-                if (++depth > kMaxDepth || !Sum(value) || !At(')')) return false;
+                if (++depth > kMaxDepth || !Sum(value, whole) || !At(')')) return false;
                 --depth;
                 ++pos;
                 return true;
             }
             if (pos >= end) return false;
             const Token& t = tokens[pos++];
-            if (t.kind == Tok::Number) return ParseNumber(t.text, value);
+            if (t.kind == Tok::Number) {
+                whole = t.text.find_first_of(".eEfFhH") == std::string_view::npos || t.text.starts_with("0x") ||
+                        t.text.starts_with("0X");
+                return ParseNumber(t.text, value);
+            }
             if (IsWord(t, "true") || IsWord(t, "TRUE")) value = 1;
             else if (IsWord(t, "false") || IsWord(t, "FALSE")) value = 0;
             else return false;
@@ -495,6 +512,7 @@ private:
             NumericVariable var;
             Annotations(&var.annotations);
             var.name = name;
+            var.type = type;
             var.semantic = semantic;
             var.cbuffer = cbuffer;
             var.position = Position(nameTok);

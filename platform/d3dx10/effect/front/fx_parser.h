@@ -45,6 +45,7 @@ struct Annotation {
 // A global of the constant buffers ("$Global" or an explicit cbuffer), named as declared.
 struct NumericVariable {
     std::string name;
+    std::string type;  // as declared: "float4", "bool", "row_major float4x4" reads as "float4x4"
     std::string semantic;
     std::uint32_t cbuffer = 0;  // 0: $Global, 1..: explicit cbuffers in declaration order
     bool hasInitialValue = false;

@@ -230,6 +230,8 @@ private:
             m != nullptr && n.cbuffer < cbuffers.size() && !cbuffers[n.cbuffer].data.empty() ? &cbuffers[n.cbuffer] : nullptr;
         UniformMember member = m != nullptr ? *m : UniformMember{};
         member.name = n.name;
+        // Buffers hold bools as 32-bit words, which the compiler's reflection reports as uint.
+        if (member.type == ScalarType::Uint && n.type.starts_with("bool")) member.type = ScalarType::Bool;
         auto v = EffectVariable::Numeric(n.name, n.semantic, cb, member);
         if (n.hasInitialValue) v->SetInitialValue(n.initialValue);
         return v;
