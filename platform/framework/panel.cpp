@@ -154,7 +154,8 @@ void SetTiming(bool on) {
 // Keeps the newest frame's times the device has ready; never waits.
 void DrainPassTimes() {
     PanelState& s = S();
-    if (!s.timing) return;
+    // Each frame's times are handed out once: while the benchmark records them they are its own.
+    if (!s.timing || BenchmarkTiming()) return;
     com::Ptr<IGlowFrameInspection> holder;
     IGlowFrameInspection* inspection = Inspection(holder);
     if (inspection == nullptr) return;
@@ -304,8 +305,10 @@ void ViewSection() {
 
 void Contents() {
     PanelState& s = S();
+    // Below the statistics lines, down the left side, until the layout file says otherwise.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(8.0f, 40.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400.0f, 460.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(480.0f, display.x * 0.6f), std::max(120.0f, display.y - 48.0f)), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Panel (F1)")) {
         FrameSection();
         GpuSection();

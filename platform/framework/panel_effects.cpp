@@ -285,7 +285,7 @@ void MatrixCells(ID3D10EffectMatrixVariable* m, const D3D10_EFFECT_TYPE_DESC& t)
         ImGui::TableNextRow();
         for (UINT c = 0; c < t.Columns && c < 4; ++c) {
             ImGui::TableSetColumnIndex(static_cast<int>(c));
-            ImGui::Text("%.4g", static_cast<double>(f[r * 4 + c]));
+            ImGui::Text("%.3g", static_cast<double>(f[r * 4 + c]));
         }
     }
     ImGui::EndTable();
@@ -406,8 +406,8 @@ void ShowEffects(ID3D10Device* device, std::vector<testing::PanelVariableRow>& r
             }
             if (ImGui::TreeNodeEx("##variables", ImGuiTreeNodeFlags_DefaultOpen, "Variables (%u)", ed.GlobalVariables)) {
                 if (ImGui::BeginTable("##vars", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_Resizable)) {
-                    ImGui::TableSetupColumn("name");
-                    ImGui::TableSetupColumn("type");
+                    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, 110.0f);
+                    ImGui::TableSetupColumn("type", ImGuiTableColumnFlags_WidthFixed, 72.0f);
                     ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
                     for (UINT k = 0; k < ed.GlobalVariables; ++k) Variable(effect->GetVariableByIndex(k), k, effect->FileName(), rows);
                     ImGui::EndTable();

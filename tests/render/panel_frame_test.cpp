@@ -118,7 +118,7 @@ TEST_F(PanelFrame, OutsideThePanelAndOnceHiddenTheFrameIsTheFrameWithoutIt) {
 }
 
 // F1 shows the panel in a run that started without it, and hides it again; V and Pause keep
-// their meaning while it shows.
+// their meaning while it shows; a device change keeps it.
 TEST_F(PanelFrame, F1ShowsAndHidesItWhileTheOtherKeysKeepTheirMeaning) {
     ASSERT_TRUE(testing_support::StartProgram({"glowapp", "-nostats", "-constantframetime"}, kWidth, kHeight));
     EXPECT_FALSE(ft::PanelShown());
@@ -131,9 +131,14 @@ TEST_F(PanelFrame, F1ShowsAndHidesItWhileTheOtherKeysKeepTheirMeaning) {
     ASSERT_EQ(ft::RunFrames(2), 2);
     EXPECT_TRUE(ft::TimePaused());
     EXPECT_NE(std::string(ft::StageViewCaption()), "");
+    // A new device gets the panel's device objects again.
+    ft::RequestDeviceChange();
+    ASSERT_EQ(ft::RunFrames(3), 3);
+    EXPECT_LT(ft::PanelBounds().left, ft::PanelBounds().right);
     ft::SendKey(VK_F1);
     ASSERT_EQ(ft::RunFrames(1), 1);
     EXPECT_FALSE(ft::PanelShown());
+    EXPECT_EQ(QueryExitCode(), kExitOk);
 }
 
 TEST_F(PanelFrame, LayoutIsReadFromAndWrittenToTheConfigFolderOnly) {
