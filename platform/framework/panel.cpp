@@ -398,6 +398,11 @@ void TogglePanel() {
     PanelState& s = S();
     s.shown = !s.shown;
     SetTiming(s.shown);
+    // Hidden, the panel hears no more events: keys and buttons held now would stay down for it.
+    if (!s.shown && s.context != nullptr) {
+        ImGui::SetCurrentContext(s.context);
+        ImGui::GetIO().AddFocusEvent(false);
+    }
 }
 
 bool PanelTakesEvent(const SDL_Event& event) {

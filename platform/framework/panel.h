@@ -2,8 +2,8 @@
 // program's OnFrameDraw and the stage view, before Present. F1 and -panel show it. It is drawn
 // through the GUI resource manager's device objects (ImGui's Direct3D 10 backend on the layer),
 // so it exists only while the program has attached one (AttachDevice) to the device; input comes
-// through ImGui's SDL2 backend from the framework's event pump. Hidden, it costs the frame one
-// test and a store of the frame time.
+// through ImGui's SDL2 backend from the framework's event pump. Hidden, it costs the frame a few
+// tests, a store of the frame time and a look at whether effects were made since the last frame.
 // Internal to platform/framework; panel_testing.h has the tests' hooks.
 #pragma once
 
@@ -13,8 +13,9 @@ union SDL_Event;
 
 namespace framework {
 
-// gui_resources.cpp: the GUI resource manager's device objects are the panel's. The first
-// manager attached to a device owns them (true); another attached meanwhile shares them.
+// gui_resources.cpp: the GUI resource manager's device objects are the panel's. True when the
+// manager is attached to them: the first on a device makes them, later ones on it share them;
+// false when another device has them (or they could not be made). Detach once per true.
 bool AttachPanelDevice(ID3D10Device* device);
 void AttachPanelSwapChain(UINT width, UINT height);
 void DetachPanelSwapChain();
