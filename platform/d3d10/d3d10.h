@@ -118,8 +118,8 @@ struct IDXGIFactory : IDXGIObject {
     static constexpr GUID kIid{0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
     // DXGI_ERROR_NOT_FOUND past the last adapter.
     virtual HRESULT EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) = 0;
-    // DXGI watches no window here (the framework handles Alt+Enter and Print Screen itself), so
-    // every combination of DXGI_MWA_ flags already holds: the window is only remembered, for
+    // DXGI watches no window here (Alt+Enter is the framework's, Print Screen nobody's), so every
+    // combination of DXGI_MWA_ flags already holds: the window is only remembered, for
     // GetWindowAssociation.
     virtual HRESULT MakeWindowAssociation(HWND WindowHandle, UINT Flags) = 0;
     virtual HRESULT GetWindowAssociation(HWND* pWindowHandle) = 0;
