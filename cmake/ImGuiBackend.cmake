@@ -7,7 +7,8 @@
 # The source is taken from the installed package at configure time, or, where a system leaves
 # documentation out (dpkg path-exclude), from the package's .deb (apt-get download, dpkg-deb -x)
 # into the build folder; either way its MD5 must be the one the package's md5sums lists, as must
-# the backend header's.
+# the backend header's. GLOWAPP_IMGUI_FROM_DEB=ON takes the .deb's copy even where the
+# documentation is installed (to try that path).
 
 set(GLOWAPP_IMGUI_PACKAGE libimgui-dev)
 set(GLOWAPP_IMGUI_DX10_SOURCE_PATH usr/share/doc/libimgui-dev/examples/backends/imgui_impl_dx10.cpp)
@@ -47,12 +48,21 @@ function(glowapp_check_package_file file path)
   endif()
 endfunction()
 
-if(EXISTS /${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
+option(GLOWAPP_IMGUI_FROM_DEB "Take Dear ImGui's Direct3D 10 backend from the package's .deb even where its documentation is installed" OFF)
+if(EXISTS /${GLOWAPP_IMGUI_DX10_SOURCE_PATH} AND NOT GLOWAPP_IMGUI_FROM_DEB)
   set(GLOWAPP_IMGUI_DX10_SOURCE /${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
 else()
   # Documentation left out: the same version's .deb, unpacked in the build folder.
-  set(unpacked ${CMAKE_BINARY_DIR}/imgui-package)
+  set(unpacked ${PROJECT_BINARY_DIR}/imgui-package)
   set(GLOWAPP_IMGUI_DX10_SOURCE ${unpacked}/root/${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
+  # An earlier unpacking of another version (the package was upgraded since) is unpacked again.
+  if(EXISTS ${GLOWAPP_IMGUI_DX10_SOURCE})
+    glowapp_package_md5(expected ${GLOWAPP_IMGUI_DX10_SOURCE_PATH})
+    file(MD5 ${GLOWAPP_IMGUI_DX10_SOURCE} unpacked_md5)
+    if(NOT unpacked_md5 STREQUAL expected)
+      file(REMOVE_RECURSE ${unpacked})
+    endif()
+  endif()
   if(NOT EXISTS ${GLOWAPP_IMGUI_DX10_SOURCE})
     execute_process(COMMAND dpkg-query -W -f=\${Version} ${GLOWAPP_IMGUI_PACKAGE}
       OUTPUT_VARIABLE version RESULT_VARIABLE failed ERROR_VARIABLE why)
@@ -61,7 +71,7 @@ else()
     endif()
     file(REMOVE_RECURSE ${unpacked})
     file(MAKE_DIRECTORY ${unpacked})
-    message(STATUS "glowapp: /${GLOWAPP_IMGUI_DX10_SOURCE_PATH} is not installed; taking it from ${GLOWAPP_IMGUI_PACKAGE} ${version}'s .deb")
+    message(STATUS "glowapp: taking the Direct3D 10 backend from ${GLOWAPP_IMGUI_PACKAGE} ${version}'s .deb")
     execute_process(COMMAND apt-get download ${GLOWAPP_IMGUI_PACKAGE}=${version}
       WORKING_DIRECTORY ${unpacked} RESULT_VARIABLE failed OUTPUT_VARIABLE why ERROR_VARIABLE why)
     file(GLOB deb ${unpacked}/*.deb)

@@ -294,13 +294,20 @@ HRESULT D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE 
 
 namespace {
 
-// SDL's video for a device without a swap chain: the environment's driver, else, on a machine
-// without a display, the offscreen one, which needs none. Each success is one SDL_QuitSubSystem
-// for the device to make.
+bool HasValue(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// SDL's video for a device without a swap chain: the one SDL_VIDEODRIVER names or SDL finds, else,
+// on a machine without a display, the offscreen one, which needs none (tried first when neither
+// an X nor a Wayland display is named, so SDL does not probe for them). Each success is one
+// SDL_QuitSubSystem for the device to make.
 bool StartVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (asked != nullptr && asked[0] != '\0') return false;
+    const bool asked = HasValue("SDL_VIDEODRIVER");
+    const bool display = HasValue("DISPLAY") || HasValue("WAYLAND_DISPLAY");
+    if ((asked || display) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (asked) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);

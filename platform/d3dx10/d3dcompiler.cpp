@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3dx10/effect/compile/shader_cache.h"
@@ -199,14 +200,6 @@ bool AssignSlots(const std::vector<std::string>& names, char kind, std::uint32_t
     return true;
 }
 
-bool ContainsWord(std::string_view text, std::string_view word) {
-    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        const std::size_t end = at + word.size();
-        if ((at == 0 || !IsIdentifierChar(text[at - 1])) && (end == text.size() || !IsIdentifierChar(text[end]))) return true;
-    }
-    return false;
-}
-
 // Direct3D 10's limit on a constant buffer, on what the compiler made of it.
 bool WithinBufferLimits(const CompiledShader& shader, std::string& message) {
     constexpr std::uint64_t kBufferBytes = std::uint64_t{fx::kMaxConstantsPerBuffer} * 16;
@@ -254,7 +247,14 @@ bool Compile(std::string_view source, const std::string& fileName, const D3D_SHA
     ref.assigned = true;
     ref.profile = profile;
     ref.entry = entry;
-    const std::string hlsl = fx::EntryPointSource(parsed, ref);
+    std::string hlsl = fx::EntryPointSource(parsed, ref);
+    // The packing flags are the pragma's default for the whole source; the #line keeps the
+    // compiler's line numbers the source's.
+    if ((flags & D3DCOMPILE_PACK_MATRIX_ROW_MAJOR) != 0) {
+        hlsl.insert(0, "#pragma pack_matrix(row_major)\n#line 1\n");
+    } else if ((flags & D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR) != 0) {
+        hlsl.insert(0, "#pragma pack_matrix(column_major)\n#line 1\n");
+    }
 
     std::vector<fx::Token> tokens;
     std::string scratch = preprocessed;
@@ -263,16 +263,49 @@ bool Compile(std::string_view source, const std::string& fileName, const D3D_SHA
     fx::Tokenizer(preprocessed, scratch, files).Run(tokens, ignored);
     const auto registers = ExplicitRegisters(tokens);
 
+    // What the entry point reaches: every identifier of its source, counted. A texture or sampler
+    // it does not reach was blanked from that source; a constant buffer is always kept whole, so
+    // it is read when one of its members occurs more often than the buffer's own text names it.
+    std::unordered_map<std::string_view, std::uint32_t> uses, declared;
+    std::vector<fx::Token> entryTokens;
+    std::string entryScratch = hlsl;
+    fx::Tokenizer(hlsl, entryScratch, files).Run(entryTokens, ignored);
+    for (const fx::Token& t : entryTokens) {
+        if (t.kind == fx::Tok::Ident) ++uses[t.text];
+    }
+    std::size_t d = 0;
+    for (const fx::Token& t : tokens) {
+        while (d < parsed.decls.size() && parsed.decls[d].end <= t.begin) ++d;
+        if (t.kind == fx::Tok::Ident && d < parsed.decls.size() && parsed.decls[d].always && parsed.decls[d].begin <= t.begin) {
+            ++declared[t.text];
+        }
+    }
+    const auto reached = [&](const std::string& name) {
+        const auto u = uses.find(name);
+        const auto n = declared.find(name);
+        return u != uses.end() && u->second > (n == declared.end() ? 0 : n->second);
+    };
+    // Read buffers take the lowest free slots. The compiler leaves the others out of the code, so
+    // the slots listed for them after the read ones are never bound.
+    std::vector<bool> read(parsed.cbuffers.size(), false), present(parsed.cbuffers.size(), false);
+    for (const fx::NumericVariable& v : parsed.numerics) {
+        if (v.cbuffer >= parsed.cbuffers.size()) continue;
+        present[v.cbuffer] = true;
+        if (reached(v.name)) read[v.cbuffer] = true;
+    }
     std::vector<std::string> cbuffers;
-    bool globals = false;
-    for (const fx::NumericVariable& v : parsed.numerics) globals |= v.cbuffer == 0;
-    for (std::size_t i = globals ? 0 : 1; i < parsed.cbuffers.size(); ++i) cbuffers.push_back(parsed.cbuffers[i]);
+    for (const bool pass : {true, false}) {
+        for (std::size_t i = 0; i < parsed.cbuffers.size(); ++i) {
+            if (i == 0 && !present[0]) continue;  // no globals: no $Globals
+            if (read[i] == pass) cbuffers.push_back(parsed.cbuffers[i]);
+        }
+    }
     std::vector<std::string> textures, samplers;
     for (const fx::TextureDecl& t : parsed.textures) {
-        if (ContainsWord(hlsl, t.name)) textures.push_back(t.name);
+        if (uses.count(t.name) != 0) textures.push_back(t.name);
     }
     for (const fx::SamplerDecl& s : parsed.samplers) {
-        if (ContainsWord(hlsl, s.name)) samplers.push_back(s.name);
+        if (uses.count(s.name) != 0) samplers.push_back(s.name);
     }
     ResourceSlots slots;
     std::string message;
@@ -286,7 +319,7 @@ bool Compile(std::string_view source, const std::string& fileName, const D3D_SHA
     const std::optional<std::filesystem::path> cache = ShaderCacheDirectory();
     std::string key;
     if (cache) {
-        key = ShaderCacheKey(hlsl, entry, profile, slots, flags, 0);
+        key = ShaderCacheKey(hlsl, entry, profile, slots, 0, 0);
         if (LoadCachedShader(*cache, key, out) && out.bytecode.stage == StageOfProfile(profile)) return true;
     }
     if (!CompileShader(hlsl, fileName, entry, profile, slots, out, errors)) return false;

@@ -2,13 +2,12 @@
 // CreatePixelShader and CreateInputLayout take, through the effect compiler (the same
 // preprocessing bounds, the same isolated compile, the same reflection and GLSL). Resources take
 // the slots their register() names; the others take the lowest free slots in declaration order
-// ($Globals, when the shader has globals, first among the constant buffers); textures and samplers
-// the entry point does not reach take none. Errors come back in *ppErrorMsgs as the compiler's
-// lines "file(line,col): error X####: message" (file: pSourceName, or "memory"). Left out: include
-// handlers (pInclude must be null or D3D_COMPILE_STANDARD_FILE_INCLUDE: #include "x" resolves
-// beside pSourceName), the effect profiles
-// (fx_4_0: D3DX10CreateEffectFrom*), Flags2, and stripping constant buffers the entry point does
-// not read (every one declared takes a slot).
+// ($Globals, when the shader has globals, first among the constant buffers); buffers, textures and
+// samplers the entry point does not read take none. Errors come back in *ppErrorMsgs as the
+// compiler's lines "file(line,col): error X####: message" (file: pSourceName, or "memory").
+// Left out: include handlers (pInclude must be null or D3D_COMPILE_STANDARD_FILE_INCLUDE:
+// #include "x" resolves beside pSourceName), warnings (only errors come back), the effect
+// profiles (fx_4_0: D3DX10CreateEffectFrom*) and Flags2.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,9 @@ using ID3DInclude = ID3D10Include;
 // The include handler that opens files beside the including one: what D3DCompile does anyway.
 #define D3D_COMPILE_STANDARD_FILE_INCLUDE (reinterpret_cast<ID3DInclude*>(static_cast<std::uintptr_t>(1)))
 
-// Flags1. The compile does the same whatever they say (glslang and the GL driver optimise as they
-// do); they are accepted so programs that pass them compile.
+// Flags1. The matrix packing flags set the default packing of matrices (row_major, or the
+// default column_major) as `#pragma pack_matrix` would; the others are accepted and change
+// nothing (glslang and the GL driver optimise as they do).
 constexpr UINT D3DCOMPILE_DEBUG = 1u << 0;
 constexpr UINT D3DCOMPILE_SKIP_VALIDATION = 1u << 1;
 constexpr UINT D3DCOMPILE_SKIP_OPTIMIZATION = 1u << 2;

@@ -82,10 +82,11 @@ TEST(D3DCompile, ErrorsComeBackAsFileLineColumnErrorNumberAndText) {
 }
 
 // What a shader declares takes Direct3D's slots: register() where given, else the lowest free slot
-// in declaration order; a texture or sampler the entry point never reaches takes none, and
+// in declaration order; a buffer, texture or sampler the entry point never reads takes none, and
 // $Globals joins the constant buffers only when there are globals.
 TEST(D3DCompile, ResourcesTakeTheirRegistersAndTheLowestFreeSlots) {
     const std::string source =
+        "cbuffer Unread { float4 unread; };\n"
         "cbuffer Named : register(b0) { float4 named; };\n"
         "float4 global;\n"
         "cbuffer Late { float4 late; };\n"
@@ -109,13 +110,47 @@ TEST(D3DCompile, ResourcesTakeTheirRegistersAndTheLowestFreeSlots) {
     using P = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ((std::map<std::string, P>{{"first", P{0, 0}}, {"second", P{1, 1}}}), pairs);
 
-    // Without globals, the first explicit-free buffer is b0.
-    const Compiled plain = Compile("cbuffer Only { float4 v; };\nfloat4 main() : SV_Target { return v; }\n", "main", "ps_4_0");
+    // Without globals there is no $Globals, and the buffer the shader reads is b0.
+    const Compiled plain = Compile("static const float4 k = 1;\ncbuffer Shared { float4 other; };\ncbuffer Only { float4 v; };\n"
+                                   "float4 main() : SV_Target { return v * k; }\n",
+                                   "main", "ps_4_0");
     ASSERT_EQ(S_OK, plain.hr) << plain.errors;
-    const d3d10::ShaderBytecode pb = Parsed(plain);
-    ASSERT_EQ(1u, pb.constantBuffers.size());
-    EXPECT_EQ("Only", pb.constantBuffers[0].name);
-    EXPECT_EQ(0u, pb.constantBuffers[0].slot);
+    buffers.clear();
+    for (const d3d10::ShaderConstantBuffer& cb : Parsed(plain).constantBuffers) buffers[cb.name] = cb.slot;
+    EXPECT_EQ(0u, buffers.count("$Global"));
+    ASSERT_EQ(1u, buffers.count("Only"));
+    EXPECT_EQ(0u, buffers["Only"]);
+}
+
+// A full-target triangle drawn with the compiled shaders, `constants` bound at PS slot `slot`.
+testing_support::Image Draw(testing_support::TestDevice& t, const Compiled& vs, const Compiled& ps, UINT slot, const void* constants,
+                            UINT size) {
+    ID3D10Device* d = t.device.Get();
+    com::Ptr<ID3D10VertexShader> vertexShader;
+    com::Ptr<ID3D10PixelShader> pixelShader;
+    com::Ptr<ID3D10InputLayout> layout;
+    EXPECT_EQ(S_OK, d->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, d->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.ReleaseAndGetAddressOf()));
+    const D3D10_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
+    EXPECT_EQ(S_OK, d->CreateInputLayout(&element, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.ReleaseAndGetAddressOf()));
+    const float triangle[] = {-1, -1, -1, 3, 3, -1};
+    com::Ptr<ID3D10Buffer> vb, cb;
+    const D3D10_BUFFER_DESC vbd{sizeof(triangle), D3D10_USAGE_IMMUTABLE, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    const D3D10_BUFFER_DESC cbd{size, D3D10_USAGE_IMMUTABLE, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
+    const D3D10_SUBRESOURCE_DATA vbData{triangle, 0, 0}, cbData{constants, 0, 0};
+    EXPECT_EQ(S_OK, d->CreateBuffer(&vbd, &vbData, vb.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, d->CreateBuffer(&cbd, &cbData, cb.ReleaseAndGetAddressOf()));
+    const UINT stride = 8, offset = 0;
+    ID3D10Buffer* vbs[] = {vb.Get()};
+    ID3D10Buffer* cbs[] = {cb.Get()};
+    d->IASetVertexBuffers(0, 1, vbs, &stride, &offset);
+    d->IASetInputLayout(layout.Get());
+    d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    d->VSSetShader(vertexShader.Get());
+    d->PSSetShader(pixelShader.Get());
+    d->PSSetConstantBuffers(slot, 1, cbs);
+    d->Draw(3, 0);
+    return testing_support::ReadBack(d, t.backBufferRTV.Get());
 }
 
 // Compiled code is what the device takes: a vertex and a pixel shader and an input layout from
@@ -131,41 +166,63 @@ TEST(D3DCompile, CodeIsWhatTheDeviceCreatesShadersFromAndDrawsWith) {
     const Compiled ps = Compile(source, "PS", "ps_4_0");
     ASSERT_EQ(S_OK, vs.hr) << vs.errors;
     ASSERT_EQ(S_OK, ps.hr) << ps.errors;
-    ID3D10Device* d = t.device.Get();
-    com::Ptr<ID3D10VertexShader> vertexShader;
-    com::Ptr<ID3D10PixelShader> pixelShader;
-    com::Ptr<ID3D10InputLayout> layout;
-    ASSERT_EQ(S_OK, d->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, d->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.ReleaseAndGetAddressOf()));
-    const D3D10_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
-    ASSERT_EQ(S_OK, d->CreateInputLayout(&element, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.ReleaseAndGetAddressOf()));
     // A pixel shader's code is not a vertex shader's.
     com::Ptr<ID3D10VertexShader> wrong;
-    EXPECT_TRUE(FAILED(d->CreateVertexShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), wrong.ReleaseAndGetAddressOf())));
-
-    const float triangle[] = {-1, -1, -1, 3, 3, -1};
+    EXPECT_TRUE(FAILED(t.device->CreateVertexShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), wrong.ReleaseAndGetAddressOf())));
     const float colour[4] = {0.0f, 1.0f, 0.5f, 1.0f};
-    com::Ptr<ID3D10Buffer> vb, cb;
-    const D3D10_BUFFER_DESC vbd{sizeof(triangle), D3D10_USAGE_IMMUTABLE, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-    const D3D10_BUFFER_DESC cbd{sizeof(colour), D3D10_USAGE_IMMUTABLE, D3D10_BIND_CONSTANT_BUFFER, 0, 0};
-    const D3D10_SUBRESOURCE_DATA vbData{triangle, 0, 0}, cbData{colour, 0, 0};
-    ASSERT_EQ(S_OK, d->CreateBuffer(&vbd, &vbData, vb.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, d->CreateBuffer(&cbd, &cbData, cb.ReleaseAndGetAddressOf()));
-    const UINT stride = 8, offset = 0;
-    ID3D10Buffer* vbs[] = {vb.Get()};
-    ID3D10Buffer* cbs[] = {cb.Get()};
-    d->IASetVertexBuffers(0, 1, vbs, &stride, &offset);
-    d->IASetInputLayout(layout.Get());
-    d->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    d->VSSetShader(vertexShader.Get());
-    d->PSSetShader(pixelShader.Get());
-    d->PSSetConstantBuffers(2, 1, cbs);
-    d->Draw(3, 0);
-    const testing_support::Image image = testing_support::ReadBack(d, t.backBufferRTV.Get());
+    const testing_support::Image image = Draw(t, vs, ps, 2, colour, sizeof(colour));
     ASSERT_FALSE(image.data.empty());
     EXPECT_EQ(0, image.At(4, 4)[0]);
     EXPECT_EQ(255, image.At(4, 4)[1]);
     EXPECT_EQ(128, image.At(4, 4)[2]);
+}
+
+// The packing flags choose how a matrix lies in its buffer: row 0 of M is the buffer's first four
+// floats when packed by rows, every fourth float from the first when packed by columns (the
+// default); a matrix declared row_major stays so whatever the flags say.
+TEST(D3DCompile, MatrixPackingFlagsChooseHowMatricesLieInTheBuffer) {
+    testing_support::TestDevice t = testing_support::CreateTestDevice(4, 4, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    ASSERT_TRUE(t.device);
+    const char* vsSource = "float4 main(float2 p : POSITION) : SV_POSITION { return float4(p, 0, 1); }\n";
+    const std::string packed = "cbuffer M : register(b0) { float4x4 m; };\nfloat4 main() : SV_Target { return mul(float4(1, 0, 0, 0), m); }\n";
+    const std::string declared = "cbuffer M : register(b0) { row_major float4x4 m; };\nfloat4 main() : SV_Target { return mul(float4(1, 0, 0, 0), m); }\n";
+    float matrix[16];
+    for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(i + 1);
+    struct Case {
+        const char* label;
+        const std::string* source;
+        UINT flags;
+        float row[4];
+    };
+    const Case cases[] = {
+        {"default", &packed, 0, {1, 5, 9, 13}},
+        {"column major", &packed, D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR, {1, 5, 9, 13}},
+        {"row major", &packed, D3DCOMPILE_PACK_MATRIX_ROW_MAJOR, {1, 2, 3, 4}},
+        {"declared row_major, column-major flag", &declared, D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR, {1, 2, 3, 4}},
+    };
+    const Compiled vs = Compile(vsSource, "main", "vs_4_0");
+    ASSERT_EQ(S_OK, vs.hr) << vs.errors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Compiled ps;
+        com::Ptr<ID3DBlob> errors;
+        ps.hr = D3DCompile(c.source->data(), c.source->size(), nullptr, nullptr, nullptr, "main", "ps_4_0", c.flags, 0,
+                           ps.code.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf());
+        ASSERT_EQ(S_OK, ps.hr) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+        const testing_support::Image image = Draw(t, vs, ps, 0, matrix, sizeof(matrix));
+        ASSERT_EQ(16u, image.bytesPerTexel);
+        float got[4];
+        std::memcpy(got, image.At(2, 2), sizeof(got));
+        EXPECT_EQ(std::vector<float>(c.row, c.row + 4), std::vector<float>(got, got + 4));
+    }
+    // The flag moves no message off its line.
+    const std::string broken = "float4 main() : SV_Target\n{\n  return nothing;\n}\n";
+    com::Ptr<ID3DBlob> code, errors;
+    EXPECT_EQ(E_FAIL, D3DCompile(broken.data(), broken.size(), nullptr, nullptr, nullptr, "main", "ps_4_0", D3DCOMPILE_PACK_MATRIX_ROW_MAJOR,
+                                 0, code.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf()));
+    ASSERT_TRUE(errors);
+    EXPECT_EQ(0u, std::string(static_cast<const char*>(errors->GetBufferPointer())).rfind("memory(3,10): error X3004", 0))
+        << static_cast<const char*>(errors->GetBufferPointer());
 }
 
 // The effects' bounds and compile server stand behind D3DCompile: a preprocessor bomb is refused
