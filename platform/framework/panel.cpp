@@ -73,6 +73,8 @@ struct PanelState {
     std::vector<testing::PanelVariableRow> rows;
     ImVec2 mouse{0.0f, 0.0f};  // the last mouse event's position
     bool mouseInside = false;
+    ImVec2 windowMin{0.0f, 0.0f};  // the panel window as the last frame drew it
+    ImVec2 windowMax{0.0f, 0.0f};
 };
 
 PanelState& S() {
@@ -309,7 +311,10 @@ void Contents() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(8.0f, 40.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(std::min(480.0f, display.x * 0.6f), std::max(120.0f, display.y - 48.0f)), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Panel (F1)")) {
+    const bool open = ImGui::Begin("Panel (F1)");
+    s.windowMin = ImGui::GetWindowPos();
+    s.windowMax = ImVec2(s.windowMin.x + ImGui::GetWindowSize().x, s.windowMin.y + ImGui::GetWindowSize().y);
+    if (open) {
         FrameSection();
         GpuSection();
         DeviceSection();
@@ -397,6 +402,7 @@ void PanelFrameStarted(double now) {
 void TogglePanel() {
     PanelState& s = S();
     s.shown = !s.shown;
+    s.windowMin = s.windowMax = ImVec2(0.0f, 0.0f);
     SetTiming(s.shown);
     // Hidden, the panel hears no more events: keys and buttons held now would stay down for it.
     if (!s.shown && s.context != nullptr) {
@@ -417,11 +423,19 @@ bool PanelTakesEvent(const SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) s.mouseInside = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) s.mouseInside = false;
     const ImGuiIO& io = ImGui::GetIO();
+    // ImGui's WantCaptureMouse is as of its last frame, too late for a pointer that jumped since
+    // (a touch, a warp, a test): the event's own position decides, against the panel window as
+    // last drawn; a press the panel took keeps the mouse until released, and an open popup (the
+    // colour picker's) all of it.
+    const bool overPanel =
+        s.mouse.x >= s.windowMin.x && s.mouse.x < s.windowMax.x && s.mouse.y >= s.windowMin.y && s.mouse.y < s.windowMax.y;
+    const bool dragging = io.WantCaptureMouse && ImGui::IsAnyMouseDown();
+    const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     switch (event.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+        case SDL_MOUSEWHEEL: return overPanel || dragging || popup;
         case SDL_KEYDOWN:
         case SDL_KEYUP: return io.WantCaptureKeyboard && event.key.keysym.sym != SDLK_F1;
         case SDL_TEXTINPUT: return io.WantTextInput;

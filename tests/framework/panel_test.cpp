@@ -1,7 +1,8 @@
 // The panel's effects section, driven through the real framework headless with a small program of
 // the test's own that fills the window through a fixture effect: a variable with the standard
-// annotations is edited by a simulated mouse click on its slider, which changes the frame, and the
-// edit is given again to the effect a -watch reload makes; variables whose annotations are
+// annotations is edited by a simulated mouse click on its slider, which changes the frame and is
+// not passed on to the program (a click beside the panel is), and the edit is given again to the
+// effect a -watch reload makes; variables whose annotations are
 // malformed (wrong types, reversed or non-finite ranges, bad steps, huge or ill-formed names) are
 // shown read-only, and the well-formed control beside them is not.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/framework/framework.h"
 #include "platform/framework/framework_testing.h"
 #include "platform/framework/panel_testing.h"
+#include "platform/framework/window_messages.h"
 #include "platform/win/file.h"
 #include "tests/support/effect_quad.h"
 #include "tests/support/scratch_dir.h"
@@ -46,6 +48,7 @@ struct Program {
     com::Ptr<ID3D10Effect> effect;
     GuiResourceManager gui;
     int created = 0;
+    int clicks = 0;  // left-button presses the program's message hook saw
 };
 Program* g_program = nullptr;
 
@@ -63,6 +66,10 @@ void OnReleasing(void*) { g_program->gui.DetachSwapChain(); }
 void OnDestroyed(void*) {
     g_program->gui.DetachDevice();
     g_program->effect.Reset();
+}
+LRESULT OnMessage(HWND, UINT msg, WPARAM, LPARAM, bool*, void*) {
+    if (msg == WM_LBUTTONDOWN) ++g_program->clicks;
+    return 0;
 }
 void OnDraw(ID3D10Device* device, double, float, void*) {
     com::Ptr<ID3D10RenderTargetView> target;
@@ -99,6 +106,7 @@ protected:
         RegisterSwapChainReleasing(OnReleasing, nullptr);
         RegisterDeviceDestroyed(OnDestroyed, nullptr);
         RegisterFrameDraw(OnDraw, nullptr);
+        RegisterMessageHook(OnMessage, nullptr);
         ft::SetCommandLine({"paneltest", "-panel", "-watch", "-nostats", "-constantframetime"});
         return SUCCEEDED(StartFramework(true, false, nullptr, false)) &&
                SUCCEEDED(OpenMainWindow(L"PanelTest", nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT)) &&
@@ -162,6 +170,12 @@ TEST_F(PanelEffects, AnEditThroughTheSliderChangesTheFrameAndSurvivesAReload) {
     EXPECT_NEAR(edited * 100.0f, std::round(edited * 100.0f), 1e-3f) << "not snapped to UIStep";
     const int after = CornerRed();
     EXPECT_GT(after, before + 40) << "the edit did not reach the frame";
+    // The panel wanted that click; one beside it is the program's.
+    EXPECT_EQ(m_program.clicks, 0);
+    ft::SendMouseClick(kWidth - 20, kHeight - 20);
+    ASSERT_EQ(ft::RunFrames(2), 2);
+    EXPECT_EQ(m_program.clicks, 1);
+    EXPECT_FLOAT_EQ(Level(), edited);
 
     // The file is saved again: -watch makes a new effect, which starts at 0.25 and gets the edit.
     m_scratch.WriteAsset("panel_fixture.fx", std::string(kEditable) + "// saved again\n");
