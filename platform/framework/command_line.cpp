@@ -34,6 +34,7 @@ enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
     NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Panel, Help,
+    Version,
 };
 
 struct Switch {
@@ -80,7 +81,8 @@ constexpr Switch kSwitches[] = {
     {L"watch", Id::Watch, Value::None, "-watch",
      "reload the assets when they are saved; errors are shown in the window, not in boxes"},
     {L"panel", Id::Panel, Value::None, "-panel", "start with the panel shown (F1 shows and hides it)"},
-    {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
+    {L"help", Id::Help, Value::None, "-help", "print the switches, keys and environment switches, and exit"},
+    {L"version", Id::Version, Value::None, "-version", "print the version and the commit it was built from, and exit"},
 };
 
 bool SameName(std::wstring_view a, const wchar_t* b) {
@@ -207,6 +209,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::Watch: o.watch = true; break;
         case Id::Panel: o.panel = true; break;
         case Id::Help: o.help = true; break;
+        case Id::Version: o.version = true; break;
     }
 }
 
@@ -286,6 +289,10 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
             options->help = true;
             continue;
         }
+        if (SameName(name, L"-version")) {
+            options->version = true;
+            continue;
+        }
         const Switch* sw = FindSwitch(name);
         const std::size_t equals = name.find(L'=');
         if (sw == nullptr && equals != std::wstring_view::npos && FindSwitch(name.substr(0, equals)) != nullptr) {
@@ -337,6 +344,12 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
         out.push_back("-fpslimit:" + std::to_string(*options->fpsLimit) + ": ignored, since -benchmark runs unpaced");
         options->fpsLimit.reset();
     }
+}
+
+std::vector<SwitchHelp> SwitchHelpRows() {
+    std::vector<SwitchHelp> rows;
+    for (const Switch& s : kSwitches) rows.push_back({s.usage, s.help});
+    return rows;
 }
 
 std::string HelpText() {

@@ -233,6 +233,7 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     // A signal during the device's creation ends the run before the window ever shows.
     if (framework::EndIfSignalled()) return E_ABORT;
     SDL_ShowWindow(Fw().window->window);
+    if (windowed) framework::ReportGivenSize(width, height);
     if (!windowed) framework::SetFullScreen(true);
     return S_OK;
 }

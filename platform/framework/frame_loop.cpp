@@ -101,9 +101,9 @@ void StartLoop(const CommandLineOptions& options) {
     StartPanel(options.panel);
 }
 
-void Fail(int exitCode, const WCHAR* text) {
+void Fail(int exitCode, const WCHAR* text, std::string_view cause) {
     if (Own().exitCode == kExitOk) Own().exitCode = exitCode;
-    if (text != nullptr) ReportError(text);
+    if (text != nullptr) ReportError(text, cause);
     Own().quit = true;
 }
 

@@ -85,7 +85,7 @@ enum FrameworkExitCode : int {
     kExitDeviceResetFailed = 9,   // OnSwapChainResized failed, at creation or at a later resize
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
-    kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
+    kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help/-version text could not be written
     kExitDisplayGone = 13,        // the display (X server or Wayland compositor) went away mid-run
     kExitSignalBase = 128,        // ended by SIGHUP, SIGINT or SIGTERM (N): 128 + N
 };
