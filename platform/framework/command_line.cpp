@@ -34,7 +34,7 @@ enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
     NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Panel, Help,
-    Version,
+    Version, Doctor, Validate,
 };
 
 struct Switch {
@@ -83,6 +83,10 @@ constexpr Switch kSwitches[] = {
     {L"panel", Id::Panel, Value::None, "-panel", "start with the panel shown (F1 shows and hides it)"},
     {L"help", Id::Help, Value::None, "-help", "print the switches, keys and environment switches, and exit"},
     {L"version", Id::Version, Value::None, "-version", "print the version and the commit it was built from, and exit"},
+    {L"doctor", Id::Doctor, Value::None, "-doctor",
+     "check what a start needs (display, OpenGL, compiler, fonts, assets, caches), print a table and exit with the code a start would give"},
+    {L"validate", Id::Validate, Value::None, "-validate",
+     "draw a fixed 800x600 frame and check it against the glow computed on the CPU; exit 0 when it matches, 1 when not"},
 };
 
 bool SameName(std::wstring_view a, const wchar_t* b) {
@@ -210,6 +214,8 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::Panel: o.panel = true; break;
         case Id::Help: o.help = true; break;
         case Id::Version: o.version = true; break;
+        case Id::Doctor: o.doctor = true; break;
+        case Id::Validate: o.validate = true; break;
     }
 }
 

@@ -38,6 +38,8 @@ struct CommandLineOptions {
     std::wstring benchmarkFile;          // empty: no CSV
     bool help = false;
     bool version = false;                // also "--version"
+    bool doctor = false;                 // check what a start needs, print the table, exit
+    bool validate = false;               // draw the check frame, compare it with its definition, exit
 };
 
 constexpr double kDefaultConstantFrameTime = 0.0333;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d10/driver_info.h"
+#include "platform/d3dx10/asset_record.h"
 #include "platform/framework/asset_watch.h"
 #include "platform/framework/benchmark.h"
 #include "platform/framework/command_line.h"
@@ -43,6 +44,7 @@ struct Callbacks {
     Registered<PFN_OnKeyEvent> keyboard;
     Registered<PFN_OnFrameAdvance> frameAdvance;
     Registered<PFN_OnModifyDeviceSettings> modifyDeviceSettings;
+    Registered<PFN_OnValidateFrame> validateFrame;
 };
 
 // One configuration the enumeration proposed and the program accepted.
@@ -291,6 +293,21 @@ void StartStatistics(bool enabled);
 void StatisticsFrameRate(float framesPerSecond);
 void StatisticsPattern(bool vsyncOn, const DXGI_SURFACE_DESC& backBuffer);  // at creation and each resize
 void StatisticsDeviceLine(const std::wstring& text);
+
+// validate.cpp: -validate pins the options to its frame; the loop hands that frame to the
+// program's check instead of OnFrameDraw.
+void PrepareValidation(CommandLineOptions& options, std::vector<std::string>& warnings);
+bool ValidationFrameDue(std::uint64_t framesRun);
+void DrawValidatedFrame(double time, float elapsed);
+// At the loop's end: a -validate run whose checked frame was never drawn fails.
+void FinishValidation();
+
+// doctor.cpp: -doctor replaces the frame loop with its report; the asset record around the
+// program's device creation is its too.
+bool DoctorRunning();
+// The files and errors of the device's creation, which the table's asset lines report.
+void KeepDoctorAssets(const d3dx10::AssetRecord& record);
+void RunDoctor();
 
 // live_editing.cpp
 void StartLiveEditing();

@@ -55,6 +55,7 @@ void BeginAssetLoad() {
 
 void EndAssetLoad() {
     d3dx10::AssetRecord record = d3dx10::EndAssetRecord();
+    if (DoctorRunning()) KeepDoctorAssets(record);
     LiveEditing& live = Own();
     live.assetErrors = std::move(record.errors);
     if (!live.enabled) return;

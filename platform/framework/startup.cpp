@@ -152,6 +152,7 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     if (strExtraCommandLineParams != nullptr) {
         framework::ParseCommandLine(strExtraCommandLineParams, false, &Own().options, &warnings);
     }
+    framework::PrepareValidation(Own().options, warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "command line: %s\n", w.c_str());
     bool outputsWritable = true;
     if (!Own().options.help && !Own().options.version) {
@@ -166,7 +167,8 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     }
 
     const framework::CommandLineOptions& o = Own().options;
-    if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
+    // A check that runs unattended, in a terminal or a CI job, must not wait on a box.
+    if (o.automation || o.noErrorMsgBoxes || o.doctor || o.validate) win::SetMessageBoxesToStderr(true);
     if (o.watch) framework::StartLiveEditing();
     framework::StartStatistics(!o.noStats);
     framework::ChooseStageView(o.view);
