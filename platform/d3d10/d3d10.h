@@ -107,17 +107,34 @@ struct IDXGIDevice : IDXGIObject {
     virtual HRESULT GetAdapter(IDXGIAdapter** pAdapter) = 0;
 };
 
-// The factory a device's adapter names as its parent; it enumerates that one adapter (index 0).
-// Swap chains come from D3D10CreateDeviceAndSwapChain, not from the factory.
+constexpr UINT DXGI_MWA_NO_WINDOW_CHANGES = 1u << 0;
+constexpr UINT DXGI_MWA_NO_ALT_ENTER = 1u << 1;
+constexpr UINT DXGI_MWA_NO_PRINT_SCREEN = 1u << 2;
+
+// The factory a device's adapter and a swap chain name as their parent; it enumerates the one
+// adapter (index 0). Swap chains come from D3D10CreateDeviceAndSwapChain, not from the factory.
 struct IDXGIFactory : IDXGIObject {
     using Parent = IDXGIObject;
     static constexpr GUID kIid{0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
     // DXGI_ERROR_NOT_FOUND past the last adapter.
     virtual HRESULT EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) = 0;
+    // DXGI watches no window here (Alt+Enter is the framework's, Print Screen nobody's), so every
+    // combination of DXGI_MWA_ flags already holds: the window is only remembered, for
+    // GetWindowAssociation.
+    virtual HRESULT MakeWindowAssociation(HWND WindowHandle, UINT Flags) = 0;
+    virtual HRESULT GetWindowAssociation(HWND* pWindowHandle) = 0;
 };
 
-struct IDXGISwapChain : IUnknown {
-    using Parent = IUnknown;
+// An object that belongs to a device: GetDevice answers QueryInterface on it.
+struct IDXGIDeviceSubObject : IDXGIObject {
+    using Parent = IDXGIObject;
+    static constexpr GUID kIid{0x3d3e0379, 0xf9de, 0x4d58, {0xbb, 0x6c, 0x18, 0xd6, 0x29, 0x92, 0xf1, 0xa6}};
+    virtual HRESULT GetDevice(REFIID riid, void** ppDevice) = 0;
+};
+
+// Its parent is a factory (a new one per GetParent), its device the one it presents for.
+struct IDXGISwapChain : IDXGIDeviceSubObject {
+    using Parent = IDXGIDeviceSubObject;
     static constexpr GUID kIid{0x310d36a0, 0xd2e7, 0x4c0a, {0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8, 0x88, 0x6a}};
     // Blits the back buffer to the window (rows flipped so row 0 is the top) and swaps, waiting
     // for SyncInterval vertical blanks (0: none).

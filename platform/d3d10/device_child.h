@@ -4,12 +4,12 @@
 // (LabelGl, which each kind with GL objects implements). Left out: SetPrivateDataInterface.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/d3d10/d3d10.h"
+#include "platform/d3d10/private_data.h"
 
 namespace d3d10 {
 
@@ -25,45 +25,15 @@ public:
         if (ppDevice) m_device.CopyTo(ppDevice);
     }
 
-    HRESULT GetPrivateData(REFGUID guid, UINT* pDataSize, void* pData) override {
-        if (pDataSize == nullptr) return E_INVALIDARG;
-        const Entry* e = Find(guid);
-        if (e == nullptr) {
-            *pDataSize = 0;
-            return DXGI_ERROR_NOT_FOUND;
-        }
-        const UINT size = static_cast<UINT>(e->bytes.size());
-        if (pData == nullptr) {
-            *pDataSize = size;
-            return S_OK;
-        }
-        if (*pDataSize < size) {
-            *pDataSize = size;
-            return DXGI_ERROR_MORE_DATA;
-        }
-        std::memcpy(pData, e->bytes.data(), size);
-        *pDataSize = size;
-        return S_OK;
-    }
+    HRESULT GetPrivateData(REFGUID guid, UINT* pDataSize, void* pData) override { return m_data.Get(guid, pDataSize, pData); }
 
     HRESULT SetPrivateData(REFGUID guid, UINT DataSize, const void* pData) override {
-        if (DataSize != 0 && pData == nullptr) return E_INVALIDARG;
-        Entry* e = Find(guid);
-        if (DataSize == 0) {
-            if (e) {
-                *e = std::move(m_data.back());
-                m_data.pop_back();
-            }
-        } else {
-            if (e == nullptr) e = &m_data.emplace_back(Entry{guid, {}});
-            const auto* bytes = static_cast<const char*>(pData);
-            e->bytes.assign(bytes, bytes + DataSize);
+        const HRESULT hr = m_data.Set(guid, DataSize, pData);
+        if (SUCCEEDED(hr) && guid == WKPDID_D3DDebugObjectName) {
+            const std::vector<char>* name = m_data.Find(guid);
+            LabelGl(name ? std::string_view(name->data(), name->size()) : std::string_view(m_defaultLabel));
         }
-        if (guid == WKPDID_D3DDebugObjectName) {
-            const Entry* name = Find(guid);
-            LabelGl(name ? std::string_view(name->bytes.data(), name->bytes.size()) : std::string_view(m_defaultLabel));
-        }
-        return S_OK;
+        return hr;
     }
 
     Device& Owner() const { return *m_owner; }
@@ -77,20 +47,9 @@ protected:
     virtual void LabelGl(std::string_view label) { (void)label; }
 
 private:
-    struct Entry {
-        GUID guid;
-        std::vector<char> bytes;
-    };
-    Entry* Find(REFGUID guid) {
-        for (Entry& e : m_data) {
-            if (e.guid == guid) return &e;
-        }
-        return nullptr;
-    }
-
     Device* m_owner;
     com::Ptr<ID3D10Device> m_device;
-    std::vector<Entry> m_data;
+    PrivateDataStore m_data;
     std::string m_defaultLabel;
 };
 

@@ -21,6 +21,19 @@ HRESULT Factory::EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) {
     return S_OK;
 }
 
+HRESULT Factory::MakeWindowAssociation(HWND WindowHandle, UINT Flags) {
+    constexpr UINT kKnown = DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_PRINT_SCREEN;
+    if ((Flags & ~kKnown) != 0) return DXGI_ERROR_INVALID_CALL;
+    m_window = WindowHandle;
+    return S_OK;
+}
+
+HRESULT Factory::GetWindowAssociation(HWND* pWindowHandle) {
+    if (pWindowHandle == nullptr) return DXGI_ERROR_INVALID_CALL;
+    *pWindowHandle = m_window;
+    return S_OK;
+}
+
 Adapter* Adapter::Make(const std::wstring& renderer) {
     const com::Ptr<Factory> factory = com::Ptr<Factory>::Adopt(new Factory(renderer));
     return new Adapter(renderer, factory.Get());

@@ -1,5 +1,5 @@
 // The DXGI parent chain of a device: IDXGIAdapter, the one adapter, described by the GL renderer
-// string, and IDXGIFactory, the adapter's parent. Each holds a reference to its parent and none to
+// string, and IDXGIFactory, the adapter's parent (and a swap chain's). Each holds a reference to its parent and none to
 // the device, so the chain a program keeps never keeps the device alive.
 #pragma once
 
@@ -18,10 +18,13 @@ public:
     // A factory has no parent.
     HRESULT GetParent(REFIID riid, void** ppParent) override;
     HRESULT EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) override;
+    HRESULT MakeWindowAssociation(HWND WindowHandle, UINT Flags) override;
+    HRESULT GetWindowAssociation(HWND* pWindowHandle) override;
 
 private:
     std::wstring m_renderer;
     PrivateDataStore m_data;
+    HWND m_window = nullptr;
 };
 
 class Adapter final : public com::Object<IDXGIAdapter> {

@@ -1,4 +1,4 @@
-// The private-data store of the DXGI objects.
+// The private-data store.
 #include "platform/d3d10/private_data.h"
 
 #include <algorithm>
@@ -39,6 +39,11 @@ HRESULT PrivateDataStore::Set(REFGUID guid, UINT DataSize, const void* pData) {
         m_entries.push_back({guid, std::vector<char>(bytes, bytes + DataSize)});
     }
     return S_OK;
+}
+
+const std::vector<char>* PrivateDataStore::Find(REFGUID guid) const {
+    const auto e = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& x) { return x.guid == guid; });
+    return e == m_entries.end() ? nullptr : &e->bytes;
 }
 
 }  // namespace d3d10

@@ -1,5 +1,5 @@
-// Private data of the DXGI objects (IDXGIObject::SetPrivateData / GetPrivateData): bytes under a
-// GUID, with Direct3D's size protocol. Left out: SetPrivateDataInterface.
+// Private data (SetPrivateData / GetPrivateData of device children and DXGI objects): bytes under
+// a GUID, with Direct3D's size protocol. Left out: SetPrivateDataInterface.
 #pragma once
 
 #include <vector>
@@ -15,6 +15,8 @@ public:
     HRESULT Get(REFGUID guid, UINT* pDataSize, void* pData) const;
     // DataSize 0 removes the entry.
     HRESULT Set(REFGUID guid, UINT DataSize, const void* pData);
+    // The bytes under `guid`; null when there are none.
+    const std::vector<char>* Find(REFGUID guid) const;
 
 private:
     struct Entry {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/dxgi_adapter.h"
 
 namespace d3d10 {
 
@@ -168,6 +169,17 @@ HRESULT SwapChain::GetFullscreenState(BOOL* pFullscreen, void** ppTarget) {
     if (pFullscreen) *pFullscreen = (SDL_GetWindowFlags(m_owner.Window()) & SDL_WINDOW_FULLSCREEN) ? TRUE : FALSE;
     if (ppTarget) *ppTarget = nullptr;
     return S_OK;
+}
+
+HRESULT SwapChain::GetParent(REFIID riid, void** ppParent) {
+    if (ppParent == nullptr) return E_INVALIDARG;
+    const com::Ptr<Factory> factory = com::Ptr<Factory>::Adopt(new Factory(m_owner.Renderer()));
+    return factory->QueryInterface(riid, ppParent);
+}
+
+HRESULT SwapChain::GetDevice(REFIID riid, void** ppDevice) {
+    if (ppDevice == nullptr) return E_INVALIDARG;
+    return m_device->QueryInterface(riid, ppDevice);
 }
 
 HRESULT SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) {

@@ -10,6 +10,7 @@
 
 #include <array>
 
+#include "platform/d3d10/private_data.h"
 #include "platform/d3d10/texture2d.h"
 
 namespace d3d10 {
@@ -24,6 +25,11 @@ public:
     HRESULT GetFullscreenState(BOOL* pFullscreen, void** ppTarget) override;
     HRESULT GetDesc(DXGI_SWAP_CHAIN_DESC* pDesc) override;
     HRESULT ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override;
+    // IDXGIObject, IDXGIDeviceSubObject
+    HRESULT SetPrivateData(REFGUID Name, UINT DataSize, const void* pData) override { return m_data.Set(Name, DataSize, pData); }
+    HRESULT GetPrivateData(REFGUID Name, UINT* pDataSize, void* pData) override { return m_data.Get(Name, pDataSize, pData); }
+    HRESULT GetParent(REFIID riid, void** ppParent) override;
+    HRESULT GetDevice(REFIID riid, void** ppDevice) override;
 
 private:
     SwapChain(Device& device, const DXGI_SWAP_CHAIN_DESC& desc);
@@ -51,6 +57,7 @@ private:
     // A ring of the last presents' fences; m_nextFence is the oldest (null until it was used).
     std::array<GLsync, kMaxFrameLatency> m_frameFences{};
     int m_nextFence = 0;
+    PrivateDataStore m_data;
 };
 
 }  // namespace d3d10

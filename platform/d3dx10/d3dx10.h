@@ -1,7 +1,8 @@
 // The D3DX10 surface the program uses: effects (fx_4_0 files), texture loading from DDS files,
 // font, sprite and mesh, with their Windows names and parameter names. They reach the device only
 // through the Direct3D-10-shaped interfaces. Left out: effect pools, thread pumps (accepted, must be
-// null), string and render-target effect variables, and mesh optimisation.
+// null), string variables (string annotations are read), render-target effect variables, and mesh
+// optimisation.
 #pragma once
 
 #include "platform/d3d10/d3d10.h"
@@ -36,7 +37,85 @@ constexpr UINT D3D10_SHADER_ENABLE_STRICTNESS = 1u << 11;
 struct ID3D10EffectScalarVariable;
 struct ID3D10EffectVectorVariable;
 struct ID3D10EffectMatrixVariable;
+struct ID3D10EffectStringVariable;
 struct ID3D10EffectShaderResourceVariable;
+
+enum D3D10_SHADER_VARIABLE_CLASS : UINT {
+    D3D10_SVC_SCALAR = 0,
+    D3D10_SVC_VECTOR = 1,
+    D3D10_SVC_MATRIX_ROWS = 2,
+    D3D10_SVC_MATRIX_COLUMNS = 3,
+    D3D10_SVC_OBJECT = 4,
+    D3D10_SVC_STRUCT = 5,
+};
+
+enum D3D10_SHADER_VARIABLE_TYPE : UINT {
+    D3D10_SVT_VOID = 0,
+    D3D10_SVT_BOOL = 1,
+    D3D10_SVT_INT = 2,
+    D3D10_SVT_FLOAT = 3,
+    D3D10_SVT_STRING = 4,
+    D3D10_SVT_TEXTURE = 5,
+    D3D10_SVT_TEXTURE1D = 6,
+    D3D10_SVT_TEXTURE2D = 7,
+    D3D10_SVT_TEXTURE3D = 8,
+    D3D10_SVT_TEXTURECUBE = 9,
+    D3D10_SVT_SAMPLER = 10,
+    D3D10_SVT_PIXELSHADER = 15,
+    D3D10_SVT_VERTEXSHADER = 16,
+    D3D10_SVT_UINT = 19,
+    D3D10_SVT_UINT8 = 20,
+    D3D10_SVT_GEOMETRYSHADER = 21,
+    D3D10_SVT_RASTERIZER = 22,
+    D3D10_SVT_DEPTHSTENCIL = 23,
+    D3D10_SVT_BLEND = 24,
+    D3D10_SVT_BUFFER = 25,
+    D3D10_SVT_CBUFFER = 26,
+    D3D10_SVT_TBUFFER = 27,
+    D3D10_SVT_TEXTURE1DARRAY = 28,
+    D3D10_SVT_TEXTURE2DARRAY = 29,
+    D3D10_SVT_RENDERTARGETVIEW = 30,
+    D3D10_SVT_DEPTHSTENCILVIEW = 31,
+    D3D10_SVT_TEXTURE2DMS = 32,
+    D3D10_SVT_TEXTURE2DMSARRAY = 33,
+    D3D10_SVT_TEXTURECUBEARRAY = 34,
+};
+
+// D3D10_EFFECT_VARIABLE_DESC::Flags
+constexpr UINT D3D10_EFFECT_VARIABLE_POOLED = 0x1;
+constexpr UINT D3D10_EFFECT_VARIABLE_ANNOTATION = 0x2;
+constexpr UINT D3D10_EFFECT_VARIABLE_EXPLICIT_BIND_POINT = 0x4;
+
+// Sizes in bytes: PackedSize as the constant buffer holds the value (registers padded, the last
+// element unpadded), UnpackedSize as the values lie one after another, Stride from one element of
+// an array to the next in the buffer.
+struct D3D10_EFFECT_TYPE_DESC {
+    LPCSTR TypeName;
+    D3D10_SHADER_VARIABLE_CLASS Class;
+    D3D10_SHADER_VARIABLE_TYPE Type;
+    UINT Elements;
+    UINT Members;
+    UINT Rows;
+    UINT Columns;
+    UINT PackedSize;
+    UINT UnpackedSize;
+    UINT Stride;
+};
+
+// The type of a variable or an annotation. It belongs to its effect; effects have no structs here,
+// so the member lookups give the invalid type and null names.
+struct ID3D10EffectType {
+    virtual BOOL IsValid() = 0;
+    virtual HRESULT GetDesc(D3D10_EFFECT_TYPE_DESC* pDesc) = 0;
+    virtual ID3D10EffectType* GetMemberTypeByIndex(UINT Index) = 0;
+    virtual ID3D10EffectType* GetMemberTypeByName(LPCSTR Name) = 0;
+    virtual ID3D10EffectType* GetMemberTypeBySemantic(LPCSTR Semantic) = 0;
+    virtual LPCSTR GetMemberName(UINT Index) = 0;
+    virtual LPCSTR GetMemberSemantic(UINT Index) = 0;
+
+protected:
+    ~ID3D10EffectType() = default;
+};
 
 struct D3D10_EFFECT_DESC {
     BOOL IsChildEffect;
@@ -72,13 +151,19 @@ struct D3D10_PASS_DESC {
     FLOAT BlendFactor[4];
 };
 
+// Annotations are variables too (Flags has D3D10_EFFECT_VARIABLE_ANNOTATION): read with the same
+// getters, never written (every Set fails with E_FAIL).
 struct ID3D10EffectVariable {
     virtual BOOL IsValid() = 0;
+    virtual ID3D10EffectType* GetType() = 0;
     virtual HRESULT GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) = 0;
     virtual ID3D10EffectVariable* GetElement(UINT Index) = 0;
     virtual ID3D10EffectScalarVariable* AsScalar() = 0;
     virtual ID3D10EffectVectorVariable* AsVector() = 0;
     virtual ID3D10EffectMatrixVariable* AsMatrix() = 0;
+    virtual ID3D10EffectStringVariable* AsString() = 0;
     virtual ID3D10EffectShaderResourceVariable* AsShaderResource() = 0;
     virtual HRESULT SetRawValue(const void* pData, UINT ByteOffset, UINT ByteCount) = 0;
     virtual HRESULT GetRawValue(void* pData, UINT ByteOffset, UINT ByteCount) = 0;
@@ -93,7 +178,14 @@ struct ID3D10EffectScalarVariable : ID3D10EffectVariable {
     virtual HRESULT SetInt(INT Value) = 0;
     virtual HRESULT GetInt(INT* pValue) = 0;
     virtual HRESULT SetBool(BOOL Value) = 0;
+    virtual HRESULT GetBool(BOOL* pValue) = 0;
+    // Elements Offset .. Offset + Count - 1 of an array (a non-array is one element); E_INVALIDARG
+    // beyond its end.
     virtual HRESULT SetFloatArray(const FLOAT* pData, UINT Offset, UINT Count) = 0;
+    virtual HRESULT GetFloatArray(FLOAT* pData, UINT Offset, UINT Count) = 0;
+    virtual HRESULT SetIntArray(const INT* pData, UINT Offset, UINT Count) = 0;
+    virtual HRESULT GetIntArray(INT* pData, UINT Offset, UINT Count) = 0;
+    virtual HRESULT GetBoolArray(BOOL* pData, UINT Offset, UINT Count) = 0;
 
 protected:
     ~ID3D10EffectScalarVariable() = default;
@@ -102,6 +194,9 @@ protected:
 struct ID3D10EffectVectorVariable : ID3D10EffectVariable {
     virtual HRESULT SetFloatVector(const FLOAT* pData) = 0;
     virtual HRESULT GetFloatVector(FLOAT* pData) = 0;
+    virtual HRESULT SetIntVector(const INT* pData) = 0;
+    virtual HRESULT GetIntVector(INT* pData) = 0;
+    virtual HRESULT GetBoolVector(BOOL* pData) = 0;
     // Elements Offset .. Offset + Count - 1 of an array; E_INVALIDARG beyond its end.
     virtual HRESULT SetFloatVectorArray(const FLOAT* pData, UINT Offset, UINT Count) = 0;
     virtual HRESULT GetFloatVectorArray(FLOAT* pData, UINT Offset, UINT Count) = 0;
@@ -115,9 +210,19 @@ struct ID3D10EffectMatrixVariable : ID3D10EffectVariable {
     virtual HRESULT SetMatrix(const FLOAT* pData) = 0;
     virtual HRESULT GetMatrix(FLOAT* pData) = 0;
     virtual HRESULT SetMatrixArray(const FLOAT* pData, UINT Offset, UINT Count) = 0;
+    virtual HRESULT GetMatrixArray(FLOAT* pData, UINT Offset, UINT Count) = 0;
 
 protected:
     ~ID3D10EffectMatrixVariable() = default;
+};
+
+struct ID3D10EffectStringVariable : ID3D10EffectVariable {
+    // The string stays valid while the effect lives.
+    virtual HRESULT GetString(LPCSTR* ppString) = 0;
+    virtual HRESULT GetStringArray(LPCSTR* ppStrings, UINT Offset, UINT Count) = 0;
+
+protected:
+    ~ID3D10EffectStringVariable() = default;
 };
 
 struct ID3D10EffectShaderResourceVariable : ID3D10EffectVariable {
@@ -132,6 +237,8 @@ protected:
 struct ID3D10EffectPass {
     virtual BOOL IsValid() = 0;
     virtual HRESULT GetDesc(D3D10_PASS_DESC* pDesc) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) = 0;
     // Binds the pass's shaders, uploads the constant buffers that changed, binds its textures and
     // samplers, and sets the blend, depth-stencil and rasterizer states that the pass names.
     virtual HRESULT Apply(UINT Flags) = 0;
@@ -143,6 +250,8 @@ protected:
 struct ID3D10EffectTechnique {
     virtual BOOL IsValid() = 0;
     virtual HRESULT GetDesc(D3D10_TECHNIQUE_DESC* pDesc) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) = 0;
+    virtual ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) = 0;
     virtual ID3D10EffectPass* GetPassByIndex(UINT Index) = 0;
     virtual ID3D10EffectPass* GetPassByName(LPCSTR Name) = 0;
 

@@ -33,7 +33,7 @@ enum class Value {
 enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
-    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Help,
+    NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Panel, Help,
     Version, Doctor, Validate,
 };
 
@@ -80,6 +80,7 @@ constexpr Switch kSwitches[] = {
      "benchmark (600 frames unless -benchmark:N) and write every frame time to FILE.csv"},
     {L"watch", Id::Watch, Value::None, "-watch",
      "reload the assets when they are saved; errors are shown in the window, not in boxes"},
+    {L"panel", Id::Panel, Value::None, "-panel", "start with the panel shown (F1 shows and hides it)"},
     {L"help", Id::Help, Value::None, "-help", "print the switches, keys and environment switches, and exit"},
     {L"version", Id::Version, Value::None, "-version", "print the version and the commit it was built from, and exit"},
     {L"doctor", Id::Doctor, Value::None, "-doctor",
@@ -210,6 +211,7 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::Benchmark: o.benchmarkFrames = n; break;
         case Id::BenchmarkFile: o.benchmarkFile = std::wstring(value); break;
         case Id::Watch: o.watch = true; break;
+        case Id::Panel: o.panel = true; break;
         case Id::Help: o.help = true; break;
         case Id::Version: o.version = true; break;
         case Id::Doctor: o.doctor = true; break;

@@ -31,6 +31,7 @@ struct CommandLineOptions {
     bool noStats = false;
     bool automation = false;
     bool watch = false;                  // reload the assets when they are saved
+    bool panel = false;                  // start with the framework's panel shown
     std::wstring screenshot;             // empty: none
     UINT view = 0;                       // the stage view to start in (0: the frame)
     std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone

@@ -1,6 +1,7 @@
 // RunFrameLoop and one frame: events, the suspend check, the frame-rate text, the live-editing
-// reload, OnFrameAdvance, OnFrameDraw (or the error screen) unless minimised or occluded, the
-// chosen stage view and the pause mark over it, the F9 screenshot, Present with the settings' sync
+// reload, the panel's frame time and edits, OnFrameAdvance, OnFrameDraw (or the error screen) unless
+// minimised or occluded, the chosen stage view and the pause mark over it, the panel when it
+// shows, the F9 screenshot, Present with the settings' sync
 // interval, the device change a removed device asks for, the benchmark's clock reading after
 // Present, and the -fpslimit sleep. Nothing here queries GL state (the benchmark makes an event
 // query at its window's two edges), and nothing allocates but a reload, the error screen's wrap of
@@ -13,6 +14,7 @@
 #include "platform/framework/benchmark.h"
 #include "platform/d3dx10/effect/compile/shader_cache.h"
 #include "platform/framework/framework_state.h"
+#include "platform/framework/panel.h"
 
 namespace framework {
 
@@ -36,6 +38,7 @@ void RunFrame() {
     if (Own().suspend.Resumed(now, BootSeconds())) Own().timer.Restart(now);
     if (Own().frameRate.CountFrame(now)) StatisticsFrameRate(Own().frameRate.FramesPerSecond());
     if (Fw().live->enabled) PollLiveEditing(now);
+    PanelFrameStarted(now);
 
     const FrameTimer::Tick tick = Own().timer.Advance(now);
     const auto& advance = Fw().callbacks->frameAdvance;
@@ -52,6 +55,7 @@ void RunFrame() {
         ShowStageView();
         if (Own().timer.PausedFor(FrameTimer::kPauseKey)) ShowPausedMark();
     }
+    if (visible) DrawPanel();
 
     // The frame as it is about to be shown, stage view and all.
     if (Own().screenshotRequested) {
@@ -96,6 +100,7 @@ void StartLoop(const CommandLineOptions& options) {
     Own().suspend.Start(now, BootSeconds());
     Own().quitAfterFrame = options.quitAfterFrame;
     Own().pacer.Start(options.fpsLimit.value_or(0));
+    StartPanel(options.panel);
 }
 
 void Fail(int exitCode, const WCHAR* text, std::string_view cause) {

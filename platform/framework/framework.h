@@ -156,6 +156,7 @@ public:
 private:
     ID3D10Device* m_pDevice = nullptr;  // not owned: attached between AttachDevice and DetachDevice
     ID3D10BlendState* m_pBlendState = nullptr;
+    bool m_panelAttached = false;  // the framework's panel draws with this manager's device objects
     UINT m_width = 0;
     UINT m_height = 0;
 };

@@ -13,6 +13,8 @@ constexpr KeyBinding kKeys[] = {
     {VK_RETURN, KeyModifiers::kAlt, KeyAction::kSwitchFullScreen, "Enter", "switch between window and full screen"},
     {'V', KeyModifiers::kNone, KeyAction::kNextStageView, "V",
      "next stage view: the frame, each image a pass read, the stencil"},
+    {VK_F1, KeyModifiers::kAny, KeyAction::kTogglePanel, "F1",
+     "show or hide the panel: frame times, GPU time per pass, the device, stage view and pause, the effects' variables"},
     {VK_F9, KeyModifiers::kAny, KeyAction::kScreenshot, "F9",
      "write the frame as NAME-N.png in the working directory (NAME: the window title, N: the first free number)"},
 };

@@ -10,7 +10,7 @@
 
 namespace framework {
 
-enum class KeyAction { kClose, kPauseTime, kSwitchFullScreen, kNextStageView, kScreenshot };
+enum class KeyAction { kClose, kPauseTime, kSwitchFullScreen, kNextStageView, kScreenshot, kTogglePanel };
 
 enum class KeyModifiers {
     kAny,   // with or without Alt

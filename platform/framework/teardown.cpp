@@ -1,6 +1,6 @@
 // ShutdownFramework: the screenshot asked for on the command line, then OnSwapChainReleasing and
-// OnDeviceDestroyed as owed, the device's release and reference-count check, the window and SDL's
-// video. Runs right after wWinMain has returned (atexit is the fallback), or from tests;
+// OnDeviceDestroyed as owed, the device's release and reference-count check, the panel's layout
+// file, the window and SDL's video. Runs right after wWinMain has returned (atexit is the fallback), or from tests;
 // afterwards the framework is as it was before StartFramework, registrations included: the
 // framework object is destroyed whole, and the next use makes a fresh one.
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/panel.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
 
@@ -39,6 +40,7 @@ int ShutdownFramework() {
     }
 
     framework::ReleaseDevice();
+    framework::ClosePanel();
     framework::DestroyMainWindow();
 
     // Every part goes with the object, those of files with resets of their own included.

@@ -2,8 +2,9 @@
 // opens), OpenMainWindow, full-screen switching with the cursor policy, and the event pump that
 // turns SDL events into window messages for the program's hooks before the framework's own
 // handling (the keys of keys.h: Escape closes, Pause pauses the time, Alt+Enter switches full
-// screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
-// destroyed from outside ends the run as a close).
+// screen, V the stage view, F1 the panel, which sees the events first while it shows; minimising
+// pauses, a new client size resizes the swap chain, a window destroyed from outside ends the run as
+// a close).
 // Sizes are always the window system's own (GetClientRect), never what SDL last asked for; when
 // that is not the size asked for as the window shows, stderr says so. A window nobody placed is
 // centred on the first display with its top-left corner kept inside the usable area. Keys already
@@ -19,6 +20,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/keys.h"
+#include "platform/framework/panel.h"
 #include "platform/framework/program_icon.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
@@ -109,6 +111,7 @@ void OnKey(const SDL_KeyboardEvent& e) {
         case KeyAction::kSwitchFullScreen: SetFullScreen(!Own().fullScreen); break;
         case KeyAction::kNextStageView: CycleStageView(); break;
         case KeyAction::kScreenshot: RequestScreenshot(); break;
+        case KeyAction::kTogglePanel: TogglePanel(); break;
     }
 }
 
@@ -256,6 +259,8 @@ void PumpEvents() {
         if (e.type == SDL_WINDOWEVENT && Own().window != nullptr && e.window.windowID != SDL_GetWindowID(Own().window)) {
             continue;
         }
+        // Input the panel wants is for the panel alone.
+        if (!dropKey && PanelTakesEvent(e)) continue;
         switch (e.type) {
             case SDL_QUIT:
                 // SDL's Wayland driver reports a dead compositor as a quit.

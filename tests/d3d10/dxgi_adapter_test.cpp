@@ -1,6 +1,7 @@
 // The DXGI side of a device (platform/d3d10/dxgi_adapter.cpp) and a device without a swap chain:
-// the parent chain device -> adapter -> factory with Direct3D's reference rules, private data on
-// the DXGI objects, and D3D10CreateDevice's hidden window and its one-device rule.
+// the parent chain device -> adapter -> factory and a swap chain's device and parent, with
+// Direct3D's reference rules, private data on the DXGI objects, and D3D10CreateDevice's hidden
+// window and its one-device rule.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +88,27 @@ TEST(DxgiChain, PrivateDataOfDxgiObjectsKeepsDirect3DsSizeProtocol) {
     adapter.Reset();
     dxgi.Reset();
     EXPECT_EQ(0u, device->Release());
+}
+
+// A swap chain is a device sub-object: its device is the one it presents for, its parent a
+// factory, which takes the window association programs make (DXGI watches no window here).
+TEST(DxgiChain, SwapChainNamesItsDeviceAndAFactoryThatTakesTheWindowAssociation) {
+    testing_support::TestDevice t = testing_support::CreateTestDevice(16, 16);
+    ASSERT_TRUE(t.swapChain);
+    const ULONG deviceRefs = RefCount(t.device.Get());
+    ID3D10Device* device = nullptr;
+    ASSERT_EQ(S_OK, t.swapChain->GetDevice(IID_PPV_ARGS(&device)));
+    EXPECT_EQ(t.device.Get(), device);
+    EXPECT_EQ(deviceRefs, device->Release());
+    IDXGIFactory* factory = nullptr;
+    ASSERT_EQ(S_OK, t.swapChain->GetParent(IID_PPV_ARGS(&factory)));
+    EXPECT_EQ(S_OK, factory->MakeWindowAssociation(t.window, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES));
+    HWND associated = nullptr;
+    EXPECT_EQ(S_OK, factory->GetWindowAssociation(&associated));
+    EXPECT_EQ(t.window, associated);
+    EXPECT_EQ(DXGI_ERROR_INVALID_CALL, factory->MakeWindowAssociation(t.window, 0x10));
+    EXPECT_EQ(0u, factory->Release());
+    EXPECT_EQ(deviceRefs, RefCount(t.device.Get())) << "nothing of the chain holds the device";
 }
 
 // One device at a time, with or without a swap chain; a refused one leaves nothing behind, and

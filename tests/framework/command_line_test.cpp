@@ -40,9 +40,10 @@ TEST(CommandLine, GoodValuesWithEitherPrefixAndAnyCase) {
 }
 
 TEST(CommandLine, FlagsAndAcceptedButIgnoredSwitches) {
-    const Parsed p = Parse(L"-nostats -noerrormsgboxes -automation -forcepurehwvp -forcehwvp -forceswvp -relaunchmce -help");
+    const Parsed p = Parse(L"-nostats -noerrormsgboxes -automation -forcepurehwvp -forcehwvp -forceswvp -relaunchmce -PANEL -help");
     EXPECT_TRUE(p.warnings.empty());
     EXPECT_TRUE(p.options.noStats);
+    EXPECT_TRUE(p.options.panel);
     EXPECT_TRUE(p.options.noErrorMsgBoxes);
     EXPECT_TRUE(p.options.automation);
     EXPECT_TRUE(p.options.help);

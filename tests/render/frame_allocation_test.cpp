@@ -1,6 +1,7 @@
 // Frames allocate nothing once the program is warm: the scene, the blur, the composite, the overlay
 // with its statistics texts and the once-a-second frame-rate update; and the same with a stage view
-// on (the copy of the first image a pass reads, of the last, and its caption); and on a debug device.
+// on (the copy of the first image a pass reads, of the last, and its caption); on a debug device;
+// and with the framework's panel shown and hidden again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,15 +9,26 @@
 #include <string>
 
 #include "platform/framework/framework_testing.h"
+#include "platform/framework/panel_testing.h"
+#include "platform/framework/window_messages.h"
 #include "platform/win/environment.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/program_harness.h"
 
 namespace {
 
-void ExpectWarmFramesAllocateNothing(const char* view) {
-    ASSERT_TRUE(testing_support::StartProgram({"glowapp", view}, 96, 64));
+void ExpectWarmFramesAllocateNothing(const char* view, bool panelShownFirst = false) {
+    ASSERT_TRUE(panelShownFirst ? testing_support::StartProgram({"glowapp", view, "-panel"}, 96, 64)
+                                : testing_support::StartProgram({"glowapp", view}, 96, 64));
+    if (panelShownFirst) {
+        ASSERT_TRUE(framework::testing::PanelShown());
+        // Shown for a while (its context, device objects and pass timer made), then hidden: the
+        // hidden panel costs nothing.
+        ASSERT_EQ(framework::testing::RunFrames(10), 10);
+        framework::testing::SendKey(VK_F1);
+    }
     ASSERT_EQ(framework::testing::RunFrames(60), 60);
+    EXPECT_FALSE(framework::testing::PanelShown());
 
     {
         // The counter itself must see an allocation, or a zero below would prove nothing.
@@ -48,6 +60,10 @@ TEST(FrameAllocationsOnADebugDevice, TwoHundredWarmFramesAllocateNothing) {
     ExpectWarmFramesAllocateNothing("-view:0");
     unsetenv("GLOWAPP_D3D10_DEBUG");
     win::ReadEnvironment();
+}
+
+TEST(FrameAllocationsWithThePanelHidden, TwoHundredWarmFramesAllocateNothing) {
+    ExpectWarmFramesAllocateNothing("-view:0", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, FrameAllocations, ::testing::Values("-view:0", "-view:1", "-view:3"));

@@ -100,12 +100,187 @@ private:
         return false;
     }
 
-    // Skips `<...>` annotations, blanking them.
-    void Annotations() {
+    // Skips `<...>` annotations, blanking them, and records those of string and numeric type in
+    // `out` when given.
+    void Annotations(std::vector<Annotation>* out = nullptr) {
         if (!IsPunct(Peek(), '<')) return;
         const std::size_t b = Peek().begin;
-        if (SkipBalanced()) Blank(b, m_tokens[m_pos - 1].end);
+        const std::size_t first = m_pos + 1;
+        if (!SkipBalanced()) return;
+        Blank(b, m_tokens[m_pos - 1].end);
+        if (out == nullptr) return;
+        // Entries end at ';' outside brackets; the last token is the closing '>'.
+        const std::size_t last = m_pos - 1;
+        int depth = 0;
+        std::size_t start = first;
+        for (std::size_t i = first; i < last; ++i) {
+            const Token& t = m_tokens[i];
+            if (IsPunct(t, '(') || IsPunct(t, '{')) ++depth;
+            if (IsPunct(t, ')') || IsPunct(t, '}')) --depth;
+            if (depth == 0 && IsPunct(t, ';')) {
+                AnnotationEntry(start, i, *out);
+                start = i + 1;
+            }
+        }
     }
+
+    static bool AnnotationTypeName(std::string_view word, AnnotationType& type, std::uint32_t& columns) {
+        static constexpr struct {
+            std::string_view base;
+            AnnotationType type;
+        } kBases[] = {{"float", AnnotationType::Float}, {"half", AnnotationType::Float}, {"double", AnnotationType::Float},
+                      {"int", AnnotationType::Int},     {"uint", AnnotationType::Uint},  {"dword", AnnotationType::Uint},
+                      {"bool", AnnotationType::Bool}};
+        for (const auto& k : kBases) {
+            if (!word.starts_with(k.base)) continue;
+            const std::string_view rest = word.substr(k.base.size());
+            if (rest.empty()) {
+                columns = 1;
+            } else if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+                columns = static_cast<std::uint32_t>(rest[0] - '0');
+            } else {
+                continue;
+            }
+            type = k.type;
+            return true;
+        }
+        return false;
+    }
+
+    // `type name = value` in tokens [b, e); anything else is left out.
+    void AnnotationEntry(std::size_t b, std::size_t e, std::vector<Annotation>& out) {
+        if (e - b < 4 || m_tokens[b].kind != Tok::Ident || m_tokens[b + 1].kind != Tok::Ident ||
+            !IsPunct(m_tokens[b + 2], '=')) {
+            return;
+        }
+        Annotation a;
+        a.typeName = m_tokens[b].text;
+        a.name = m_tokens[b + 1].text;
+        std::size_t v = b + 3;
+        if (a.typeName == "string") {
+            if (e - v != 1 || m_tokens[v].kind != Tok::String) return;
+            a.type = AnnotationType::String;
+            a.text = Unquote(m_tokens[v].text);
+            out.push_back(std::move(a));
+            return;
+        }
+        if (!AnnotationTypeName(a.typeName, a.type, a.columns)) return;
+        // {a, b}, float2(a, b) or a lone expression.
+        std::size_t close = e;
+        if (IsPunct(m_tokens[v], '{') && IsPunct(m_tokens[e - 1], '}')) {
+            ++v;
+            close = e - 1;
+        } else if (m_tokens[v].kind == Tok::Ident && v + 1 < e && IsPunct(m_tokens[v + 1], '(') && IsPunct(m_tokens[e - 1], ')')) {
+            v += 2;
+            close = e - 1;
+        }
+        int depth = 0;
+        std::size_t start = v;
+        for (std::size_t i = v; i <= close; ++i) {
+            if (i < close) {
+                const Token& t = m_tokens[i];
+                if (IsPunct(t, '(')) ++depth;
+                if (IsPunct(t, ')')) --depth;
+                if (depth != 0 || !IsPunct(t, ',')) continue;
+            }
+            ConstantExpression expr{m_tokens, start, i};
+            double value = 0;
+            if (!expr.Evaluate(value)) return;
+            a.values.push_back(value);
+            start = i + 1;
+        }
+        if (a.values.size() != a.columns) return;
+        out.push_back(std::move(a));
+    }
+
+    static std::string Unquote(std::string_view literal) {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+            char c = literal[i];
+            if (c == '\\' && i + 2 < literal.size()) {
+                c = literal[++i];
+                if (c == 'n') c = '\n';
+                else if (c == 't') c = '\t';
+            }
+            text += c;
+        }
+        return text;
+    }
+
+    // A constant expression of literals over tokens [pos, end): + - * / with the usual precedence,
+    // unary minus, brackets nested at most kMaxDepth deep (deeper is no value, not a deep stack).
+    // Whole-number literals fold as integers (3 / 2 is 1, a division by 0 no value), the rest as
+    // floating point.
+    struct ConstantExpression {
+        static constexpr int kMaxDepth = 32;
+        const std::vector<Token>& tokens;
+        std::size_t pos;
+        std::size_t end;
+        int depth = 0;
+        bool integer = true;
+
+        bool Evaluate(double& value) { return Sum(value, integer) && pos == end; }
+        bool At(char c) const { return pos < end && IsPunct(tokens[pos], c); }
+        bool Sum(double& value, bool& whole) {
+            if (!Product(value, whole)) return false;
+            while (At('+') || At('-')) {
+                const bool minus = At('-');
+                ++pos;
+                double rhs = 0;
+                bool rhsWhole = true;
+                if (!Product(rhs, rhsWhole)) return false;
+                value = minus ? value - rhs : value + rhs;
+                whole = whole && rhsWhole;
+            }
+            return true;
+        }
+        bool Product(double& value, bool& whole) {
+            if (!Unary(value, whole)) return false;
+            while (At('*') || At('/')) {
+                const bool divide = At('/');
+                ++pos;
+                double rhs = 0;
+                bool rhsWhole = true;
+                if (!Unary(rhs, rhsWhole)) return false;
+                whole = whole && rhsWhole;
+                if (divide && whole) {
+                    if (rhs == 0) return false;
+                    value = std::trunc(value / rhs);
+                } else {
+                    value = divide ? value / rhs : value * rhs;
+                }
+            }
+            return true;
+        }
+        bool Unary(double& value, bool& whole) {
+            if (At('-') || At('+')) {
+                const bool minus = At('-');
+                ++pos;
+                if (++depth > kMaxDepth || !Unary(value, whole)) return false;
+                --depth;
+                if (minus) value = -value;
+                return true;
+            }
+            if (At('(')) {
+                ++pos;
+                if (++depth > kMaxDepth || !Sum(value, whole) || !At(')')) return false;
+                --depth;
+                ++pos;
+                return true;
+            }
+            if (pos >= end) return false;
+            const Token& t = tokens[pos++];
+            if (t.kind == Tok::Number) {
+                whole = t.text.find_first_of(".eEfFhH") == std::string_view::npos || t.text.starts_with("0x") ||
+                        t.text.starts_with("0X");
+                return ParseNumber(t.text, value);
+            }
+            if (IsWord(t, "true") || IsWord(t, "TRUE")) value = 1;
+            else if (IsWord(t, "false") || IsWord(t, "FALSE")) value = 0;
+            else return false;
+            return true;
+        }
+    };
 
     // --- legacy spellings --------------------------------------------------------------------
     // fxc takes these without its strictness flag; glslang does not. The same-length ones are
@@ -340,9 +515,10 @@ private:
                     semantic = what;
                 }
             }
-            Annotations();
             NumericVariable var;
+            Annotations(&var.annotations);
             var.name = name;
+            var.type = type;
             var.semantic = semantic;
             var.cbuffer = cbuffer;
             var.position = Position(nameTok);
@@ -358,7 +534,7 @@ private:
                 m_decl.always |= !texture;
                 if (texture) {
                     m_out.globals.push_back({GlobalKind::Texture, static_cast<std::uint32_t>(m_out.textures.size())});
-                    m_out.textures.push_back({var.name});
+                    m_out.textures.push_back({var.name, std::string(type), std::move(var.annotations)});
                 } else {
                     m_out.globals.push_back({GlobalKind::Numeric, static_cast<std::uint32_t>(m_out.numerics.size())});
                     m_out.numerics.push_back(std::move(var));
@@ -974,7 +1150,7 @@ private:
         std::string_view name;
         if (Peek().kind == Tok::Ident) name = Next().text;
         tech.name = name;
-        Annotations();
+        Annotations(&tech.annotations);
         if (!Expect('{')) return;
         while (!m_failed && !IsPunct(Peek(), '}')) {
             if (!IsWord(Peek(), "pass")) {
@@ -984,7 +1160,7 @@ private:
             Next();
             PassDecl pass;
             if (Peek().kind == Tok::Ident) pass.name = Next().text;
-            Annotations();
+            Annotations(&pass.annotations);
             if (!Expect('{')) return;
             while (!m_failed && !IsPunct(Peek(), '}')) PassAssignment(pass);
             if (m_failed) return;

@@ -4,7 +4,7 @@
 // every line keeps its number. It also records each top-level HLSL declaration, so that every entry
 // point can be compiled from a source of its own (fx_entry_source.h). It does not type-check HLSL:
 // layouts come from the compiler's reflection. Left out: effect pools (`shared` is read as
-// ordinary), string variables (blanked), arrays of state objects and of shaders, fx_5_0's
+// ordinary), string variables (blanked), annotations of matrix or object type, arrays of state objects and of shaders, fx_5_0's
 // multi-stream ConstructGSWithSO.
 #pragma once
 
@@ -27,18 +27,37 @@ struct SourcePosition {
     int line = 0;
 };
 
+// An annotation (`<float UIMin = 0; string UIWidget = "Color";>`): a string, or a numeric scalar or
+// vector whose initialiser is a constant expression of literals (+ - * / and brackets, folded as
+// the compiler folds them, so 0.0 / 0.0 is a NaN). Entries of another type or with a value that is
+// no such expression are left out, not errors.
+enum class AnnotationType { String, Float, Int, Uint, Bool };
+
+struct Annotation {
+    std::string name;
+    std::string typeName;  // as written: "float3", "string"
+    AnnotationType type = AnnotationType::Float;
+    std::uint32_t columns = 1;  // numeric: 1..4
+    std::vector<double> values;  // numeric: `columns` values
+    std::string text;            // string: the literal with its escapes resolved
+};
+
 // A global of the constant buffers ("$Global" or an explicit cbuffer), named as declared.
 struct NumericVariable {
     std::string name;
+    std::string type;  // as declared: "float4", "bool", "row_major float4x4" reads as "float4x4"
     std::string semantic;
     std::uint32_t cbuffer = 0;  // 0: $Global, 1..: explicit cbuffers in declaration order
     bool hasInitialValue = false;
     std::vector<double> initialValue;  // the literals in the initialiser, in order
     SourcePosition position;
+    std::vector<Annotation> annotations;
 };
 
 struct TextureDecl {
     std::string name;
+    std::string type;  // as declared: "Texture2D", "Texture2D<float4>" reads as "Texture2D"
+    std::vector<Annotation> annotations;
 };
 
 struct SamplerDecl {
@@ -98,11 +117,13 @@ struct PassDecl {
     float blendFactor[4] = {0, 0, 0, 0};
     std::uint32_t sampleMask = 0xffffffffu;
     std::uint32_t stencilRef = 0;
+    std::vector<Annotation> annotations;
 };
 
 struct TechniqueDecl {
     std::string name;
     std::vector<PassDecl> passes;
+    std::vector<Annotation> annotations;
 };
 
 enum class GlobalKind { Numeric, Texture, Sampler, Blend, DepthStencil, Rasterizer };

@@ -1,12 +1,30 @@
 // The effect object: lookups by name and index (unknown ones give the invalid singletons), and
 // Apply, which uploads dirty constant buffers and binds a pass with precomputed slot lists (the
-// device objects are built once, in effect_build.cpp). Left out: Apply flags (there are none in
-// Direct3D 10), annotations, effect pools.
+// device objects are built once, in effect_build.cpp), and the list of live effects. Left out:
+// Apply flags (there are none in Direct3D 10), effect pools.
 #include "platform/d3dx10/effect/runtime/effect.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace d3dx10 {
+namespace {
+
+struct LiveList {
+    std::vector<Effect*> effects;
+    std::uint64_t generation = 0;
+};
+
+LiveList& Live() {
+    static LiveList list;
+    return list;
+}
+
+}  // namespace
+
+std::span<Effect* const> LiveEffects() { return Live().effects; }
+
+std::uint64_t LiveEffectsGeneration() { return Live().generation; }
 
 // ---------------------------------------------------------------------------------------------
 // Pass and technique
@@ -21,6 +39,7 @@ HRESULT EffectPass::GetDesc(D3D10_PASS_DESC* pDesc) {
     if (pDesc == nullptr) return E_INVALIDARG;
     *pDesc = {};
     pDesc->Name = m_name.c_str();
+    pDesc->Annotations = static_cast<UINT>(m_annotations.size());
     if (m_signature != nullptr) {
         pDesc->pIAInputSignature = const_cast<BYTE*>(m_signature->data());
         pDesc->IAInputSignatureSize = m_signature->size();
@@ -89,6 +108,7 @@ HRESULT EffectTechnique::GetDesc(D3D10_TECHNIQUE_DESC* pDesc) {
     *pDesc = {};
     pDesc->Name = m_name.c_str();
     pDesc->Passes = static_cast<UINT>(m_passes.size());
+    pDesc->Annotations = static_cast<UINT>(m_annotations.size());
     return S_OK;
 }
 
@@ -108,6 +128,19 @@ ID3D10EffectPass* EffectTechnique::GetPassByName(LPCSTR Name) {
 
 // ---------------------------------------------------------------------------------------------
 // Effect
+
+Effect::~Effect() {
+    if (!m_listed) return;
+    std::vector<Effect*>& effects = Live().effects;
+    effects.erase(std::remove(effects.begin(), effects.end(), this), effects.end());
+    ++Live().generation;
+}
+
+void Effect::List() {
+    Live().effects.push_back(this);
+    ++Live().generation;
+    m_listed = true;
+}
 
 HRESULT Effect::GetDevice(ID3D10Device** ppDevice) {
     if (ppDevice == nullptr) return E_INVALIDARG;

@@ -1,12 +1,16 @@
 // The runtime side of an fx_4_0 effect: the ID3D10Effect object with its variables (CPU-side
 // copies of the constant buffers, laid out as the compiler packed them), techniques and passes,
 // and Apply. Everything a pass binds is resolved when the effect is built, so Apply only uploads
-// dirty buffers and makes device calls. Left out: effect pools, annotations, string variables,
-// render-target/depth-stencil view variables, state-object variables set from code.
+// dirty buffers and makes device calls. Variables, techniques and passes carry their annotations
+// (read-only variables with storage of their own) and every variable its type. The live effects
+// are listed, for tools that show them (the framework's panel). Left out: effect pools, string
+// variables, structs, render-target/depth-stencil view variables, state-object variables set from
+// code.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,14 +31,44 @@ struct EffectConstantBuffer {
     bool dirty = true;
 };
 
+// A variable's type: its description, made when the variable is.
+class EffectType final : public ID3D10EffectType {
+public:
+    EffectType() = default;  // the invalid type
+    static EffectType& Invalid();
+    // A numeric type from the compiler's layout (elements 0: not an array).
+    static EffectType Numeric(const UniformMember& member);
+    static EffectType Object(std::string typeName, D3D10_SHADER_VARIABLE_TYPE type);
+
+    BOOL IsValid() override { return m_valid; }
+    HRESULT GetDesc(D3D10_EFFECT_TYPE_DESC* pDesc) override;
+    ID3D10EffectType* GetMemberTypeByIndex(UINT) override { return &Invalid(); }
+    ID3D10EffectType* GetMemberTypeByName(LPCSTR) override { return &Invalid(); }
+    ID3D10EffectType* GetMemberTypeBySemantic(LPCSTR) override { return &Invalid(); }
+    LPCSTR GetMemberName(UINT) override { return nullptr; }
+    LPCSTR GetMemberSemantic(UINT) override { return nullptr; }
+
+private:
+    bool m_valid = false;
+    std::string m_name;
+    D3D10_EFFECT_TYPE_DESC m_desc{};
+};
+
+class EffectVariable;
+using EffectAnnotations = std::vector<std::unique_ptr<EffectVariable>>;
+EffectAnnotations MakeAnnotations(const std::vector<fx::Annotation>& annotations);
+ID3D10EffectVariable* AnnotationByIndex(const EffectAnnotations& annotations, UINT Index);
+ID3D10EffectVariable* AnnotationByName(const EffectAnnotations& annotations, LPCSTR Name);
+
 // One class behind every variable interface; the As* casts hand out the matching base, or the
 // invalid object when the variable is of another kind.
 class EffectVariable final : public ID3D10EffectScalarVariable,
                              public ID3D10EffectVectorVariable,
                              public ID3D10EffectMatrixVariable,
+                             public ID3D10EffectStringVariable,
                              public ID3D10EffectShaderResourceVariable {
 public:
-    enum class Kind { Invalid, Numeric, ShaderResource, Object };
+    enum class Kind { Invalid, Numeric, ShaderResource, Object, String };
 
     EffectVariable() = default;  // the invalid variable
     static EffectVariable& Invalid();
@@ -42,8 +76,12 @@ public:
     // A numeric variable; cbuffer null when no shader uses its buffer (it then stores nothing).
     static std::unique_ptr<EffectVariable> Numeric(std::string name, std::string semantic, EffectConstantBuffer* cbuffer,
                                                    const UniformMember& member);
-    static std::unique_ptr<EffectVariable> ShaderResource(std::string name, com::Ptr<ID3D10ShaderResourceView>* slot);
-    static std::unique_ptr<EffectVariable> Object(std::string name);
+    static std::unique_ptr<EffectVariable> ShaderResource(std::string name, std::string typeName, D3D10_SHADER_VARIABLE_TYPE type,
+                                                          com::Ptr<ID3D10ShaderResourceView>* slot);
+    static std::unique_ptr<EffectVariable> Object(std::string name, std::string typeName, D3D10_SHADER_VARIABLE_TYPE type);
+    // An annotation: read-only, its value held by the variable itself.
+    static std::unique_ptr<EffectVariable> Annotation(const fx::Annotation& annotation);
+    void SetAnnotations(const std::vector<fx::Annotation>& annotations) { m_annotations = MakeAnnotations(annotations); }
 
     ID3D10EffectVariable* Base() { return static_cast<ID3D10EffectScalarVariable*>(this); }
     const std::string& Name() const { return m_name; }
@@ -51,11 +89,15 @@ public:
     void SetInitialValue(const std::vector<double>& values);
 
     BOOL IsValid() override;
+    ID3D10EffectType* GetType() override { return &m_type; }
     HRESULT GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) override;
+    ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) override { return AnnotationByIndex(m_annotations, Index); }
+    ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) override { return AnnotationByName(m_annotations, Name); }
     ID3D10EffectVariable* GetElement(UINT Index) override;
     ID3D10EffectScalarVariable* AsScalar() override;
     ID3D10EffectVectorVariable* AsVector() override;
     ID3D10EffectMatrixVariable* AsMatrix() override;
+    ID3D10EffectStringVariable* AsString() override;
     ID3D10EffectShaderResourceVariable* AsShaderResource() override;
     HRESULT SetRawValue(const void* pData, UINT ByteOffset, UINT ByteCount) override;
     HRESULT GetRawValue(void* pData, UINT ByteOffset, UINT ByteCount) override;
@@ -65,22 +107,37 @@ public:
     HRESULT SetInt(INT Value) override;
     HRESULT GetInt(INT* pValue) override;
     HRESULT SetBool(BOOL Value) override;
+    HRESULT GetBool(BOOL* pValue) override;
     HRESULT SetFloatArray(const FLOAT* pData, UINT Offset, UINT Count) override;
+    HRESULT GetFloatArray(FLOAT* pData, UINT Offset, UINT Count) override;
+    HRESULT SetIntArray(const INT* pData, UINT Offset, UINT Count) override;
+    HRESULT GetIntArray(INT* pData, UINT Offset, UINT Count) override;
+    HRESULT GetBoolArray(BOOL* pData, UINT Offset, UINT Count) override;
 
     HRESULT SetFloatVector(const FLOAT* pData) override;
     HRESULT GetFloatVector(FLOAT* pData) override;
+    HRESULT SetIntVector(const INT* pData) override;
+    HRESULT GetIntVector(INT* pData) override;
+    HRESULT GetBoolVector(BOOL* pData) override;
     HRESULT SetFloatVectorArray(const FLOAT* pData, UINT Offset, UINT Count) override;
     HRESULT GetFloatVectorArray(FLOAT* pData, UINT Offset, UINT Count) override;
 
     HRESULT SetMatrix(const FLOAT* pData) override;
     HRESULT GetMatrix(FLOAT* pData) override;
     HRESULT SetMatrixArray(const FLOAT* pData, UINT Offset, UINT Count) override;
+    HRESULT GetMatrixArray(FLOAT* pData, UINT Offset, UINT Count) override;
+
+    HRESULT GetString(LPCSTR* ppString) override;
+    HRESULT GetStringArray(LPCSTR* ppStrings, UINT Offset, UINT Count) override;
 
     HRESULT SetResource(ID3D10ShaderResourceView* pResource) override;
     HRESULT GetResource(ID3D10ShaderResourceView** ppResource) override;
 
 private:
     bool Stored() const { return m_kind == Kind::Numeric && m_cbuffer != nullptr; }
+    // Annotations are never written.
+    bool Writable() const { return Stored() && !m_annotation; }
+    bool ScalarOrVector() const { return m_kind == Kind::Numeric && !m_member.matrix && m_member.type != ScalarType::Other; }
     UINT Count() const { return m_member.elements == 0 ? 1 : m_member.elements; }
     // Byte position of component (row, col) of element e, or -1 outside the buffer.
     long Position(UINT e, UINT row, UINT col) const;
@@ -94,6 +151,11 @@ private:
     UniformMember m_member;
     std::vector<std::unique_ptr<EffectVariable>> m_elements;
     com::Ptr<ID3D10ShaderResourceView>* m_resource = nullptr;
+    EffectType m_type;
+    EffectAnnotations m_annotations;
+    bool m_annotation = false;
+    std::unique_ptr<EffectConstantBuffer> m_ownStorage;  // an annotation's value
+    std::string m_text;                                  // a string annotation's
 };
 
 class EffectPass final : public ID3D10EffectPass {
@@ -110,6 +172,8 @@ public:
 
     BOOL IsValid() override { return m_effect != nullptr; }
     HRESULT GetDesc(D3D10_PASS_DESC* pDesc) override;
+    ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) override { return AnnotationByIndex(m_annotations, Index); }
+    ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) override { return AnnotationByName(m_annotations, Name); }
     HRESULT Apply(UINT Flags) override;
 
 private:
@@ -138,6 +202,7 @@ private:
     FLOAT m_blendFactor[4] = {0, 0, 0, 0};
     UINT m_sampleMask = 0xffffffffu;
     UINT m_stencilRef = 0;
+    EffectAnnotations m_annotations;
 };
 
 class EffectTechnique final : public ID3D10EffectTechnique {
@@ -147,6 +212,8 @@ public:
 
     BOOL IsValid() override { return m_valid; }
     HRESULT GetDesc(D3D10_TECHNIQUE_DESC* pDesc) override;
+    ID3D10EffectVariable* GetAnnotationByIndex(UINT Index) override { return AnnotationByIndex(m_annotations, Index); }
+    ID3D10EffectVariable* GetAnnotationByName(LPCSTR Name) override { return AnnotationByName(m_annotations, Name); }
     ID3D10EffectPass* GetPassByIndex(UINT Index) override;
     ID3D10EffectPass* GetPassByName(LPCSTR Name) override;
 
@@ -156,6 +223,7 @@ private:
     bool m_valid = false;
     std::string m_name;
     std::vector<std::unique_ptr<EffectPass>> m_passes;
+    EffectAnnotations m_annotations;
 };
 
 // One compiled entry point: which (profile, entry, uniform arguments) it is and its blob.
@@ -185,12 +253,16 @@ public:
     ID3D10EffectTechnique* GetTechniqueByIndex(UINT Index) override;
     ID3D10EffectTechnique* GetTechniqueByName(LPCSTR Name) override;
 
+    // The name it was created under (the file's, as given, or pSrcFileName).
+    const std::string& FileName() const { return m_fileName; }
+
 private:
     friend class EffectBuilder;
     friend class EffectPass;
 
     Effect() = default;
-    ~Effect() override = default;
+    ~Effect() override;
+    void List();  // among the live effects, once built
 
     com::Ptr<ID3D10Device> m_device;
     com::Ptr<IGlowFrameMarkers> m_markers;  // null on a device without them
@@ -200,6 +272,13 @@ private:
     std::vector<std::unique_ptr<EffectVariable>> m_variables;
     std::vector<std::unique_ptr<EffectTechnique>> m_techniques;
     std::vector<EffectShader> m_shaders;
+    std::string m_fileName;
+    bool m_listed = false;
 };
+
+// Every effect built and not yet released, oldest first, on every device; and a number that
+// changes whenever one is built or released. One thread, like the rest of the helper library.
+std::span<Effect* const> LiveEffects();
+std::uint64_t LiveEffectsGeneration();
 
 }  // namespace d3dx10

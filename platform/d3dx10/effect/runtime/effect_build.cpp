@@ -116,6 +116,8 @@ public:
         if (FAILED(hr)) return hr;
         Variables();
         if (FAILED(hr = Shaders()) || FAILED(hr = Techniques())) return hr;
+        m_effect->m_fileName = m_fileName;
+        m_effect->List();
         *ppEffect = m_effect.Detach();
         return S_OK;
     }
@@ -220,20 +222,50 @@ private:
         e.m_textures.resize(m_parsed.textures.size());
         for (const fx::GlobalDecl& g : m_parsed.globals) {
             switch (g.kind) {
-                case fx::GlobalKind::Numeric: e.m_variables.push_back(Numeric(m_parsed.numerics[g.index])); break;
-                case fx::GlobalKind::Texture:
-                    e.m_variables.push_back(EffectVariable::ShaderResource(m_parsed.textures[g.index].name, &e.m_textures[g.index]));
+                case fx::GlobalKind::Numeric:
+                    e.m_variables.push_back(Numeric(m_parsed.numerics[g.index]));
+                    e.m_variables.back()->SetAnnotations(m_parsed.numerics[g.index].annotations);
                     break;
-                case fx::GlobalKind::Sampler: e.m_variables.push_back(EffectVariable::Object(m_parsed.samplers[g.index].name)); break;
-                case fx::GlobalKind::Blend: e.m_variables.push_back(EffectVariable::Object(m_parsed.blendStates[g.index].name)); break;
+                case fx::GlobalKind::Texture: {
+                    const fx::TextureDecl& t = m_parsed.textures[g.index];
+                    e.m_variables.push_back(EffectVariable::ShaderResource(t.name, t.type, TextureType(t.type), &e.m_textures[g.index]));
+                    e.m_variables.back()->SetAnnotations(t.annotations);
+                    break;
+                }
+                case fx::GlobalKind::Sampler:
+                    e.m_variables.push_back(EffectVariable::Object(m_parsed.samplers[g.index].name, "SamplerState", D3D10_SVT_SAMPLER));
+                    break;
+                case fx::GlobalKind::Blend:
+                    e.m_variables.push_back(EffectVariable::Object(m_parsed.blendStates[g.index].name, "BlendState", D3D10_SVT_BLEND));
+                    break;
                 case fx::GlobalKind::DepthStencil:
-                    e.m_variables.push_back(EffectVariable::Object(m_parsed.depthStencilStates[g.index].name));
+                    e.m_variables.push_back(
+                        EffectVariable::Object(m_parsed.depthStencilStates[g.index].name, "DepthStencilState", D3D10_SVT_DEPTHSTENCIL));
                     break;
                 case fx::GlobalKind::Rasterizer:
-                    e.m_variables.push_back(EffectVariable::Object(m_parsed.rasterizerStates[g.index].name));
+                    e.m_variables.push_back(
+                        EffectVariable::Object(m_parsed.rasterizerStates[g.index].name, "RasterizerState", D3D10_SVT_RASTERIZER));
                     break;
             }
         }
+    }
+
+    // A texture variable's type as declared; the legacy spellings read as the types they stand for.
+    static D3D10_SHADER_VARIABLE_TYPE TextureType(const std::string& name) {
+        static constexpr struct {
+            const char* name;
+            D3D10_SHADER_VARIABLE_TYPE type;
+        } kTypes[] = {{"Texture1D", D3D10_SVT_TEXTURE1D},           {"Texture1DArray", D3D10_SVT_TEXTURE1DARRAY},
+                      {"Texture2D", D3D10_SVT_TEXTURE2D},           {"Texture2DArray", D3D10_SVT_TEXTURE2DARRAY},
+                      {"Texture2DMS", D3D10_SVT_TEXTURE2DMS},       {"Texture2DMSArray", D3D10_SVT_TEXTURE2DMSARRAY},
+                      {"Texture3D", D3D10_SVT_TEXTURE3D},           {"TextureCube", D3D10_SVT_TEXTURECUBE},
+                      {"TextureCubeArray", D3D10_SVT_TEXTURECUBEARRAY}, {"Buffer", D3D10_SVT_BUFFER},
+                      {"texture1D", D3D10_SVT_TEXTURE1D},           {"texture2D", D3D10_SVT_TEXTURE2D},
+                      {"texture3D", D3D10_SVT_TEXTURE3D},           {"textureCUBE", D3D10_SVT_TEXTURECUBE}};
+        for (const auto& k : kTypes) {
+            if (name == k.name) return k.type;
+        }
+        return D3D10_SVT_TEXTURE;
     }
 
     std::unique_ptr<EffectVariable> Numeric(const fx::NumericVariable& n) {
@@ -244,6 +276,8 @@ private:
             m != nullptr && n.cbuffer < cbuffers.size() && !cbuffers[n.cbuffer].data.empty() ? &cbuffers[n.cbuffer] : nullptr;
         UniformMember member = m != nullptr ? *m : UniformMember{};
         member.name = n.name;
+        // Buffers hold bools as 32-bit words, which the compiler's reflection reports as uint.
+        if (member.type == ScalarType::Uint && n.type.starts_with("bool")) member.type = ScalarType::Bool;
         auto v = EffectVariable::Numeric(n.name, n.semantic, cb, member);
         if (n.hasInitialValue) v->SetInitialValue(n.initialValue);
         return v;
@@ -281,6 +315,7 @@ private:
             auto tech = std::make_unique<EffectTechnique>();
             tech->m_valid = true;
             tech->m_name = t.name;
+            tech->m_annotations = MakeAnnotations(t.annotations);
             for (const fx::PassDecl& p : t.passes) {
                 auto pass = std::make_unique<EffectPass>();
                 const HRESULT hr = Pass(t, p, *pass);
@@ -304,6 +339,7 @@ private:
     HRESULT Pass(const fx::TechniqueDecl& t, const fx::PassDecl& p, EffectPass& pass) {
         pass.m_effect = m_effect.Get();
         pass.m_name = p.name;
+        pass.m_annotations = MakeAnnotations(p.annotations);
         pass.m_groupName = t.name + "/" + p.name;
         pass.m_setVS = p.vs.assigned;
         pass.m_setGS = p.gs.assigned;

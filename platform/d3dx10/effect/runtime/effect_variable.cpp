@@ -1,9 +1,11 @@
 // Effect variables: typed writes into the CPU-side constant-buffer copies at the offsets the
-// compiler chose, element views of arrays, and shader-resource slots. Every write marks its buffer
-// for the next Apply; nothing here touches the device. Left out: string and state-object values.
+// compiler chose, element views of arrays, shader-resource slots, types, and annotations (values of
+// their own, read-only). Every write marks its buffer for the next Apply; nothing here touches the
+// device. Left out: string variables (string annotations are kept) and state-object values.
 #include "platform/d3dx10/effect/runtime/effect.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -48,6 +50,7 @@ std::unique_ptr<EffectVariable> EffectVariable::Numeric(std::string name, std::s
     v->m_semantic = std::move(semantic);
     v->m_cbuffer = cbuffer;
     v->m_member = member;
+    v->m_type = EffectType::Numeric(member);
     for (UINT e = 0; e < member.elements; ++e) {
         UniformMember m = member;
         m.elements = 0;
@@ -60,19 +63,122 @@ std::unique_ptr<EffectVariable> EffectVariable::Numeric(std::string name, std::s
     return v;
 }
 
-std::unique_ptr<EffectVariable> EffectVariable::ShaderResource(std::string name, com::Ptr<ID3D10ShaderResourceView>* slot) {
+std::unique_ptr<EffectVariable> EffectVariable::ShaderResource(std::string name, std::string typeName,
+                                                               D3D10_SHADER_VARIABLE_TYPE type,
+                                                               com::Ptr<ID3D10ShaderResourceView>* slot) {
     auto v = std::make_unique<EffectVariable>();
     v->m_kind = Kind::ShaderResource;
     v->m_name = std::move(name);
     v->m_resource = slot;
+    v->m_type = EffectType::Object(std::move(typeName), type);
     return v;
 }
 
-std::unique_ptr<EffectVariable> EffectVariable::Object(std::string name) {
+std::unique_ptr<EffectVariable> EffectVariable::Object(std::string name, std::string typeName, D3D10_SHADER_VARIABLE_TYPE type) {
     auto v = std::make_unique<EffectVariable>();
     v->m_kind = Kind::Object;
     v->m_name = std::move(name);
+    v->m_type = EffectType::Object(std::move(typeName), type);
     return v;
+}
+
+std::unique_ptr<EffectVariable> EffectVariable::Annotation(const fx::Annotation& a) {
+    auto v = std::make_unique<EffectVariable>();
+    v->m_name = a.name;
+    v->m_annotation = true;
+    if (a.type == fx::AnnotationType::String) {
+        v->m_kind = Kind::String;
+        v->m_text = a.text;
+        v->m_type = EffectType::Object("string", D3D10_SVT_STRING);
+        return v;
+    }
+    v->m_kind = Kind::Numeric;
+    UniformMember& m = v->m_member;
+    m.name = a.name;
+    m.cols = a.columns;
+    m.size = 4 * a.columns;
+    m.type = a.type == fx::AnnotationType::Int    ? ScalarType::Int
+             : a.type == fx::AnnotationType::Uint ? ScalarType::Uint
+             : a.type == fx::AnnotationType::Bool ? ScalarType::Bool
+                                                  : ScalarType::Float;
+    v->m_ownStorage = std::make_unique<EffectConstantBuffer>();
+    v->m_ownStorage->data.assign(16, 0);
+    v->m_cbuffer = v->m_ownStorage.get();
+    v->m_type = EffectType::Numeric(m);
+    for (UINT c = 0; c < m.cols && c < a.values.size(); ++c) v->Put(0, 0, c, a.values[c]);
+    return v;
+}
+
+EffectAnnotations MakeAnnotations(const std::vector<fx::Annotation>& annotations) {
+    EffectAnnotations list;
+    for (const fx::Annotation& a : annotations) list.push_back(EffectVariable::Annotation(a));
+    return list;
+}
+
+ID3D10EffectVariable* AnnotationByIndex(const EffectAnnotations& annotations, UINT Index) {
+    if (Index < annotations.size()) return annotations[Index]->Base();
+    return EffectVariable::Invalid().Base();
+}
+
+ID3D10EffectVariable* AnnotationByName(const EffectAnnotations& annotations, LPCSTR Name) {
+    if (Name != nullptr) {
+        for (const auto& a : annotations) {
+            if (a->Name() == Name) return a->Base();
+        }
+    }
+    return EffectVariable::Invalid().Base();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+EffectType& EffectType::Invalid() {
+    static EffectType invalid;
+    return invalid;
+}
+
+EffectType EffectType::Numeric(const UniformMember& m) {
+    EffectType t;
+    t.m_valid = true;
+    static constexpr const char* kBase[] = {"float", "int", "uint", "bool", "void"};
+    static constexpr D3D10_SHADER_VARIABLE_TYPE kType[] = {D3D10_SVT_FLOAT, D3D10_SVT_INT, D3D10_SVT_UINT, D3D10_SVT_BOOL,
+                                                           D3D10_SVT_VOID};
+    const auto base = static_cast<std::size_t>(m.type);
+    t.m_name = kBase[base];
+    if (m.matrix) {
+        t.m_name += std::to_string(m.rows) + "x" + std::to_string(m.cols);
+    } else if (m.cols > 1) {
+        t.m_name += std::to_string(m.cols);
+    }
+    D3D10_EFFECT_TYPE_DESC& d = t.m_desc;
+    d.Class = m.matrix ? (m.rowMajor ? D3D10_SVC_MATRIX_ROWS : D3D10_SVC_MATRIX_COLUMNS)
+              : m.cols > 1 ? D3D10_SVC_VECTOR
+                           : D3D10_SVC_SCALAR;
+    d.Type = kType[base];
+    d.Elements = m.elements;
+    d.Rows = m.rows;
+    d.Columns = m.cols;
+    d.PackedSize = m.size;
+    d.UnpackedSize = (m.elements == 0 ? 1 : m.elements) * m.rows * m.cols * 4;
+    d.Stride = m.elements != 0 ? m.arrayStride : (m.size + 15) / 16 * 16;
+    return t;
+}
+
+EffectType EffectType::Object(std::string typeName, D3D10_SHADER_VARIABLE_TYPE type) {
+    EffectType t;
+    t.m_valid = true;
+    t.m_name = std::move(typeName);
+    t.m_desc.Class = D3D10_SVC_OBJECT;
+    t.m_desc.Type = type;
+    return t;
+}
+
+HRESULT EffectType::GetDesc(D3D10_EFFECT_TYPE_DESC* pDesc) {
+    if (!m_valid) return E_FAIL;
+    if (pDesc == nullptr) return E_INVALIDARG;
+    *pDesc = m_desc;
+    pDesc->TypeName = m_name.c_str();
+    return S_OK;
 }
 
 long EffectVariable::Position(UINT e, UINT row, UINT col) const {
@@ -156,7 +262,9 @@ HRESULT EffectVariable::GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) {
     *pDesc = {};
     pDesc->Name = m_name.c_str();
     pDesc->Semantic = m_semantic.empty() ? nullptr : m_semantic.c_str();
-    pDesc->BufferOffset = m_kind == Kind::Numeric ? m_member.offset : 0;
+    pDesc->Flags = m_annotation ? D3D10_EFFECT_VARIABLE_ANNOTATION : 0;
+    pDesc->Annotations = static_cast<UINT>(m_annotations.size());
+    pDesc->BufferOffset = m_kind == Kind::Numeric && !m_annotation ? m_member.offset : 0;
     return S_OK;
 }
 
@@ -166,12 +274,17 @@ ID3D10EffectVariable* EffectVariable::GetElement(UINT Index) {
 }
 
 ID3D10EffectScalarVariable* EffectVariable::AsScalar() {
-    if (m_kind == Kind::Numeric && !m_member.matrix && m_member.type != ScalarType::Other) return this;
+    if (ScalarOrVector()) return this;
     return &Invalid();
 }
 
 ID3D10EffectVectorVariable* EffectVariable::AsVector() {
-    if (m_kind == Kind::Numeric && !m_member.matrix && m_member.type != ScalarType::Other) return this;
+    if (ScalarOrVector()) return this;
+    return &Invalid();
+}
+
+ID3D10EffectStringVariable* EffectVariable::AsString() {
+    if (m_kind == Kind::String) return this;
     return &Invalid();
 }
 
@@ -186,7 +299,7 @@ ID3D10EffectShaderResourceVariable* EffectVariable::AsShaderResource() {
 }
 
 HRESULT EffectVariable::SetRawValue(const void* pData, UINT ByteOffset, UINT ByteCount) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(ByteOffset) + ByteCount > m_member.size) return E_INVALIDARG;
     std::memcpy(m_cbuffer->data.data() + m_member.offset + ByteOffset, pData, ByteCount);
     m_cbuffer->dirty = true;
@@ -201,7 +314,7 @@ HRESULT EffectVariable::GetRawValue(void* pData, UINT ByteOffset, UINT ByteCount
 }
 
 HRESULT EffectVariable::SetFloat(FLOAT Value) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     Put(0, 0, 0, Value);
     return S_OK;
 }
@@ -214,7 +327,7 @@ HRESULT EffectVariable::GetFloat(FLOAT* pValue) {
 }
 
 HRESULT EffectVariable::SetInt(INT Value) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     Put(0, 0, 0, Value);
     return S_OK;
 }
@@ -227,20 +340,76 @@ HRESULT EffectVariable::GetInt(INT* pValue) {
 }
 
 HRESULT EffectVariable::SetBool(BOOL Value) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     Put(0, 0, 0, Value ? 1 : 0);
     return S_OK;
 }
 
-HRESULT EffectVariable::SetFloatArray(const FLOAT* pData, UINT Offset, UINT Count) {
+HRESULT EffectVariable::GetBool(BOOL* pValue) {
     if (!Stored()) return E_FAIL;
+    if (pValue == nullptr) return E_INVALIDARG;
+    *pValue = Get(0, 0, 0) != 0 ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetFloatArray(FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) pData[i] = static_cast<FLOAT>(Get(Offset + i, 0, 0));
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetIntArray(const INT* pData, UINT Offset, UINT Count) {
+    if (!Writable()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) Put(Offset + i, 0, 0, pData[i]);
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetIntArray(INT* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) pData[i] = ToInt32(Get(Offset + i, 0, 0));
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetBoolArray(BOOL* pData, UINT Offset, UINT Count) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) pData[i] = Get(Offset + i, 0, 0) != 0 ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetIntVector(const INT* pData) {
+    if (!Writable()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(0, 0, c, pData[c]);
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetIntVector(INT* pData) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT c = 0; c < m_member.cols && c < 4; ++c) pData[c] = ToInt32(Get(0, 0, c));
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetBoolVector(BOOL* pData) {
+    if (!Stored()) return E_FAIL;
+    if (pData == nullptr) return E_INVALIDARG;
+    for (UINT c = 0; c < m_member.cols && c < 4; ++c) pData[c] = Get(0, 0, c) != 0 ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT EffectVariable::SetFloatArray(const FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Writable()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
     for (UINT i = 0; i < Count; ++i) Put(Offset + i, 0, 0, pData[i]);
     return S_OK;
 }
 
 HRESULT EffectVariable::SetFloatVector(const FLOAT* pData) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     if (pData == nullptr) return E_INVALIDARG;
     for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(0, 0, c, pData[c]);
     return S_OK;
@@ -254,7 +423,7 @@ HRESULT EffectVariable::GetFloatVector(FLOAT* pData) {
 }
 
 HRESULT EffectVariable::SetFloatVectorArray(const FLOAT* pData, UINT Offset, UINT Count) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
     if (Count == 0) return S_OK;
     // float4 arrays packed 16 bytes apart, as the blur's tap arrays are: one copy per call, which
@@ -296,13 +465,40 @@ HRESULT EffectVariable::GetMatrix(FLOAT* pData) {
 }
 
 HRESULT EffectVariable::SetMatrixArray(const FLOAT* pData, UINT Offset, UINT Count) {
-    if (!Stored()) return E_FAIL;
+    if (!Writable()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
     for (UINT i = 0; i < Count; ++i) {
         for (UINT r = 0; r < m_member.rows && r < 4; ++r) {
             for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(Offset + i, r, c, pData[i * 16 + r * 4 + c]);
         }
     }
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetMatrixArray(FLOAT* pData, UINT Offset, UINT Count) {
+    if (!Stored() || !m_member.matrix) return E_FAIL;
+    if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) {
+        for (UINT r = 0; r < 4; ++r) {
+            for (UINT c = 0; c < 4; ++c) {
+                pData[i * 16 + r * 4 + c] = r < m_member.rows && c < m_member.cols ? static_cast<FLOAT>(Get(Offset + i, r, c)) : 0.0f;
+            }
+        }
+    }
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetString(LPCSTR* ppString) {
+    if (m_kind != Kind::String) return E_FAIL;
+    if (ppString == nullptr) return E_INVALIDARG;
+    *ppString = m_text.c_str();
+    return S_OK;
+}
+
+HRESULT EffectVariable::GetStringArray(LPCSTR* ppStrings, UINT Offset, UINT Count) {
+    if (m_kind != Kind::String) return E_FAIL;
+    if (ppStrings == nullptr || static_cast<std::uint64_t>(Offset) + Count > 1) return E_INVALIDARG;
+    for (UINT i = 0; i < Count; ++i) ppStrings[i] = m_text.c_str();
     return S_OK;
 }
 
