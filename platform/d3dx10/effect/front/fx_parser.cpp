@@ -207,63 +207,109 @@ private:
         return text;
     }
 
-    // A constant expression of literals over tokens [pos, end): + - * / with the usual precedence,
-    // unary minus, brackets nested at most kMaxDepth deep (deeper is no value, not a deep stack).
-    // Whole-number literals fold as integers (3 / 2 is 1, a division by 0 no value), the rest as
-    // floating point.
+    // A constant expression of literals over tokens [pos, end), evaluated as the compiler folds
+    // one (annotation values, and state values built by macros: StencilReadMask = ((1 << 0) << 3)
+    // | 4;): C's operators | ^ & << >> + - * / % with C's precedence, unary - + ~, brackets nested at
+    // most kMaxDepth deep (deeper is no value, not a deep stack). Whole-number operands fold as
+    // integers (3 / 2 is 1; a division by 0 is no value), the rest as floating point; the bit
+    // operators take integers, held inside int64's range.
     struct ConstantExpression {
         static constexpr int kMaxDepth = 32;
         const std::vector<Token>& tokens;
         std::size_t pos;
         std::size_t end;
         int depth = 0;
-        bool integer = true;
 
-        bool Evaluate(double& value) { return Sum(value, integer) && pos == end; }
-        bool At(char c) const { return pos < end && IsPunct(tokens[pos], c); }
-        bool Sum(double& value, bool& whole) {
-            if (!Product(value, whole)) return false;
-            while (At('+') || At('-')) {
-                const bool minus = At('-');
-                ++pos;
-                double rhs = 0;
-                bool rhsWhole = true;
-                if (!Product(rhs, rhsWhole)) return false;
-                value = minus ? value - rhs : value + rhs;
-                whole = whole && rhsWhole;
-            }
-            return true;
+        bool Evaluate(double& value) {
+            bool whole = true;
+            return Binary(0, value, whole) && pos == end;
         }
-        bool Product(double& value, bool& whole) {
-            if (!Unary(value, whole)) return false;
-            while (At('*') || At('/')) {
-                const bool divide = At('/');
-                ++pos;
-                double rhs = 0;
-                bool rhsWhole = true;
-                if (!Unary(rhs, rhsWhole)) return false;
-                whole = whole && rhsWhole;
-                if (divide && whole) {
-                    if (rhs == 0) return false;
-                    value = std::trunc(value / rhs);
-                } else {
-                    value = divide ? value / rhs : value * rhs;
+        bool At(char c) const { return pos < end && IsPunct(tokens[pos], c); }
+        static std::int64_t Integer(double x) {
+            if (std::isnan(x)) return 0;
+            return x >= 9.2e18 ? INT64_MAX : x <= -9.2e18 ? INT64_MIN : static_cast<std::int64_t>(x);
+        }
+        // The operator at pos and its level, loosest first (-1: none); `width` is its token count.
+        int Level(int& width) const {
+            width = 1;
+            if (pos >= end || tokens[pos].kind != Tok::Punct) return -1;
+            switch (tokens[pos].text[0]) {
+                case '|': return 0;
+                case '^': return 1;
+                case '&': return 2;
+                case '<':
+                case '>':
+                    width = 2;
+                    return pos + 1 < end && IsPunct(tokens[pos + 1], tokens[pos].text[0]) &&
+                                   tokens[pos + 1].begin == tokens[pos].end
+                               ? 3
+                               : -1;
+                case '+': case '-': return 4;
+                case '*': case '/': case '%': return 5;
+                default: return -1;
+            }
+        }
+        bool Binary(int minLevel, double& x, bool& whole) {
+            if (!Unary(x, whole)) return false;
+            for (;;) {
+                int width = 1;
+                const int level = Level(width);
+                if (level < 0 || level < minLevel) return true;
+                const char op = tokens[pos].text[0];
+                pos += width;
+                if (++depth > kMaxDepth) return false;
+                double y = 0;
+                bool yWhole = true;
+                if (!Binary(level + 1, y, yWhole)) return false;
+                --depth;
+                const std::int64_t a = Integer(x), b = Integer(y);
+                if (level <= 3 || op == '%') {
+                    if (op == '%' && (b == 0 || (a == INT64_MIN && b == -1))) return false;
+                    switch (op) {
+                        case '|': x = static_cast<double>(a | b); break;
+                        case '^': x = static_cast<double>(a ^ b); break;
+                        case '&': x = static_cast<double>(a & b); break;
+                        case '<':
+                            x = b >= 0 && b < 63 ? static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << b)) : 0;
+                            break;
+                        case '>': x = b >= 0 && b < 63 ? static_cast<double>(a >> b) : 0; break;
+                        default: x = static_cast<double>(a % b); break;
+                    }
+                    whole = true;
+                    continue;
+                }
+                whole = whole && yWhole;
+                switch (op) {
+                    case '+': x += y; break;
+                    case '-': x -= y; break;
+                    case '*': x *= y; break;
+                    default:
+                        if (whole) {
+                            if (y == 0) return false;
+                            x = std::trunc(x / y);
+                        } else {
+                            x /= y;
+                        }
+                        break;
                 }
             }
-            return true;
         }
         bool Unary(double& value, bool& whole) {
-            if (At('-') || At('+')) {
-                const bool minus = At('-');
+            if (At('-') || At('+') || At('~')) {
+                const char op = tokens[pos].text[0];
                 ++pos;
                 if (++depth > kMaxDepth || !Unary(value, whole)) return false;
                 --depth;
-                if (minus) value = -value;
+                if (op == '-') value = -value;
+                if (op == '~') {
+                    value = static_cast<double>(~Integer(value));
+                    whole = true;
+                }
                 return true;
             }
             if (At('(')) {
                 ++pos;
-                if (++depth > kMaxDepth || !Sum(value, whole) || !At(')')) return false;
+                if (++depth > kMaxDepth || !Binary(0, value, whole) || !At(')')) return false;
                 --depth;
                 ++pos;
                 return true;
@@ -920,104 +966,24 @@ private:
         if (!m_failed) Next();
     }
 
-    // A state's value may be a constant expression, as macros build masks:
-    // StencilReadMask = ((1 << 0) << 3) | 4;. Evaluated as the compiler would: shifts and bit
-    // operators on integers, the rest on numbers. False, with the position unchanged, when the
-    // tokens up to ';' are not one.
-    bool ConstantExpression(double& out) {
-        const std::size_t start = m_pos;
-        bool ok = true;
-        std::size_t depth = 0;
-        std::function<double(int)> binary;
-        // Integers for the bit operators, held inside int64's range (a cast beyond it is undefined).
-        auto integer = [](double x) -> std::int64_t {
-            if (std::isnan(x)) return 0;
-            return x >= 9.2e18 ? INT64_MAX : x <= -9.2e18 ? INT64_MIN : static_cast<std::int64_t>(x);
-        };
-        std::function<double()> unary = [&]() -> double {
-            if (!ok) return 0;
-            const bool prefix = IsPunct(Peek(), '-') || IsPunct(Peek(), '+') || IsPunct(Peek(), '~');
-            if ((prefix || IsPunct(Peek(), '(')) && ++depth > 64) {
-                ok = false;
-                return 0;
-            }
-            if (prefix) {
-                const char op = Next().text[0];
-                const double x = unary();
-                --depth;
-                return op == '-' ? -x : op == '+' ? x : static_cast<double>(~integer(x));
-            }
-            if (IsPunct(Peek(), '(')) {
-                Next();
-                const double x = binary(0);
-                --depth;
-                ok = ok && IsPunct(Peek(), ')');
-                if (ok) Next();
-                return x;
-            }
-            double d = 0;
-            if (Peek().kind != Tok::Number || !ParseNumber(Peek().text, d)) {
-                ok = false;
-                return 0;
-            }
-            Next();
-            return d;
-        };
-        // C's levels, loosest first: | ^ & << >> + - * / %.
-        auto level = [&](int& width) -> int {
-            const Token& t = Peek();
-            width = 1;
-            if (t.kind != Tok::Punct) return -1;
-            switch (t.text[0]) {
-                case '|': return 0;
-                case '^': return 1;
-                case '&': return 2;
-                case '<':
-                case '>':
-                    width = 2;
-                    return IsPunct(Peek(1), t.text[0]) && Peek(1).begin == t.end ? 3 : -1;
-                case '+': case '-': return 4;
-                case '*': case '/': case '%': return 5;
-                default: return -1;
-            }
-        };
-        binary = [&](int minLevel) -> double {
-            double x = unary();
-            for (;;) {
-                int width = 1;
-                const int l = level(width);
-                if (!ok || l < minLevel || l < 0) return x;
-                const char op = Peek().text[0];
-                for (int k = 0; k < width; ++k) Next();
-                const double y = binary(l + 1);
-                const std::int64_t a = integer(x), b = integer(y);
-                switch (op) {
-                    case '|': x = static_cast<double>(a | b); break;
-                    case '^': x = static_cast<double>(a ^ b); break;
-                    case '&': x = static_cast<double>(a & b); break;
-                    case '<':
-                        x = b >= 0 && b < 63 ? static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << b)) : 0;
-                        break;
-                    case '>': x = b >= 0 && b < 63 ? static_cast<double>(a >> b) : 0; break;
-                    case '+': x += y; break;
-                    case '-': x -= y; break;
-                    case '*': x *= y; break;
-                    case '/': x = y != 0 ? x / y : 0; break;
-                    default: x = b != 0 && !(a == INT64_MIN && b == -1) ? static_cast<double>(a % b) : 0; break;
-                }
-            }
-        };
-        const double value = binary(0);
-        if (!ok || !IsPunct(Peek(), ';') || std::isnan(value)) {
-            m_pos = start;
-            return false;
+    // A state's value may be a constant expression, as macros build masks. False, with the position
+    // unchanged, when the tokens up to the ';' are not one.
+    bool StateConstantExpression(double& out) {
+        std::size_t end = m_pos;
+        while (end < m_tokens.size() && m_tokens[end].kind != Tok::End && !IsPunct(m_tokens[end], ';') &&
+               !IsPunct(m_tokens[end], '}')) {
+            if (m_tokens[end].kind == Tok::Ident) return false;  // a name (TRUE, a state, a variable) is read as one
+            ++end;
         }
-        out = value;
+        if (end >= m_tokens.size() || !IsPunct(m_tokens[end], ';')) return false;
+        ConstantExpression expression{m_tokens, m_pos, end};
+        if (!expression.Evaluate(out) || std::isnan(out)) return false;
+        m_pos = end;
         return true;
     }
 
     bool ReadValue(Value& v) {
-        if (double d = 0; ConstantExpression(d)) {
+        if (double d = 0; StateConstantExpression(d)) {
             v.numbers.push_back(d);
             return true;
         }
