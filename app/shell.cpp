@@ -3,6 +3,7 @@
 #include "app/shell.h"
 
 #include "render/frame.h"
+#include "render/frame_check.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
 
@@ -38,4 +39,5 @@ void RegisterCallbacks() {
     RegisterKeyboardHook(OnKeyEvent, nullptr);
     RegisterFrameAdvance(OnFrameAdvance, nullptr);
     RegisterModifyDeviceSettings(OnModifyDeviceSettings, nullptr);
+    RegisterFrameValidation(OnValidateFrame, nullptr);
 }

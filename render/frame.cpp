@@ -7,6 +7,22 @@
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
 
+namespace {
+
+FrameStageObserver g_stageObserver = nullptr;
+void* g_stageObserverContext = nullptr;
+
+void StageDone(FrameStage stage) {
+    if (g_stageObserver != nullptr) g_stageObserver(stage, g_stageObserverContext);
+}
+
+}  // namespace
+
+void ObserveFrameStages(FrameStageObserver observer, void* context) {
+    g_stageObserver = observer;
+    g_stageObserverContext = context;
+}
+
 void OnFrameDraw(ID3D10Device* pd3dDevice, double, float, void*) {
     static constexpr float kClearColour[4] = {0.0f, 0.0f, 1.0f, 0.0f};
 
@@ -32,9 +48,11 @@ void OnFrameDraw(ID3D10Device* pd3dDevice, double, float, void*) {
     g_pSceneTextureVar->SetResource(g_pSeafloorView);
     g_pOutlinedTech->GetPassByIndex(0)->Apply(0);
     g_pTorusMesh->DrawSubset(0);
+    StageDone(FrameStage::SceneDrawn);
 
     pd3dDevice->OMSetDepthStencilState(g_pNoDepthStencilState, 0);
     RenderGlowBlur(pd3dDevice);
+    StageDone(FrameStage::GlowBlurred);
 
     // The composite reaches only pixels the torus left at stencil 0.
     pd3dDevice->OMSetDepthStencilState(g_pOutsideStencilState, 0);
@@ -59,6 +77,7 @@ void OnFrameDraw(ID3D10Device* pd3dDevice, double, float, void*) {
     pd3dDevice->OMSetRenderTargets(1, &pSavedRTV, g_pSceneDSV);
     SAFE_RELEASE(pSavedDepthStencilState);
     SAFE_RELEASE(pSavedRTV);
+    StageDone(FrameStage::Composited);
 
     RenderOverlay();
 }

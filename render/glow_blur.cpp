@@ -2,7 +2,6 @@
 // of "FullScreenBlur" over the full back-buffer viewport.
 #include "render/glow_blur.h"
 
-#include "render/blur_kernel.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
 
@@ -46,24 +45,34 @@ void BlurDirection(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC& backBuffer
 
 }  // namespace
 
+bool BuildGlowKernel(UINT size, D3DXVECTOR4 sampleOffsets[BLUR_SAMPLE_COUNT], D3DXVECTOR4 sampleWeights[BLUR_SAMPLE_COUNT]) {
+    const UINT half = size >> 1;
+    if (half == 0) return false;
+    BuildBlurKernel(half, sampleOffsets, sampleWeights, kDeviation, kMultiplier);
+    return true;
+}
+
 HRESULT RenderGlowBlur(ID3D10Device* pd3dDevice) {
     const DXGI_SURFACE_DESC backBufferDesc = *CurrentBackBufferDesc();
-    const UINT halfWidth = backBufferDesc.Width >> 1;
-    const UINT halfHeight = backBufferDesc.Height >> 1;
+    D3DXVECTOR4 sampleOffsets[BLUR_SAMPLE_COUNT];
+    D3DXVECTOR4 sampleWeights[BLUR_SAMPLE_COUNT];
+    D3DXVECTOR4 verticalOffsets[BLUR_SAMPLE_COUNT];
+    D3DXVECTOR4 verticalWeights[BLUR_SAMPLE_COUNT];
 
     // A dimension of one pixel halves to zero, which has no kernel step: the glow then stays
     // unblurred rather than being sampled at infinite offsets.
-    if (halfWidth == 0 || halfHeight == 0) return S_OK;
+    if (!BuildGlowKernel(backBufferDesc.Width, sampleOffsets, sampleWeights) ||
+        !BuildGlowKernel(backBufferDesc.Height, verticalOffsets, verticalWeights)) {
+        return S_OK;
+    }
 
-    D3DXVECTOR4 sampleOffsets[BLUR_SAMPLE_COUNT];
-    D3DXVECTOR4 sampleWeights[BLUR_SAMPLE_COUNT];
-
-    BuildBlurKernel(halfWidth, sampleOffsets, sampleWeights, kDeviation, kMultiplier);
     for (D3DXVECTOR4& offset : sampleOffsets) offset = {offset.x, 0.0f, 0.0f, 0.0f};
     BlurDirection(pd3dDevice, backBufferDesc, sampleOffsets, sampleWeights, g_pBlurRTV, g_pGlowSRV);
 
-    BuildBlurKernel(halfHeight, sampleOffsets, sampleWeights, kDeviation, kMultiplier);
-    for (D3DXVECTOR4& offset : sampleOffsets) offset = {0.0f, offset.x, 0.0f, 0.0f};
+    for (UINT i = 0; i < BLUR_SAMPLE_COUNT; ++i) {
+        sampleOffsets[i] = {0.0f, verticalOffsets[i].x, 0.0f, 0.0f};
+        sampleWeights[i] = verticalWeights[i];
+    }
     BlurDirection(pd3dDevice, backBufferDesc, sampleOffsets, sampleWeights, g_pGlowRTV, g_pBlurSRV);
 
     return S_OK;

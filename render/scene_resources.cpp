@@ -2,6 +2,7 @@
 #include "render/scene_resources.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -62,17 +63,23 @@ HRESULT CreateEffect(ID3D10Device* pd3dDevice, const WCHAR* fileName, ID3D10Effe
     const HRESULT hr = D3DX10CreateEffectFromFileW(fileName, nullptr, nullptr, "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS, 0,
                                                    pd3dDevice, nullptr, nullptr, ppEffect, &pErrors, nullptr);
     if (FAILED(hr)) {
+        std::string firstLine;
+        if (pErrors != nullptr) {
+            const std::string_view all(static_cast<const char*>(pErrors->GetBufferPointer()),
+                                       strnlen(static_cast<const char*>(pErrors->GetBufferPointer()), pErrors->GetBufferSize()));
+            firstLine = all.substr(0, all.find_first_of("\r\n"));
+        }
         if (hr == D3D10_ERROR_FILE_NOT_FOUND || hr == HRESULT_FILE_NOT_FOUND || hr == HRESULT_PATH_NOT_FOUND) {
-            MessageBoxW(nullptr,
-                        L"The FX file cannot be located.  Please run this executable from the directory that contains the FX file.",
-                        L"Error", MB_OK);
+            // The sentence says what to do; the file, the reason and the folder say why.
+            std::error_code ec;
+            const std::filesystem::path looked =
+                std::filesystem::absolute(win::PathFromWindows(fileName), ec).lexically_normal().parent_path();
+            std::wstring text =
+                L"The FX file cannot be located.  Please run this executable from the directory that contains the FX file.\n\n";
+            text += firstLine.empty() ? std::wstring(fileName) + L": not found" : win::FromUtf8(firstLine);
+            if (!ec) text += L"\nLooked in: " + win::FromUtf8(looked.string());
+            MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK);
         } else {
-            std::string firstLine;
-            if (pErrors != nullptr) {
-                const std::string_view all(static_cast<const char*>(pErrors->GetBufferPointer()),
-                                           strnlen(static_cast<const char*>(pErrors->GetBufferPointer()), pErrors->GetBufferSize()));
-                firstLine = all.substr(0, all.find_first_of("\r\n"));
-            }
             if (firstLine.empty()) firstLine = "no message from the compiler";
             const std::wstring text = std::wstring(L"The FX file ") + fileName + L" could not be compiled: " + win::FromUtf8(firstLine);
             MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK);

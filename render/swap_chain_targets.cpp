@@ -20,6 +20,13 @@ ID3D10ShaderResourceView* g_pBlurSRV = nullptr;
 
 namespace {
 
+// Capture tools show objects by these names; without them both glow targets read as the same
+// "Texture2D" of the back buffer's size.
+template <UINT N>
+void Name(ID3D10DeviceChild* object, const char (&name)[N]) {
+    object->SetPrivateData(WKPDID_D3DDebugObjectName, N - 1, name);
+}
+
 constexpr D3D10_DEPTH_STENCILOP_DESC kKeepNever{D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP,
                                                 D3D10_COMPARISON_NEVER};
 
@@ -54,6 +61,7 @@ HRESULT CreateTargets(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBu
     depthDesc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
     HRESULT hr = pd3dDevice->CreateTexture2D(&depthDesc, nullptr, &g_pSceneDepthTexture);
     if (FAILED(hr)) return hr;
+    Name(g_pSceneDepthTexture, "Scene depth and silhouette stencil");
 
     D3D10_DEPTH_STENCIL_VIEW_DESC dsvDesc{};
     dsvDesc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
@@ -61,6 +69,7 @@ HRESULT CreateTargets(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBu
     dsvDesc.Texture2D.MipSlice = 0;
     hr = pd3dDevice->CreateDepthStencilView(g_pSceneDepthTexture, &dsvDesc, &g_pSceneDSV);
     if (FAILED(hr)) return hr;
+    Name(g_pSceneDSV, "Scene depth and silhouette stencil DSV");
 
     hr = pd3dDevice->CreateDepthStencilState(&kMarkStencilDesc, &g_pMarkStencilState);
     if (FAILED(hr)) return hr;
@@ -81,8 +90,10 @@ HRESULT CreateTargets(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBu
     colourDesc.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
     hr = pd3dDevice->CreateTexture2D(&colourDesc, nullptr, &g_pGlowTexture);
     if (FAILED(hr)) return hr;
+    Name(g_pGlowTexture, "Glow: torus colour, then blurred both ways");
     hr = pd3dDevice->CreateTexture2D(&colourDesc, nullptr, &g_pBlurTexture);
     if (FAILED(hr)) return hr;
+    Name(g_pBlurTexture, "Glow blurred horizontally");
 
     D3D10_RENDER_TARGET_VIEW_DESC rtvDesc{};
     rtvDesc.Format = pBackBufferSurfaceDesc->Format;
@@ -90,8 +101,10 @@ HRESULT CreateTargets(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBu
     rtvDesc.Texture2D.MipSlice = 0;
     hr = pd3dDevice->CreateRenderTargetView(g_pGlowTexture, &rtvDesc, &g_pGlowRTV);
     if (FAILED(hr)) return hr;
+    Name(g_pGlowRTV, "Glow RTV");
     hr = pd3dDevice->CreateRenderTargetView(g_pBlurTexture, &rtvDesc, &g_pBlurRTV);
     if (FAILED(hr)) return hr;
+    Name(g_pBlurRTV, "Glow blurred horizontally RTV");
 
     D3D10_SHADER_RESOURCE_VIEW_DESC srvDesc{};
     srvDesc.Format = pBackBufferSurfaceDesc->Format;
@@ -100,8 +113,10 @@ HRESULT CreateTargets(ID3D10Device* pd3dDevice, const DXGI_SURFACE_DESC* pBackBu
     srvDesc.Texture2D.MipLevels = 1;
     hr = pd3dDevice->CreateShaderResourceView(g_pGlowTexture, &srvDesc, &g_pGlowSRV);
     if (FAILED(hr)) return hr;
+    Name(g_pGlowSRV, "Glow SRV");
     hr = pd3dDevice->CreateShaderResourceView(g_pBlurTexture, &srvDesc, &g_pBlurSRV);
     if (FAILED(hr)) return hr;
+    Name(g_pBlurSRV, "Glow blurred horizontally SRV");
 
     hr = g_GuiResources.AttachSwapChain(pd3dDevice, pBackBufferSurfaceDesc);
     return FAILED(hr) ? hr : S_OK;

@@ -10,6 +10,7 @@
 #include "platform/d3d10/driver_info.h"
 #include "platform/d3d10/dxgi_adapter.h"
 #include "platform/d3d10/gl_debug.h"
+#include "platform/d3d10/gl_requirements.h"
 #include "platform/d3d10/query.h"
 #include "platform/d3d10/swap_chain.h"
 #include "platform/win/text.h"
@@ -63,7 +64,7 @@ HRESULT Device::Create(SDL_Window* window, D3D10_DRIVER_TYPE driverType, UINT fl
         std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: no OpenGL 4.5 core context: %s\n", SDL_GetError());
         return DXGI_ERROR_UNSUPPORTED;
     }
-    if (SDL_GL_MakeCurrent(window, context) != 0 || epoxy_gl_version() < 45) {
+    if (SDL_GL_MakeCurrent(window, context) != 0 || !CurrentContextMeetsRequiredVersion()) {
         SDL_GL_DeleteContext(context);
         std::fprintf(stderr, "d3d10: D3D10CreateDeviceAndSwapChain: the context is not OpenGL 4.5 core\n");
         return DXGI_ERROR_UNSUPPORTED;

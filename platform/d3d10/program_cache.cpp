@@ -1,6 +1,7 @@
 // Linked programs shared by GLSL text, with a bounded set of idle ones kept for reuse.
 #include "platform/d3d10/program_cache.h"
 
+#include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/gl_state.h"
 
 namespace d3d10 {
@@ -32,10 +33,46 @@ GLuint ProgramCache::Acquire(GLenum stage, const std::string& glsl, std::string*
     return program;
 }
 
-void ProgramCache::Release(GLuint program) {
+void ProgramCache::Forget(Entry& e, std::string_view label) {
+    if (label.empty()) return;
+    for (auto it = e.labels.begin(); it != e.labels.end(); ++it) {
+        if (it->first != label) continue;
+        if (--it->second == 0) e.labels.erase(it);
+        return;
+    }
+}
+
+void ProgramCache::ApplyLabel(const Entry& e) {
+    std::string text;
+    for (const auto& [label, users] : e.labels) text += (text.empty() ? "" : " / ") + label;
+    LabelGlObject(GL_PROGRAM, e.program, text);
+}
+
+void ProgramCache::Relabel(GLuint program, std::string_view before, std::string_view after) {
+    for (Entry& e : m_entries) {
+        if (e.program != program) continue;
+        Forget(e, before);
+        if (!after.empty()) {
+            auto it = e.labels.begin();
+            while (it != e.labels.end() && it->first != after) ++it;
+            if (it == e.labels.end()) {
+                e.labels.emplace_back(std::string(after), 1);
+            } else {
+                ++it->second;
+            }
+        }
+        ApplyLabel(e);
+        return;
+    }
+}
+
+void ProgramCache::Release(GLuint program, std::string_view label) {
     for (Entry& e : m_entries) {
         if (e.program != program || e.users == 0) continue;
-        if (--e.users == 0) e.idleSince = ++m_releases;
+        Forget(e, label);
+        // An idle program keeps the names it had: a capture of a later reuse relabels it anyway.
+        if (--e.users > 0) ApplyLabel(e);
+        if (e.users == 0) e.idleSince = ++m_releases;
         break;
     }
     std::size_t idle = 0;

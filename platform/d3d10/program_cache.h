@@ -1,7 +1,8 @@
 // The device's linked GL programs, by stage and GLSL text: shaders (and their input placements)
 // that compile to the same text share one program, and the last few that nothing uses any more are
 // kept, so creating the same shaders again (effects released and built anew, as a reload of the
-// assets does) links nothing and the driver compiles nothing at the next draw.
+// assets does) links nothing and the driver compiles nothing at the next draw. A shared program's
+// debug label names all its users.
 // Left out: programs of other contexts.
 #pragma once
 
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace d3d10 {
@@ -26,8 +29,13 @@ public:
 
     // A separable program for `glsl`, shared; 0 and the driver's log in *log when it does not link.
     GLuint Acquire(GLenum stage, const std::string& glsl, std::string* log);
-    // One user fewer; an idle program beyond kKeptIdle is deleted (and forgotten by the state cache).
-    void Release(GLuint program);
+    // One user fewer, whose label (see Relabel) goes from the program's; an idle program beyond
+    // kKeptIdle is deleted (and forgotten by the state cache).
+    void Release(GLuint program, std::string_view label = {});
+    // One user's label for `program` changes from `before` to `after` (either may be empty). A
+    // shared program's GL label names each of its users' labels once, "A / B", in the order they
+    // came; the last user alone would hide the others in a capture.
+    void Relabel(GLuint program, std::string_view before, std::string_view after);
     // Deletes every program; before the context goes.
     void Clear();
 
@@ -40,7 +48,10 @@ private:
         GLuint program = 0;
         int users = 0;
         std::uint64_t idleSince = 0;  // the release count when users fell to 0
+        std::vector<std::pair<std::string, int>> labels;  // each with the number of users it names
     };
+    static void Forget(Entry& e, std::string_view label);
+    static void ApplyLabel(const Entry& e);
     GlStateCache& m_gl;
     std::vector<Entry> m_entries;
     std::uint64_t m_releases = 0;

@@ -92,7 +92,7 @@ GlShaderProgram& GlShaderProgram::operator=(GlShaderProgram&& other) noexcept {
 GlShaderProgram::~GlShaderProgram() { Release(); }
 
 void GlShaderProgram::Release() {
-    if (m_programs != nullptr) ForEachProgram([this](GLuint p) { m_programs->Release(p); });
+    if (m_programs != nullptr) ForEachProgram([this](GLuint p) { m_programs->Release(p, m_label); });
     m_program = 0;
     m_variants.clear();
     m_placements.clear();
@@ -281,7 +281,7 @@ GLuint GlShaderProgram::ProgramFor(const GlShaderProgram* producer) {
             v.program = Compile(locations, "linking stages");
             if (v.program != 0) {
                 m_placements.push_back(v.program);
-                LabelGlObject(GL_PROGRAM, v.program, m_label);
+                m_programs->Relabel(v.program, {}, m_label);
             }
         }
     }
@@ -300,8 +300,9 @@ HRESULT Shader<Iface, kStage>::Create(Device& device, const void* bytecode, SIZE
 }
 
 void GlShaderProgram::SetLabel(std::string_view label) {
+    // Programs are shared by GLSL text: the cache labels each with all its users' names.
+    if (m_programs != nullptr) ForEachProgram([&](GLuint p) { m_programs->Relabel(p, m_label, label); });
     m_label = label;
-    ForEachProgram([&](GLuint p) { LabelGlObject(GL_PROGRAM, p, m_label); });
 }
 
 template <class Iface, ShaderStage kStage>

@@ -19,8 +19,37 @@
 #include <vector>
 
 #include "platform/d3dx10/d3dx10.h"
+#include "platform/d3dx10/font_face.h"
 #include "platform/d3dx10/text_blend.h"
 #include "platform/win/text.h"
+
+namespace d3dx10 {
+
+bool FindFontFace(const std::string& family, bool bold, bool italic, std::string* path, int* index) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return false;
+    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return false;
+    FcChar8* file = nullptr;
+    const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr;
+    if (found) {
+        *path = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+}  // namespace d3dx10
 
 namespace {
 
@@ -58,7 +87,7 @@ public:
         const std::string name = win::ToUtf8(desc.FaceName);
         std::string path;
         int index = 0;
-        if (!FindFace(name, desc.Weight >= 600, desc.Italic != FALSE, &path, &index)) {
+        if (!d3dx10::FindFontFace(name, desc.Weight >= 600, desc.Italic != FALSE, &path, &index)) {
             std::fprintf(stderr, "D3DX10CreateFontW: no font face matches \"%s\"\n", name.c_str());
             return D3DX10_ERR_CANNOT_CREATE_FONT;
         }
@@ -177,30 +206,6 @@ public:
     }
 
 private:
-    static bool FindFace(const std::string& family, bool bold, bool italic, std::string* path, int* index) {
-        if (!FcInit()) return false;
-        FcPattern* pattern = FcPatternCreate();
-        if (pattern == nullptr) return false;
-        if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (match == nullptr) return false;
-        FcChar8* file = nullptr;
-        const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr;
-        if (found) {
-            *path = reinterpret_cast<const char*>(file);
-            if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-        }
-        FcPatternDestroy(match);
-        return found;
-    }
-
     const Glyph* Lookup(char32_t c) {
         Glyph* slot = c < kFastGlyphs ? &m_fast[c] : nullptr;
         if (slot == nullptr) {

@@ -1,6 +1,7 @@
 // Texture loading from DDS files: a 2D texture with the file's mip chain and a view of it, through
 // the device's CreateTexture2D / CreateShaderResourceView. Load info may pick usage, binding, CPU
-// access, the first mip and the number of mips, and the sRGB twin of the file's format.
+// access, the first mip and the number of mips, and the sRGB twin of the file's format. A relative
+// file name is looked for where win::FindAsset looks (the working directory first).
 // Left out: resizing, filtering, format conversion beyond sRGB relabelling, and other file types.
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/d3dx10.h"
 #include "platform/d3dx10/dds.h"
+#include "platform/win/asset_lookup.h"
 #include "platform/win/file.h"
 #include "platform/win/text.h"
 
@@ -143,12 +145,13 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
 
 // Reads what the header declares, so a file longer than its texture (a sparse 1 GiB file, a
 // link to /dev/zero is refused earlier as not regular) costs no more than the texture itself.
-HRESULT ReadDdsFile(const std::filesystem::path& path, const std::string& name, std::string& bytes) {
+HRESULT ReadDdsFile(const win::AssetLocation& asset, const std::string& name, std::string& bytes) {
     win::InputFile file;
-    win::FileResult r = file.Open(path);
+    win::FileResult r = file.Open(asset.path);
     if (r) r = file.Read(d3dx10::kDdsMaxHeaderBytes, bytes);
     if (!r) {
-        TextureError("%s: cannot load texture: %s\n", name.c_str(), win::Describe(r).c_str());
+        TextureError("%s: cannot load texture: %s%s\n", name.c_str(), win::Describe(r).c_str(),
+                     win::PlacesLookedAt(asset).c_str());
         return r.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL;
     }
     std::uint64_t declared = 0;
@@ -191,11 +194,11 @@ HRESULT D3DX10CreateShaderResourceViewFromFileW(ID3D10Device* pDevice, LPCWSTR p
                                                  ID3D10ShaderResourceView** ppShaderResourceView, HRESULT* pHResult) {
     if (ppShaderResourceView) *ppShaderResourceView = nullptr;
     if (pDevice == nullptr || pSrcFile == nullptr || pPump != nullptr) return Finish(E_INVALIDARG, pHResult);
-    const std::filesystem::path path = win::PathFromWindows(pSrcFile);
-    const std::string name = path.string();
-    d3dx10::RecordAssetFile(path);
+    const win::AssetLocation asset = win::FindAsset(win::PathFromWindows(pSrcFile));
+    const std::string name = asset.path.string();
+    d3dx10::RecordAssetFile(asset.path);
     std::string bytes;
-    const HRESULT read = ReadDdsFile(path, name, bytes);
+    const HRESULT read = ReadDdsFile(asset, name, bytes);
     if (FAILED(read)) return Finish(read, pHResult);
     return Finish(CreateFromImage(pDevice, bytes.data(), bytes.size(), name, pLoadInfo, ppShaderResourceView),
                   pHResult);

@@ -61,7 +61,10 @@ bool AssetWatch::Watch(const std::vector<std::filesystem::path>& files) {
         }
         if (entry == nullptr) {
             const int wd = inotify_add_watch(m_fd, folder.c_str(), kMask);
-            if (wd < 0) {
+            // A folder not there yet (no Assets/ where the program started, or a file in its
+            // place) is watched as one that went away: its arrival is the change that can fix
+            // the load.
+            if (wd < 0 && errno != ENOENT && errno != ENOTDIR) {
                 std::fprintf(stderr, "-watch: cannot watch %s: %s\n", folder.c_str(), std::strerror(errno));
                 ok = false;
                 continue;
@@ -140,6 +143,23 @@ bool AssetWatch::Settled(double now) {
     if (!m_pending || now - m_last < kQuietSeconds) return false;
     m_pending = false;
     return true;
+}
+
+std::string AssetWatch::Describe() const {
+    std::string text;
+    for (const Folder& f : m_folders) {
+        text += f.path.string();
+        text += f.wd < 0 ? " (not there yet): " : ": ";
+        for (std::size_t i = 0; i < f.names.size(); ++i) text += (i == 0 ? "" : ", ") + f.names[i];
+        text += '\n';
+    }
+    return text;
+}
+
+std::size_t AssetWatch::MissingFolders() const {
+    std::size_t count = 0;
+    for (const Folder& f : m_folders) count += f.wd < 0 ? 1 : 0;
+    return count;
 }
 
 std::size_t AssetWatch::WatchedFiles() const {

@@ -2,7 +2,9 @@
 // saves is seen (writing in place, truncating and rewriting, a temporary file renamed over the
 // original, delete and re-create), and a quiet period before a change counts as a save. A watched
 // folder that is itself deleted or renamed away is a change (its files are gone) and is watched
-// again, under its path, once something is there again. Left out: files reached through memory.
+// again, under its path, once something is there again; a folder that is not there when its
+// files are first watched is looked for the same way (every kQuietSeconds), and its arrival is a
+// change. Left out: files reached through memory.
 #pragma once
 
 #include <sys/inotify.h>
@@ -26,7 +28,8 @@ public:
     AssetWatch& operator=(const AssetWatch&) = delete;
 
     // Adds files to the watched set (relative paths against the current directory); files already
-    // watched are kept. False when inotify or a folder's watch cannot be had (with a line on stderr).
+    // watched are kept, and so are files whose folder is not there (yet). False when inotify or an
+    // existing folder's watch cannot be had (with a line on stderr).
     bool Watch(const std::vector<std::filesystem::path>& files);
 
     // Reads the pending events without blocking. True once per settled change: an event on a
@@ -37,6 +40,10 @@ public:
     double ChangeStarted() const { return m_first; }
 
     std::size_t WatchedFiles() const;
+    std::size_t MissingFolders() const;
+    // One line per folder, in the order first watched: its absolute path, "(not there yet)" while
+    // it is missing, and the names watched in it.
+    std::string Describe() const;
 
 private:
     struct Folder {

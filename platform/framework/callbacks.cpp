@@ -1,4 +1,4 @@
-// The ten registrations: each stores the callback and the context handed back on every call.
+// The eleven registrations (the ten of the original framework and -validate's): each stores the callback and the context handed back on every call.
 #include "platform/framework/framework_state.h"
 
 namespace framework {
@@ -45,4 +45,7 @@ void RegisterFrameAdvance(PFN_OnFrameAdvance pCallback, void* pUserContext) {
 }
 void RegisterModifyDeviceSettings(PFN_OnModifyDeviceSettings pCallback, void* pUserContext) {
     Own().modifyDeviceSettings = {pCallback, pUserContext};
+}
+void RegisterFrameValidation(PFN_OnValidateFrame pCallback, void* pUserContext) {
+    Own().validateFrame = {pCallback, pUserContext};
 }

@@ -34,6 +34,7 @@ enum class Id {
     ForceApi, Adapter, Windowed, Output, FullScreen, ForceHal, ForceRef, ForceWarp, ForcePureHwvp, ForceHwvp,
     ForceSwvp, ForceVsync, Width, Height, StartX, StartY, ConstantFrameTime, QuitAfterFrame, NoErrorMsgBoxes,
     NoStats, RelaunchMce, Automation, Screenshot, View, Benchmark, BenchmarkFile, Watch, FpsLimit, Help,
+    Version, Doctor, Validate,
 };
 
 struct Switch {
@@ -79,7 +80,12 @@ constexpr Switch kSwitches[] = {
      "benchmark (600 frames unless -benchmark:N) and write every frame time to FILE.csv"},
     {L"watch", Id::Watch, Value::None, "-watch",
      "reload the assets when they are saved; errors are shown in the window, not in boxes"},
-    {L"help", Id::Help, Value::None, "-help", "print this text and exit"},
+    {L"help", Id::Help, Value::None, "-help", "print the switches, keys and environment switches, and exit"},
+    {L"version", Id::Version, Value::None, "-version", "print the version and the commit it was built from, and exit"},
+    {L"doctor", Id::Doctor, Value::None, "-doctor",
+     "check what a start needs (display, OpenGL, compiler, fonts, assets, caches), print a table and exit with the code a start would give"},
+    {L"validate", Id::Validate, Value::None, "-validate",
+     "draw a fixed 800x600 frame and check it against the glow computed on the CPU; exit 0 when it matches, 1 when not"},
 };
 
 bool SameName(std::wstring_view a, const wchar_t* b) {
@@ -205,6 +211,9 @@ void Apply(const Switch& sw, const std::optional<long long>& whole, const std::o
         case Id::BenchmarkFile: o.benchmarkFile = std::wstring(value); break;
         case Id::Watch: o.watch = true; break;
         case Id::Help: o.help = true; break;
+        case Id::Version: o.version = true; break;
+        case Id::Doctor: o.doctor = true; break;
+        case Id::Validate: o.validate = true; break;
     }
 }
 
@@ -284,6 +293,10 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
             options->help = true;
             continue;
         }
+        if (SameName(name, L"-version")) {
+            options->version = true;
+            continue;
+        }
         const Switch* sw = FindSwitch(name);
         const std::size_t equals = name.find(L'=');
         if (sw == nullptr && equals != std::wstring_view::npos && FindSwitch(name.substr(0, equals)) != nullptr) {
@@ -335,6 +348,12 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
         out.push_back("-fpslimit:" + std::to_string(*options->fpsLimit) + ": ignored, since -benchmark runs unpaced");
         options->fpsLimit.reset();
     }
+}
+
+std::vector<SwitchHelp> SwitchHelpRows() {
+    std::vector<SwitchHelp> rows;
+    for (const Switch& s : kSwitches) rows.push_back({s.usage, s.help});
+    return rows;
 }
 
 std::string HelpText() {

@@ -36,6 +36,9 @@ struct CommandLineOptions {
     std::optional<int> benchmarkFrames;  // timed frames; also set by -benchmarkfile alone
     std::wstring benchmarkFile;          // empty: no CSV
     bool help = false;
+    bool version = false;                // also "--version"
+    bool doctor = false;                 // check what a start needs, print the table, exit
+    bool validate = false;               // draw the check frame, compare it with its definition, exit
 };
 
 constexpr double kDefaultConstantFrameTime = 0.0333;
@@ -43,9 +46,9 @@ constexpr double kDefaultConstantFrameTime = 0.0333;
 // Splits a command line as Windows does (blanks separate, double quotes group) and applies every
 // switch that begins with '-' or '/'. With skipProgramName the first token is the program's path.
 // Names match without regard to case; a value follows the first ':' ("-width=1024" is read as
-// "-width:1024", with a warning). "--help", "-h" and "-?" are "-help". Unknown switches and tokens
-// that are not switches are ignored with a warning that names the nearest switch when one is
-// close. Each problem adds one line to *warnings. A benchmark animates
+// "-width:1024", with a warning). "--help", "-h" and "-?" are "-help"; "--version" is "-version".
+// Unknown switches and tokens that are not switches are ignored with a warning that names the
+// nearest switch when one is close. Each problem adds one line to *warnings. A benchmark animates
 // with the constant frame time (the default step unless -constantframetime gives one), so that
 // every run draws the same frames.
 void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, CommandLineOptions* options,
@@ -53,5 +56,13 @@ void ParseCommandLine(std::wstring_view commandLine, bool skipProgramName, Comma
 
 // Every switch with its help line, then the keys and the environment switches; for "-help".
 std::string HelpText();
+
+// The switch table's usage and help columns in -help's order, for texts made from the same table
+// in another form (the manual page).
+struct SwitchHelp {
+    const char* usage;  // "-width:N"
+    const char* help;
+};
+std::vector<SwitchHelp> SwitchHelpRows();
 
 }  // namespace framework

@@ -80,6 +80,8 @@ HRESULT CreateViews() {
     depthDesc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
     hr = Own().device->CreateTexture2D(&depthDesc, nullptr, Own().depthStencil.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
+    // Told apart in a capture from the program's own depth buffer of the same size.
+    SetDebugObjectName(Own().depthStencil.Get(), "Framework depth-stencil buffer");
     D3D10_DEPTH_STENCIL_VIEW_DESC dsvDesc{};
     dsvDesc.Format = depthDesc.Format;
     dsvDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
@@ -125,9 +127,9 @@ void ReleaseDeviceObjects() {
 
 HRESULT CallDeviceCreated() {
     const auto& created = Fw().callbacks->deviceCreated;
-    if (Fw().live->enabled) BeginAssetLoad();
+    BeginAssetLoad();
     const HRESULT hr = created.fn ? created.fn(Own().device.Get(), &Own().backBufferDesc, created.context) : S_OK;
-    if (Fw().live->enabled) EndAssetLoad();
+    EndAssetLoad();
     if (SUCCEEDED(hr)) {
         Own().deviceObjectsCreated = true;
         ApplyStageView();
@@ -190,8 +192,9 @@ HRESULT AdoptDevice(const DeviceConfig& settings, com::Ptr<ID3D10Device> device,
 
     HRESULT hr = CallDeviceCreated();
     if (FAILED(hr) && !Fw().live->enabled) {
-        // The program's device objects were never made, so OnDeviceDestroyed is not owed.
-        Fail(kExitDeviceCreateFailed, kCreateCallbackFailed);
+        // The program's device objects were never made, so OnDeviceDestroyed is not owed. The box
+        // says why, as stderr already has: the loaders' own messages.
+        Fail(kExitDeviceCreateFailed, kCreateCallbackFailed, LoadFailureCause());
         ReleaseDeviceObjects();
         return hr;
     }

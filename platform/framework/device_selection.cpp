@@ -232,7 +232,10 @@ HRESULT RequestDevice(bool bWindowed, int nSuggestedWidth, int nSuggestedHeight)
     if (FAILED(hr)) return hr;
     // A signal during the device's creation ends the run before the window ever shows.
     if (framework::EndIfSignalled()) return E_ABORT;
+    // -doctor draws nothing: its window stays hidden.
+    if (framework::DoctorRunning()) return S_OK;
     SDL_ShowWindow(Fw().window->window);
+    if (windowed) framework::ReportGivenSize(width, height);
     if (!windowed) framework::SetFullScreen(true);
     return S_OK;
 }

@@ -45,6 +45,8 @@ void RunFrame() {
     const auto& draw = Fw().callbacks->frameDraw;
     if (visible && ErrorScreenShowing()) {
         DrawErrorScreen();
+    } else if (visible && ValidationFrameDue(Own().framesRun)) {
+        DrawValidatedFrame(tick.time, tick.elapsed);
     } else if (visible && draw.fn) {
         draw.fn(Fw().device->device.Get(), tick.time, tick.elapsed, draw.context);
         ShowStageView();
@@ -96,9 +98,9 @@ void StartLoop(const CommandLineOptions& options) {
     Own().pacer.Start(options.fpsLimit.value_or(0));
 }
 
-void Fail(int exitCode, const WCHAR* text) {
+void Fail(int exitCode, const WCHAR* text, std::string_view cause) {
     if (Own().exitCode == kExitOk) Own().exitCode = exitCode;
-    if (text != nullptr) ReportError(text);
+    if (text != nullptr) ReportError(text, cause);
     Own().quit = true;
 }
 
@@ -130,6 +132,11 @@ using framework::Fw;
 using framework::Own;
 
 HRESULT RunFrameLoop(HACCEL) {
+    if (framework::DoctorRunning()) {
+        // Whatever the start-up reached, the report says it; no frame is drawn.
+        framework::RunDoctor();
+        return S_OK;
+    }
     if (!Fw().device->device || !Fw().device->swapChain) return E_FAIL;
     while (!framework::EndIfSignalled() && !Own().quit) {
         framework::PumpEvents();
@@ -142,6 +149,7 @@ HRESULT RunFrameLoop(HACCEL) {
         framework::RunFrame();
     }
     framework::BenchmarkLoopEnded();
+    framework::FinishValidation();
     // The window goes away at once; the device and the program's objects follow at teardown.
     if (Fw().window->window != nullptr) SDL_HideWindow(Fw().window->window);
     return S_OK;

@@ -3,6 +3,8 @@
 // texts, the text helper, the GUI resource manager and the torus mesh. One thread; no locks.
 #pragma once
 
+#include <vector>
+
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3dx10/d3dx10.h"
 
@@ -44,6 +46,10 @@ using PFN_OnMessage = LRESULT (*)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
 using PFN_OnKeyEvent = void (*)(UINT nChar, bool bKeyDown, bool bAltDown, void* pUserContext);
 using PFN_OnFrameAdvance = void (*)(double fTime, float fElapsedTime, void* pUserContext);
 using PFN_OnModifyDeviceSettings = bool (*)(DeviceConfig* pDeviceSettings, void* pUserContext);
+// -validate: draws the frame at fTime as OnFrameDraw does, checks it against the program's own
+// definition of it, prints one line per check and returns whether every check passed. Not a
+// callback of the original framework: it is ours, for -validate alone.
+using PFN_OnValidateFrame = bool (*)(ID3D10Device* pd3dDevice, double fTime, float fElapsedTime, void* pUserContext);
 
 void RegisterDeviceAcceptable(PFN_IsDeviceAcceptable pCallback, void* pUserContext);
 void RegisterDeviceCreated(PFN_OnDeviceCreated pCallback, void* pUserContext);
@@ -55,6 +61,7 @@ void RegisterMessageHook(PFN_OnMessage pCallback, void* pUserContext);
 void RegisterKeyboardHook(PFN_OnKeyEvent pCallback, void* pUserContext);
 void RegisterFrameAdvance(PFN_OnFrameAdvance pCallback, void* pUserContext);
 void RegisterModifyDeviceSettings(PFN_OnModifyDeviceSettings pCallback, void* pUserContext);
+void RegisterFrameValidation(PFN_OnValidateFrame pCallback, void* pUserContext);
 
 // ---------------------------------------------------------------------------------------------
 // Start-up, window, device, loop
@@ -72,6 +79,12 @@ int QueryExitCode();
 // Valid while the swap chain exists.
 const DXGI_SURFACE_DESC* CurrentBackBufferDesc();
 
+// The texels of a single-level 2D texture of 4 bytes a texel (colour formats of 8 bits a channel,
+// D24_UNORM_S8_UINT with the stencil in byte 3), rows from the top, tightly packed, read through a
+// STAGING copy. Ours, not the original framework's: the screenshot and -validate read with it.
+HRESULT ReadTexels(ID3D10Device* pd3dDevice, ID3D10Texture2D* pTexture, UINT* pWidth, UINT* pHeight,
+                   std::vector<BYTE>* pTexels);
+
 // The framework's device and swap chain (no reference added); null when there are none.
 ID3D10Device* CurrentDevice();
 IDXGISwapChain* CurrentSwapChain();
@@ -79,13 +92,14 @@ IDXGISwapChain* CurrentSwapChain();
 // Exit codes. 8, 9 and 10 are the callbacks' and the reference device's; the rest are ours.
 enum FrameworkExitCode : int {
     kExitOk = 0,
+    kExitValidationFailed = 1,    // -validate: a check of the frame failed (or the program has none)
     kExitNoDisplay = 2,           // neither a display nor the offscreen video driver
     kExitNoCompatibleDevice = 3,  // no OpenGL 4.5 core driver, or -adapter/-output out of range
     kExitDeviceCreateFailed = 8,  // OnDeviceCreated failed
     kExitDeviceResetFailed = 9,   // OnSwapChainResized failed, at creation or at a later resize
     kExitReferenceDevice = 10,    // a normal run on the reference device
     kExitDeviceLost = 11,         // the device was removed and could not be created again
-    kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help text could not be written
+    kExitOutputFailed = 12,       // -screenshot, -benchmarkfile or the -help/-version text could not be written
     kExitDisplayGone = 13,        // the display (X server or Wayland compositor) went away mid-run
     kExitSignalBase = 128,        // ended by SIGHUP, SIGINT or SIGTERM (N): 128 + N
 };

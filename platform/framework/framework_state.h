@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d10/driver_info.h"
+#include "platform/d3dx10/asset_record.h"
 #include "platform/framework/asset_watch.h"
 #include "platform/framework/benchmark.h"
 #include "platform/framework/command_line.h"
@@ -42,6 +44,7 @@ struct Callbacks {
     Registered<PFN_OnKeyEvent> keyboard;
     Registered<PFN_OnFrameAdvance> frameAdvance;
     Registered<PFN_OnModifyDeviceSettings> modifyDeviceSettings;
+    Registered<PFN_OnValidateFrame> validateFrame;
 };
 
 // One configuration the enumeration proposed and the program accepted.
@@ -200,8 +203,10 @@ Framework* CurrentFramework();
 // The end of ShutdownFramework: every part goes.
 void DestroyFramework();
 
-// The failure's message as a box captioned with the window title (stderr when boxes are off).
-void ReportError(const WCHAR* text);
+// The failure's message as a box captioned with the window title, `cause` below the text. With
+// boxes off (StartFramework's bShowMsgBoxOnError) stderr gets the text alone: the cause reached it
+// where it arose.
+void ReportError(const WCHAR* text, std::string_view cause = {});
 // Writes text to stdout and flushes it; false (errno set) when any of it was lost.
 bool WriteToStdout(const std::string& text);
 // ShutdownFramework runs as soon as wWinMain has returned (atexit only as a fallback).
@@ -254,6 +259,8 @@ void SetFullScreen(bool fullScreen);
 void DestroyMainWindow();
 // Creates the hidden main window at the client size it is going to have.
 bool CreateMainWindow(int width, int height);
+// Once the window shows: one line on stderr when its client size is not the one asked for.
+void ReportGivenSize(int width, int height);
 
 // x11_window.cpp: what only the X server tells about the window; no-ops on other video drivers.
 enum class X11Notice { kNone, kResized, kDestroyed, kKeyHeldAtFocus };
@@ -269,8 +276,9 @@ void DetachX11Window();
 void RunFrame();
 // The clocks start and the -quitafterframe limit is taken from the options.
 void StartLoop(const CommandLineOptions& options);
-// Records the exit code (the first failure wins), shows text when given, and ends the loop.
-void Fail(int exitCode, const WCHAR* text);
+// Records the exit code (the first failure wins), shows text when given (with its cause, see
+// ReportError), and ends the loop.
+void Fail(int exitCode, const WCHAR* text, std::string_view cause = {});
 void RequestQuit();
 void RequestDeviceChange();  // at the end of the next frame
 void RequestScreenshot();    // of the next frame, before it is presented (the F9 key)
@@ -286,11 +294,30 @@ void StatisticsFrameRate(float framesPerSecond);
 void StatisticsPattern(bool vsyncOn, const DXGI_SURFACE_DESC& backBuffer);  // at creation and each resize
 void StatisticsDeviceLine(const std::wstring& text);
 
+// validate.cpp: -validate pins the options to its frame; the loop hands that frame to the
+// program's check instead of OnFrameDraw.
+void PrepareValidation(CommandLineOptions& options, std::vector<std::string>& warnings);
+bool ValidationFrameDue(std::uint64_t framesRun);
+void DrawValidatedFrame(double time, float elapsed);
+// At the loop's end: a -validate run whose checked frame was never drawn fails.
+void FinishValidation();
+
+// doctor.cpp: -doctor replaces the frame loop with its report; the asset record around the
+// program's device creation is its too.
+bool DoctorRunning();
+// The files and errors of the device's creation, which the table's asset lines report.
+void KeepDoctorAssets(const d3dx10::AssetRecord& record);
+void RunDoctor();
+
 // live_editing.cpp
 void StartLiveEditing();
-// Around every OnDeviceCreated while live editing: records the files read, then watches them.
+// Around every OnDeviceCreated: records the files read and the loaders' errors; while live
+// editing, the files (or the folders that would hold them) are watched.
 void BeginAssetLoad();
 void EndAssetLoad();
+// What the last load's loaders reported, with the directory their relative paths start from;
+// empty when they reported nothing.
+std::string LoadFailureCause();
 // The error screen with the load's messages and the framework's own `headline`, which also goes
 // to stderr once; or back to the scene.
 void ShowLoadFailure(const WCHAR* headline);

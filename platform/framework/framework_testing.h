@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "platform/framework/framework.h"
 
@@ -42,5 +43,6 @@ bool QuitRequested();
 bool TimePaused();
 bool FullScreen();
 const char* StageViewCaption();  // what the last frame drew over its stage view, "" before any
+std::wstring ErrorScreenText();   // what live editing's error screen shows, "" while it is not up
 
 }  // namespace framework::testing

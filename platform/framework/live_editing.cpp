@@ -1,9 +1,12 @@
-// -watch: the files every OnDeviceCreated read are watched; a settled save re-creates the
-// program's device objects on the same device, an asset failure puts the load's messages on the
-// error screen instead of a box and an exit code, and each reload's first presented frame is
-// reported on stdout (with the screenshot rewritten when -screenshot is given), which is what tests
-// and the benchmark wait on. Left out: reloading anything but the program's device objects.
+// -watch: the files every OnDeviceCreated read are watched (their folders, where missing, for
+// their creation); a settled save re-creates the program's device objects on the same device, an
+// asset failure puts the load's messages and what is watched on the error screen instead of a box
+// and an exit code, and each reload's first presented frame is reported on stdout (with the
+// screenshot rewritten when -screenshot is given), which is what tests and the benchmark wait on.
+// Every load, with or without -watch, keeps the loaders' errors: the start-up box names them.
+// Left out: reloading anything but the program's device objects.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/d3dx10/asset_record.h"
@@ -52,15 +55,31 @@ void BeginAssetLoad() {
 
 void EndAssetLoad() {
     d3dx10::AssetRecord record = d3dx10::EndAssetRecord();
+    if (DoctorRunning()) KeepDoctorAssets(record);
     LiveEditing& live = Own();
-    live.files.Watch(record.files);
     live.assetErrors = std::move(record.errors);
+    if (!live.enabled) return;
+    live.files.Watch(record.files);
     if (!live.announced) {
         live.announced = true;
         const std::size_t files = live.files.WatchedFiles();
-        std::printf("watch: watching %zu file%s\n", files, files == 1 ? "" : "s");
+        const std::size_t missing = live.files.MissingFolders();
+        std::printf("watch: watching %zu file%s", files, files == 1 ? "" : "s");
+        if (missing > 0) std::printf(" (%zu folder%s not there yet)", missing, missing == 1 ? "" : "s");
+        std::printf("\n");
         std::fflush(stdout);
     }
+}
+
+std::string LoadFailureCause() {
+    const std::string& errors = Own().assetErrors;
+    if (errors.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    std::string cause = errors;
+    while (!cause.empty() && cause.back() == '\n') cause.pop_back();
+    if (!ec) cause += "\n(relative paths are from " + here.string() + ")";
+    return cause;
 }
 
 void ShowLoadFailure(const WCHAR* headline) {
@@ -70,7 +89,9 @@ void ShowLoadFailure(const WCHAR* headline) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     // The same text as stderr got, in the same order: the loaders', the boxes', the framework's.
-    live.errors.Show(win::FromUtf8(live.assetErrors + live.messages + line + "\n\nSave a file to load the assets again."));
+    // What is watched, so that a user whose folder is missing sees that creating it is enough.
+    live.errors.Show(win::FromUtf8(live.assetErrors + live.messages + line + "\n\nSave a file to load the assets again.\n\nWatching:\n" +
+                                   live.files.Describe()));
 }
 
 void HideLoadFailure() {

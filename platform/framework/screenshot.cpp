@@ -5,6 +5,8 @@
 // numbered name.
 #include <png.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,42 +63,23 @@ HRESULT WriteScreenshot(ID3D10Device* device, IDXGISwapChain* swapChain, const s
         return DXGI_ERROR_UNSUPPORTED;
     }
 
-    D3D10_TEXTURE2D_DESC stagingDesc = desc;
-    stagingDesc.MipLevels = 1;
-    stagingDesc.ArraySize = 1;
-    stagingDesc.SampleDesc = {1, 0};
-    stagingDesc.Usage = D3D10_USAGE_STAGING;
-    stagingDesc.BindFlags = 0;
-    stagingDesc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
-    stagingDesc.MiscFlags = 0;
-    com::Ptr<ID3D10Texture2D> staging;
-    hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.ReleaseAndGetAddressOf());
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<BYTE> texels;
+    hr = ::ReadTexels(device, backBuffer.Get(), &width, &height, &texels);
     if (FAILED(hr)) {
-        *reason = "no staging texture for the read-back";
+        *reason = "the back buffer could not be read back";
         return hr;
     }
-    device->CopyResource(staging.Get(), backBuffer.Get());
-
-    D3D10_MAPPED_TEXTURE2D mapped{};
-    hr = staging->Map(0, D3D10_MAP_READ, 0, &mapped);
-    if (FAILED(hr)) {
-        *reason = "the read-back could not be mapped";
-        return hr;
+    std::vector<png_byte> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        const BYTE* texel = &texels[i * 4];
+        rgb[i * 3 + 0] = bgra ? texel[2] : texel[0];
+        rgb[i * 3 + 1] = texel[1];
+        rgb[i * 3 + 2] = bgra ? texel[0] : texel[2];
     }
-    std::vector<png_byte> rgb(static_cast<size_t>(desc.Width) * desc.Height * 3);
-    for (UINT y = 0; y < desc.Height; ++y) {
-        const auto* row = static_cast<const png_byte*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
-        png_byte* out = rgb.data() + static_cast<size_t>(y) * desc.Width * 3;
-        for (UINT x = 0; x < desc.Width; ++x) {
-            const png_byte* texel = row + static_cast<size_t>(x) * 4;
-            out[x * 3 + 0] = bgra ? texel[2] : texel[0];
-            out[x * 3 + 1] = texel[1];
-            out[x * 3 + 2] = bgra ? texel[0] : texel[2];
-        }
-    }
-    staging->Unmap(0);
     std::string png;
-    if (!EncodeRgbPng(desc.Width, desc.Height, rgb, png)) {
+    if (!EncodeRgbPng(width, height, rgb, png)) {
         *reason = "libpng failed";
         return E_FAIL;
     }
@@ -139,3 +122,32 @@ void WriteNumberedScreenshot() {
 }
 
 }  // namespace framework
+
+HRESULT ReadTexels(ID3D10Device* device, ID3D10Texture2D* texture, UINT* width, UINT* height, std::vector<BYTE>* texels) {
+    if (device == nullptr || texture == nullptr || width == nullptr || height == nullptr || texels == nullptr) return E_INVALIDARG;
+    D3D10_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    if (desc.MipLevels != 1 || desc.ArraySize != 1) return E_INVALIDARG;
+    D3D10_TEXTURE2D_DESC stagingDesc = desc;
+    stagingDesc.SampleDesc = {1, 0};
+    stagingDesc.Usage = D3D10_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+    stagingDesc.MiscFlags = 0;
+    com::Ptr<ID3D10Texture2D> staging;
+    HRESULT hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    device->CopyResource(staging.Get(), texture);
+    D3D10_MAPPED_TEXTURE2D mapped{};
+    hr = staging->Map(0, D3D10_MAP_READ, 0, &mapped);
+    if (FAILED(hr)) return hr;
+    const size_t row = static_cast<size_t>(desc.Width) * 4;
+    texels->resize(row * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        std::memcpy(texels->data() + y * row, static_cast<const BYTE*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch, row);
+    }
+    staging->Unmap(0);
+    *width = desc.Width;
+    *height = desc.Height;
+    return S_OK;
+}

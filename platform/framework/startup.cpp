@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/framework/framework_state.h"
+#include "platform/framework/version.h"
 #include "platform/win/environment.h"
 #include "platform/win/file.h"
 #include "platform/win/message_box.h"
@@ -116,14 +117,16 @@ bool WriteToStdout(const std::string& text) {
     return ok;
 }
 
-void ReportError(const WCHAR* text) {
+void ReportError(const WCHAR* text, std::string_view cause) {
     const WCHAR* caption = Fw().window->title.empty() ? L"Error" : Fw().window->title.c_str();
     if (!Own().showMsgBoxes) {
         std::fprintf(stderr, "%s: %s\n", win::ToUtf8(caption).c_str(), win::ToUtf8(text).c_str());
         std::fflush(stderr);
         return;
     }
-    MessageBoxW(reinterpret_cast<HWND>(Fw().window->window), text, caption, MB_OK | MB_ICONERROR);
+    std::wstring box = text;
+    if (!cause.empty()) box += L"\n\n" + win::FromUtf8(cause);
+    MessageBoxW(reinterpret_cast<HWND>(Fw().window->window), box.c_str(), caption, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace framework
@@ -149,9 +152,10 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     if (strExtraCommandLineParams != nullptr) {
         framework::ParseCommandLine(strExtraCommandLineParams, false, &Own().options, &warnings);
     }
+    framework::PrepareValidation(Own().options, warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "command line: %s\n", w.c_str());
     bool outputsWritable = true;
-    if (!Own().options.help) {
+    if (!Own().options.help && !Own().options.version) {
         outputsWritable = framework::CheckOutputTarget("-screenshot", Own().options.screenshot, ".png") &&
                           framework::CheckOutputTarget("-benchmarkfile", Own().options.benchmarkFile, nullptr);
     }
@@ -163,7 +167,8 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
     }
 
     const framework::CommandLineOptions& o = Own().options;
-    if (o.automation || o.noErrorMsgBoxes) win::SetMessageBoxesToStderr(true);
+    // A check that runs unattended, in a terminal or a CI job, must not wait on a box.
+    if (o.automation || o.noErrorMsgBoxes || o.doctor || o.validate) win::SetMessageBoxesToStderr(true);
     if (o.watch) framework::StartLiveEditing();
     framework::StartStatistics(!o.noStats);
     framework::ChooseStageView(o.view);
@@ -171,11 +176,14 @@ HRESULT StartFramework(bool bParseCommandLine, bool bShowMsgBoxOnError, const WC
 
     framework::RegisterExitHandlerOnce();
 
-    if (o.help) {
+    if (o.help || o.version) {
         // Nothing else runs: the window, the device and the loop return at once, with exit code 0
         // when the text reached stdout.
-        if (!framework::WriteToStdout(framework::HelpText())) {
-            std::fprintf(stderr, "-help: the text could not be written: %s\n", std::strerror(errno));
+        const char* which = o.help ? "-help" : "-version";
+        const std::string text = (o.help ? framework::HelpText() : std::string()) +
+                                 (o.version ? framework::VersionText() : std::string());
+        if (!framework::WriteToStdout(text)) {
+            std::fprintf(stderr, "%s: the text could not be written: %s\n", which, std::strerror(errno));
             framework::Fail(kExitOutputFailed, nullptr);
         }
         framework::RequestQuit();

@@ -92,5 +92,6 @@ const DeviceConfig* CurrentDeviceSettings() { return Fw().device->haveSettings ?
 bool QuitRequested() { return Fw().loop->quit; }
 bool TimePaused() { return Fw().loop->timer.Paused(); }
 bool FullScreen() { return Fw().window->fullScreen; }
+std::wstring ErrorScreenText() { return Fw().live->errors.Showing() ? Fw().live->errors.Text() : std::wstring(); }
 
 }  // namespace framework::testing

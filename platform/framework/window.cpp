@@ -4,11 +4,14 @@
 // handling (the keys of keys.h: Escape closes, Pause pauses the time, Alt+Enter switches full
 // screen, V the stage view; minimising pauses, a new client size resizes the swap chain, a window
 // destroyed from outside ends the run as a close).
-// Sizes are always the window system's own (GetClientRect), never what SDL last asked for. Keys
-// already down when the window gets the focus are ignored until released. Left out: menus,
-// accelerators, icons, monitors.
+// Sizes are always the window system's own (GetClientRect), never what SDL last asked for; when
+// that is not the size asked for as the window shows, stderr says so. A window nobody placed is
+// centred on the first display with its top-left corner kept inside the usable area. Keys already
+// down when the window gets the focus are ignored until released. The window's icon is the
+// program's (program_icon.h). Left out: menus, accelerators, other monitors.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "platform/framework/framework_state.h"
 #include "platform/framework/keys.h"
+#include "platform/framework/program_icon.h"
 #include "platform/framework/window_messages.h"
 #include "platform/win/message_box.h"
 #include "platform/win/text.h"
@@ -212,8 +216,11 @@ bool StartVideo() {
     if (Fw().startup->options.forceDriverType) {
         Own().driverPin = std::make_unique<d3d10::SoftwareDriverPin>(*Fw().startup->options.forceDriverType);
     }
-    // SDL's X11 driver reads the window's class from the environment when it creates the window.
-    setenv("SDL_VIDEO_X11_WMCLASS", "Direct3DWindowClass", 0);
+    // Desktops group windows and find their desktop entry (StartupWMClass) by the X class and the
+    // Wayland app id, which SDL reads from the environment when it creates the window: the
+    // program's name, not the framework's registered class. A user's own choice stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", "glowapp", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "glowapp", 0);
     // With no display to talk to, go straight to the offscreen driver: probing the others only
     // prints their complaints (Wayland's about XDG_RUNTIME_DIR) before falling back anyway.
     const bool noDisplay = SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr &&
@@ -326,16 +333,37 @@ void DestroyMainWindow() {
 
 bool CreateMainWindow(int width, int height) {
     if (Own().window != nullptr) return true;
+    // SDL centres a window nobody placed, which for one larger than the screen puts its top-left
+    // corner (and the statistics drawn there) off the screen where no window manager moves it.
+    // Centred it stays, but no further up or left than the display's usable area begins.
+    int left = Own().requestedLeft;
+    int top = Own().requestedTop;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        if (SDL_WINDOWPOS_ISUNDEFINED(left) || SDL_WINDOWPOS_ISCENTERED(left)) left = usable.x + std::max(0, (usable.w - width) / 2);
+        if (SDL_WINDOWPOS_ISUNDEFINED(top) || SDL_WINDOWPOS_ISCENTERED(top)) top = usable.y + std::max(0, (usable.h - height) / 2);
+    }
     // Hidden until the device exists; RequestDevice shows it.
-    Own().window = SDL_CreateWindow(win::ToUtf8(Own().title).c_str(), Own().requestedLeft, Own().requestedTop,
-                                      width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    Own().window = SDL_CreateWindow(win::ToUtf8(Own().title).c_str(), left, top, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (Own().window == nullptr) {
         std::fprintf(stderr, "The window could not be created: %s\n", SDL_GetError());
         Fail(kExitNoDisplay, nullptr);
         return false;
     }
+    ApplyProgramIcon(Own().window);
     AttachX11Window(Own().placeBySystem);
     return true;
+}
+
+void ReportGivenSize(int width, int height) {
+    int w = 0;
+    int h = 0;
+    if (Own().fullScreen || !ClientSize(&w, &h) || (w == width && h == height)) return;
+    // The program goes on at the size it got (its swap chain follows the window); a user who asked
+    // for more than the screen holds learns why the frames are smaller.
+    std::fprintf(stderr, "window: asked for %dx%d, the window system gave %dx%d\n", width, height, w, h);
+    std::fflush(stderr);
 }
 
 }  // namespace framework

@@ -2,6 +2,9 @@
 // a sink of the framework's that shows them in the window instead.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace win {
 
 // Boxes go to stderr instead of the screen (no display, the offscreen driver, "-automation" or
@@ -13,5 +16,11 @@ bool MessageBoxesToStderr();
 // (the framework's live-editing mode shows it in the window). Null removes the sink.
 using MessageSink = void (*)(const char* caption, const char* text);
 void SetMessageSink(MessageSink sink);
+
+// The text as a box shows it: lines longer than `columns` characters are broken at their last
+// space (or comma) before that, or at `columns` when there is none, never inside a UTF-8
+// sequence. Windows wraps a box's text to a width it picks; SDL's X11 box does not wrap at all,
+// so a line of long paths would make a box wider than the screen.
+std::string WrapBoxText(const std::string& text, std::size_t columns = 96);
 
 }  // namespace win

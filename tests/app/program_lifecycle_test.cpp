@@ -7,6 +7,7 @@
 
 #include "app/shell.h"
 #include "platform/framework/framework_testing.h"
+#include "platform/win/text.h"
 #include "render/frame.h"
 #include "render/scene_resources.h"
 #include "render/swap_chain_targets.h"
@@ -60,6 +61,28 @@ TEST_F(ProgramLifecycle, MissingAssetsGiveExitCode8WithTheBoxAndNoLeak) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, kExitDeviceCreateFailed);
     EXPECT_NE(err.find("An error occurred in the device create callback function."), std::string::npos) << err;
+    EXPECT_EQ(err.find(kLeak), std::string::npos) << err;
+}
+
+// Under -watch the same start keeps running on the error screen, which says what a save must
+// reach: here a folder that is not there yet.
+TEST_F(ProgramLifecycle, MissingAssetsUnderWatchShowWhatIsWatchedOnTheErrorScreen) {
+    testing_support::ScratchDirectory empty;
+    std::filesystem::remove_all("Assets");
+    const std::wstring folder = std::filesystem::current_path().wstring() + L"/Assets";
+    ft::SetCommandLine({"glowapp", "-width:64", "-height:64", "-watch", "-quitafterframe:2"});
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int code = wWinMain(nullptr, nullptr, nullptr, 1);
+    const std::wstring screen = ft::ErrorScreenText();
+    ShutdownFramework();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kExitOk) << err;
+    EXPECT_NE(out.find("watch: watching 1 file (1 folder not there yet)\n"), std::string::npos) << out;
+    const std::wstring tail = L"Save a file to load the assets again.\n\nWatching:\n" + folder + L" (not there yet): Corvane.hlsl\n";
+    ASSERT_GE(screen.size(), tail.size()) << win::ToUtf8(screen);
+    EXPECT_EQ(screen.substr(screen.size() - tail.size()), tail) << win::ToUtf8(screen);
     EXPECT_EQ(err.find(kLeak), std::string::npos) << err;
 }
 

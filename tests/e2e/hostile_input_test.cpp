@@ -137,6 +137,8 @@ std::vector<Case> Cases() {
          "-screenshot: /dev/full cannot be written: it would hold PNG bytes, so its name must end in .png\n"},
         {"help text onto /dev/full", [](const fs::path&) {}, {"-help"}, kExitOutputFailed,
          "-help: the text could not be written: No space left on device", nullptr, false, "/dev/full"},
+        {"version text onto /dev/full", [](const fs::path&) {}, {"--version"}, kExitOutputFailed,
+         "-version: the text could not be written: No space left on device", nullptr, false, "/dev/full"},
         {"benchmark file onto a directory", [](const fs::path&) { fs::create_directory("out"); }, {"-benchmark:2", "-benchmarkfile:out"},
          kExitOutputFailed, "-benchmarkfile: out cannot be written: it is a directory\n"},
     };
@@ -185,7 +187,7 @@ TEST(HostileInput, EachCaseEndsInTimeInBoundedMemoryWithItsExitCodeAndLine) {
 
         bool endsItself = false;
         for (const std::string& a : c.args) {
-            endsItself |= a.starts_with("-quitafterframe") || a.starts_with("-benchmark:") || a == "-help";
+            endsItself |= a.starts_with("-quitafterframe") || a.starts_with("-benchmark:") || a == "-help" || a == "--version";
         }
         if (c.stdoutFile != nullptr) limits.stdoutFile = c.stdoutFile;
         if (!endsItself) args.push_back("-quitafterframe:2");

@@ -1,7 +1,8 @@
 // -watch through the real program, headless, in a scratch copy of the assets: a colour change
 // reaches the frame, a syntax error keeps the run going with the message on screen and once on
 // stderr, the fix brings the scene back, every way of saving is seen (in place, renamed over,
-// deleted and re-created), an edited include reloads, and the run ends with exit code 0 and no
+// deleted and re-created), an edited include reloads, a start without the assets folder recovers
+// once it arrives, and the run ends with exit code 0 and no
 // reference left on the device.
 #include <gtest/gtest.h>
 
@@ -170,6 +171,33 @@ TEST(LiveEditing, TheAssetsFolderTakenAwayAndRestoredIsWatchedAgain) {
     ASSERT_EQ(shot.width, 800u);
     EXPECT_TRUE(e2e::IsRed(shot.At(kRingX, kRingY)));
 
+    const e2e::Result r = p.Stop();
+    EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
+    EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;
+}
+
+// Started where there is no Assets/ at all: creating the folder and then copying the files in,
+// one by one as a file manager does, brings the scene back.
+TEST(LiveEditing, StartedWithoutTheAssetsFolderReloadsOnceTheFolderAndItsFilesArrive) {
+    e2e::LiveProgram p;
+    const std::filesystem::path assets = p.Dir() / "Assets";
+    std::filesystem::remove_all(assets);
+    p.Start(kOffscreen);
+    EXPECT_NE(p.Out().find("watch: watching 1 file (1 folder not there yet)\n"), std::string::npos) << p.Out();
+    EXPECT_TRUE(p.Running()) << "a missing folder ended the run";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(p.Latest().number, 0) << "a reload with nothing changed\n" << p.Out();
+
+    std::filesystem::create_directory(assets);
+    for (const char* name : {"Corvane.hlsl", "Blur.hlsl", "seafloor.dds"}) {
+        std::filesystem::copy_file(testing_support::SourceDirectory() / "Assets" / name, assets / name);
+    }
+    const e2e::Reload back = p.WaitForReload(0, true);
+    ASSERT_GT(back.number, 0) << "the new folder and its files were not seen\n" << p.Out() << p.Err();
+    const testing_support::PngFile shot = p.Screenshot();
+    ASSERT_EQ(shot.width, 800u);
+    EXPECT_TRUE(e2e::IsClearBlue(shot.At(799, 599))) << "the scene did not come back";
+    EXPECT_FALSE(e2e::IsClearBlue(shot.At(kRingX, kRingY))) << "no torus";
     const e2e::Result r = p.Stop();
     EXPECT_TRUE(e2e::LiveProgram::EndedCleanly(r)) << r.exitCode << "\n" << r.err;
     EXPECT_EQ(r.err.find(kLeak), std::string::npos) << r.err;

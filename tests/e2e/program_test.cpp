@@ -11,6 +11,7 @@
 #include "platform/framework/framework.h"
 #include "tests/e2e/process.h"
 #include "tests/support/png_file.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -87,12 +88,49 @@ TEST(Program, BenchmarkPrintsTheGpuTimeOfEachPass) {
     EXPECT_NEAR(passes, frame, 0.15 * frame) << r.out;
 }
 
-TEST(Program, MissingAssetsExitWithCode8AndTheCreateBox) {
-    testing_support::ScratchDirectory empty;
-    const e2e::Result r = e2e::Run({e2e::ProgramPath().string()}, kOffscreen, empty.Path(), 60);
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
-    EXPECT_NE(r.err.find("Halvenmere: An error occurred in the device create callback function."), std::string::npos) << r.err;
+// Each box opens with its own sentence and then says why: the file, the loader's reason and where
+// it was looked for. Offscreen, a box's whole text goes to stderr as one message.
+TEST(Program, MissingAssetsExitWithCode8AndBoxesThatNameTheCause) {
+    const std::string createBox = "Halvenmere: An error occurred in the device create callback function.\n\n";
+    struct Case {
+        const char* name;
+        std::vector<const char*> present;
+        std::string effectBox;  // "" when no effect box is owed; $ stands for the working directory
+        std::string createCause;
+    };
+    const Case cases[] = {
+        {"no Assets folder", {},
+         "Error: The FX file cannot be located.  Please run this executable from the directory that contains the FX file.\n\n"
+         "Assets/Corvane.hlsl: error: cannot open the effect file: file not found\nLooked in: $/Assets\n",
+         "Assets/Corvane.hlsl: error: cannot open the effect file: file not found\n(relative paths are from $)\n"},
+        {"no texture", {"Corvane.hlsl", "Blur.hlsl"}, "",
+         "Assets/seafloor.dds: cannot load texture: file not found\n(relative paths are from $)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDirectory dir;
+        for (const char* asset : c.present) dir.CopyAsset(asset);
+        const std::string here = std::filesystem::canonical(dir.Path()).string();
+        const auto expand = [&](std::string text) {
+            for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + here.size())) text.replace(at, 1, here);
+            return text;
+        };
+        e2e::Result r = e2e::Run({e2e::ProgramPath().string()}, kOffscreen, dir.Path(), 60);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, kExitDeviceCreateFailed);
+        // The places the lookup tried beyond the working directory depend on where the build is
+        // (the installed-program tests check them word for word): leave them out here.
+        r.err = std::regex_replace(r.err, std::regex("; looked at [^\n]*"), "");
+        const std::size_t create = r.err.find(createBox + expand(c.createCause));
+        EXPECT_NE(create, std::string::npos) << r.err;
+        if (!c.effectBox.empty()) {
+            const std::size_t effect = r.err.find(expand(c.effectBox));
+            EXPECT_NE(effect, std::string::npos) << r.err;
+            EXPECT_LT(effect, create) << "the program's box comes before the framework's\n" << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("The FX file"), std::string::npos) << r.err;
+        }
+    }
 }
 
 // A missing effect and one that does not compile get different sentences: the first points at the
@@ -172,7 +210,9 @@ TEST(Program, FpsLimitPacesTheFramesToTheRate) {
     EXPECT_GE(paced, 0.9) << "unpaced: " << unpaced;
     // 19 sleeps of up to 50 ms each, less the frames' own time.
     EXPECT_GE(paced - unpaced, 0.6) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
-    EXPECT_LT(paced - unpaced, 1.5) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
+    // The two start-ups differ by more in the unoptimised sanitizer build on a loaded machine.
+    const double slack = testing_support::kUnderAsan ? 4.0 : 1.5;
+    EXPECT_LT(paced - unpaced, slack) << "unpaced: " << unpaced << " s, paced: " << paced << " s";
 }
 
 TEST(Program, AdapterOutOfRangeIsNoCompatibleDevice) {

@@ -1,7 +1,7 @@
 // The program as a Wayland client of weston, run with weston's X11 back end inside Xvfb (its
 // headless back end makes SDL fail inside SDL_Init): the window has the title bar SDL draws through
 // libdecor's plugin, its client area shows the frame, and Escape or the title bar's close button
-// ends the run with 0; a compositor that goes away ends it with kExitDisplayGone, a line naming
+// ends the run with 0; its app id is the program's name; a compositor that goes away ends it with kExitDisplayGone, a line naming
 // the display, and the screenshot asked for. Skipped when Xvfb, xdotool or weston is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -85,11 +85,13 @@ protected:
         if (!m_runtimeDir.empty()) std::filesystem::remove_all(m_runtimeDir);
     }
 
-    void StartWaylandProgram(std::vector<std::string> args = {}) {
-        StartProgram(std::move(args), {{"DISPLAY", std::nullopt},
-                          {"WAYLAND_DISPLAY", m_socket},
-                          {"SDL_VIDEODRIVER", "wayland"},
-                          {"XDG_RUNTIME_DIR", m_runtimeDir.string()}});
+    void StartWaylandProgram(std::vector<std::string> args = {}, std::vector<e2e::EnvChange> extra = {}) {
+        std::vector<e2e::EnvChange> env{{"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", m_socket},
+                                        {"SDL_VIDEODRIVER", "wayland"},
+                                        {"XDG_RUNTIME_DIR", m_runtimeDir.string()}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        StartProgram(std::move(args), env);
     }
 
     // Waits until the desktop shows the program's window; empty when it does with its title bar
@@ -142,8 +144,10 @@ TEST_F(WaylandWindow, HasATitleBarShowsTheFrameAndEscapeExitsZero) {
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
 }
 
-TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZero) {
-    StartWaylandProgram();
+// The client's requests on stderr (libwayland's WAYLAND_DEBUG) show the app id the window gets,
+// which desktops match with the desktop entry.
+TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZeroAndTheAppIdIsTheProgramsName) {
+    StartWaylandProgram({}, {{"WAYLAND_DEBUG", "client"}});
     ASSERT_EQ(WaitForTheWindow(), "");
     // The close button is the title bar's last, at its right end.
     const std::uint32_t x = m_client.left + 800 - 17;
@@ -151,7 +155,8 @@ TEST_F(WaylandWindow, TheTitleBarsCloseButtonEndsTheRunWithZero) {
     ClickAt(x, y);
     const e2e::Result r = e2e::Wait(m_program, 60);
     EXPECT_FALSE(r.timedOut) << "the close button at " << x << "," << y << " did not close the window";
-    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.substr(0, 4000);
+    EXPECT_NE(r.err.find(".set_app_id(\"glowapp\")"), std::string::npos) << r.err.substr(0, 4000);
 }
 
 // SDL turns a broken connection into an ordinary quit: without a look at the connection the run

@@ -1,6 +1,7 @@
 // The live-editing file watch on a real folder: every way editors save settles into exactly one
 // change after the quiet period, other files in the folder are ignored, a file that keeps
-// changing is not taken as final, and a folder taken away is watched again when it returns. Time is passed in, so the quiet period is tested exactly.
+// changing is not taken as final, a folder taken away is watched again when it returns, and one not
+// there at all is watched for its arrival. Time is passed in, so the quiet period is tested exactly.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -140,10 +141,32 @@ TEST(AssetWatch, AFolderDeletedOrMovedAwayIsWatchedAgainWhenItComesBack) {
     }
 }
 
-TEST(AssetWatch, AFolderThatCannotBeWatchedIsReported) {
+// A program started where its assets folder is not: the folder is looked for, its arrival and
+// then its files' are changes, and what is watched says which folder is still missing.
+TEST(AssetWatch, AFolderNotThereYetIsWatchedForItsArrival) {
+    testing_support::ScratchDirectory dir;
+    fs::remove_all("Assets");
+    const std::string folder = (fs::current_path() / "Assets").string();
     AssetWatch watch;
-    EXPECT_FALSE(watch.Watch({"/nonexistent-glowapp-folder/Corvane.hlsl"}));
-    EXPECT_FALSE(watch.Settled(100.0));
+    ASSERT_TRUE(watch.Watch({"Assets/Corvane.hlsl", "Assets/Blur.hlsl"}));
+    EXPECT_EQ(watch.WatchedFiles(), 2u);
+    EXPECT_EQ(watch.MissingFolders(), 1u);
+    EXPECT_EQ(watch.Describe(), folder + " (not there yet): Corvane.hlsl, Blur.hlsl\n");
+    double now = 1.0;
+    const auto settles = [&] {
+        for (const double end = now + 1.0; now < end; now += AssetWatch::kQuietSeconds / 4) {
+            if (watch.Settled(now)) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(settles()) << "a change before the folder came";
+    fs::create_directories("Assets");
+    EXPECT_TRUE(settles()) << "the folder's arrival was not a change";
+    EXPECT_EQ(watch.MissingFolders(), 0u);
+    EXPECT_EQ(watch.Describe(), folder + ": Corvane.hlsl, Blur.hlsl\n");
+    Write("Assets/Corvane.hlsl", "arrived");
+    EXPECT_TRUE(settles()) << "a file arriving in the new folder was not seen";
+    EXPECT_FALSE(settles());
 }
 
 }  // namespace

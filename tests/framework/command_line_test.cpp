@@ -193,6 +193,23 @@ TEST(CommandLine, UnknownSwitchesAndStrayWordsAreIgnoredWithOneLineEach) {
     EXPECT_LT(p.warnings[0].size(), 100u);
 }
 
+// -version is a switch of the table and, like --help, has the double-hyphen spelling other
+// programs use; a near miss is a typo of it, not a silent start.
+TEST(CommandLine, VersionHasTheSpellingsOfOtherProgramsAndTyposNameIt) {
+    for (const wchar_t* line : {L"-version", L"--version", L"/VERSION", L"--Version"}) {
+        SCOPED_TRACE(win::ToUtf8(line));
+        const Parsed p = Parse(line);
+        EXPECT_TRUE(p.options.version);
+        EXPECT_FALSE(p.options.help);
+        EXPECT_TRUE(p.warnings.empty());
+    }
+    const Parsed typo = Parse(L"-versoin");
+    EXPECT_FALSE(typo.options.version);
+    ASSERT_EQ(typo.warnings.size(), 1u);
+    EXPECT_EQ(typo.warnings[0], "-versoin: unknown switch; did you mean -version?");
+    EXPECT_NE(HelpText().find("\n  -version "), std::string::npos);
+}
+
 TEST(CommandLine, QuotesGroupAValueWithBlanksAndTheProgramNameIsSkipped) {
     CommandLineOptions o;
     std::vector<std::string> warnings;

@@ -226,8 +226,13 @@ std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, co
     return std::string(w.Out().begin(), w.Out().end());
 }
 
-std::optional<std::filesystem::path> ShaderCacheDirectory() {
-    if (!win::GetEnvironment().shaderCache) return std::nullopt;
+std::optional<std::filesystem::path> ShaderCacheDirectory() { return ShaderCacheDirectory(nullptr, nullptr); }
+
+std::optional<std::filesystem::path> ShaderCacheDirectory(std::filesystem::path* folder, std::string* whyNot) {
+    if (!win::GetEnvironment().shaderCache) {
+        if (whyNot != nullptr) *whyNot = "GLOWAPP_SHADER_CACHE turns it off";
+        return std::nullopt;
+    }
     std::filesystem::path base;
     // XDG says a relative XDG_CACHE_HOME is invalid and to be ignored.
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -235,12 +240,14 @@ std::optional<std::filesystem::path> ShaderCacheDirectory() {
     } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         base = std::filesystem::path(home) / ".cache";
     } else {
+        if (whyNot != nullptr) *whyNot = "neither XDG_CACHE_HOME nor HOME is an absolute path";
         return std::nullopt;
     }
     MakeDirectory(base);
     MakeDirectory(base / "glowapp");
     std::filesystem::path dir = base / "glowapp" / "shaders";
     MakeDirectory(dir);
+    if (folder != nullptr) *folder = dir;
     // XDG_CACHE_HOME itself may be a link (to a larger disk, say); the folders below it are ours.
     std::string reason;
     if (!Trusted(base, true, reason) || !Trusted(base / "glowapp", false, reason) || !Trusted(dir, false, reason)) {
@@ -251,6 +258,7 @@ std::optional<std::filesystem::path> ShaderCacheDirectory() {
             std::fflush(stderr);
             reported = reason;
         }
+        if (whyNot != nullptr) *whyNot = reason;
         return std::nullopt;
     }
     return dir;

@@ -29,6 +29,8 @@ std::string ShaderCacheKey(const std::string& hlsl, const std::string& entry, co
 // writable by group or others), since whoever can write there picks the shaders that run. A
 // directory that cannot be written still comes back: stores into it fail quietly.
 std::optional<std::filesystem::path> ShaderCacheDirectory();
+// The same, saying where the folder is (when there is a place for it) and why it is not used.
+std::optional<std::filesystem::path> ShaderCacheDirectory(std::filesystem::path* folder, std::string* whyNot);
 
 // The file an entry for `key` lives in.
 std::filesystem::path ShaderCacheFile(const std::filesystem::path& directory, const std::string& key);

@@ -2,13 +2,16 @@
 // steps: constant buffers, state objects, variables, shaders, then techniques and their passes.
 // Every state object of a kind (sampler, blend, depth-stencil, rasterizer) is made by one routine
 // when the effect is built, and a pass takes its states from those by name. A device failure is
-// the routine's HRESULT with a line "file: error: what failed (0x...)".
+// the routine's HRESULT with a line "file: error: what failed (0x...)". Objects carry debug labels
+// "name (file)"; an object the device shares carries every user's.
 #include <strings.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/d3dx10/effect/runtime/effect.h"
 
@@ -125,11 +128,32 @@ private:
         return hr;
     }
 
-    // Capture tools show device objects by these names.
-    void Name(ID3D10DeviceChild* child, const std::string& what) {
-        const std::string text = m_fileName + " " + what;
-        SetDebugObjectName(child, text.data(), static_cast<UINT>(text.size()));
+    // Capture tools show device objects by these names: the effect's own name for the object and
+    // the file it comes from, "samGlow (Corvane.hlsl)".
+    std::string Label(const std::string& what) const {
+        return what + " (" + std::filesystem::path(m_fileName).filename().string() + ")";
     }
+    // An object the device shares (one state object per description, one shader per bytecode) may
+    // already serve other effects, or other names of this one: its label names every user,
+    // "samGlow (Corvane.hlsl) / samPointClamp (Blur.hlsl)", each once however often its effect is
+    // re-created. A fresh object has no name yet and gets this one alone.
+    void Name(ID3D10DeviceChild* child, const std::string& what) {
+        const std::string mine = Label(what);
+        std::string label;
+        UINT size = 0;
+        if (child->GetPrivateData(WKPDID_D3DDebugObjectName, &size, nullptr) == S_OK && size > 0) {
+            label.resize(size);
+            if (child->GetPrivateData(WKPDID_D3DDebugObjectName, &size, label.data()) != S_OK) label.clear();
+        }
+        for (std::size_t at = 0; at <= label.size();) {
+            const std::size_t end = std::min(label.find(kUserSeparator, at), label.size());
+            if (label.compare(at, end - at, mine) == 0) return;
+            at = end + std::strlen(kUserSeparator);
+        }
+        label = label.empty() ? mine : label + kUserSeparator + mine;
+        SetDebugObjectName(child, label.data(), static_cast<UINT>(label.size()));
+    }
+    static constexpr const char* kUserSeparator = " / ";
 
     // Sized by the largest block any shader reports for the slot. A buffer no shader reads gets no
     // storage, and its variables store nothing.

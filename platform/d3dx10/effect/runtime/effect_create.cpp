@@ -2,6 +2,7 @@
 // (entry point, profile) once or take it from the shader cache, and build the effect on the device.
 // Every failure prints the compiler's or our own "file:line: text" lines to stderr and, when asked,
 // returns them in a blob. GLOWAPP_TRACE_STARTUP=1 prints where an effect's creation spent its time.
+// A relative file name is looked for where win::FindAsset looks (the working directory first).
 // Left out: include handlers (ID3D10Include), effect pools and thread pumps (must be null).
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/d3dx10/effect/front/fx_entry_source.h"
 #include "platform/d3dx10/effect/front/fx_parser.h"
 #include "platform/d3dx10/effect/runtime/effect.h"
+#include "platform/win/asset_lookup.h"
 #include "platform/win/file.h"
 #include "platform/win/text.h"
 
@@ -233,13 +235,14 @@ HRESULT D3DX10CreateEffectFromFileW(LPCWSTR pFileName, const D3D10_SHADER_MACRO*
     std::string errors;
     if (ppEffect != nullptr) *ppEffect = nullptr;
     if (pFileName == nullptr) return d3dx10::Finish(E_INVALIDARG, errors, ppErrors, pHResult);
-    const std::filesystem::path path = win::PathFromWindows(pFileName);
+    const win::AssetLocation asset = win::FindAsset(win::PathFromWindows(pFileName));
+    const std::filesystem::path& path = asset.path;
     const std::string name = path.string();
     d3dx10::RecordAssetFile(path);
     std::string text;
     const win::FileResult read = win::ReadRegularFile(path, d3dx10::kMaxEffectSourceBytes, text);
     if (!read) {
-        errors = name + ": error: cannot open the effect file: " + win::Describe(read) + "\n";
+        errors = name + ": error: cannot open the effect file: " + win::Describe(read) + win::PlacesLookedAt(asset) + "\n";
         return d3dx10::Finish(read.status == win::FileStatus::NotFound ? D3D10_ERROR_FILE_NOT_FOUND : E_FAIL, errors,
                               ppErrors, pHResult);
     }
