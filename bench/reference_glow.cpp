@@ -5,6 +5,10 @@
 //
 //   reference_glow [-width:W] [-height:H] [-benchmark:N] [-benchmarkfile:F.csv] [-startup]
 //
+// Each frame is presented as the layer's swap chain presents it: the blit, a fence and a flush, the
+// swap, then a wait for the fence of the frame three back (three frames in flight), so both
+// programs throttle alike and their frame times compare.
+//
 // Prints the same summary line as glowapp's benchmark mode. -startup exits right after the first
 // SwapWindow, which is what bench/startup times against glowapp's -quitafterframe:1.
 #include <SDL2/SDL.h>
@@ -297,6 +301,8 @@ int main(int argc, char** argv) {
     std::vector<double> frameMs;
     frameMs.reserve(static_cast<size_t>(opt.frames));
     const int warmup = 60;
+    GLsync fences[3] = {};
+    int nextFence = 0;
     auto last = std::chrono::steady_clock::now();
     for (int frame = 0; frame < warmup + opt.frames; ++frame) {
         const float t = static_cast<float>(frame) * 0.0333f;
@@ -357,7 +363,16 @@ int main(int argc, char** argv) {
         glDisable(GL_FRAMEBUFFER_SRGB);
         glBlitNamedFramebuffer(compositeFbo, 0, 0, 0, W, H, 0, H, W, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_FRAMEBUFFER_SRGB);
+        const GLsync oldest = fences[nextFence];
+        fences[nextFence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        nextFence = (nextFence + 1) % 3;
+        glFlush();
         SDL_GL_SwapWindow(window);
+        if (oldest != nullptr) {
+            while (glClientWaitSync(oldest, 0, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+            }
+            glDeleteSync(oldest);
+        }
         if (opt.startup) {
             SDL_Quit();
             return 0;
@@ -382,6 +397,9 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < frameMs.size(); ++i) std::fprintf(f2, "%zu,%.4f\n", i, frameMs[i]);
             std::fclose(f2);
         }
+    }
+    for (GLsync fence : fences) {
+        if (fence != nullptr) glDeleteSync(fence);
     }
     SDL_Quit();
     return 0;

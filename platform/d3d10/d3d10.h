@@ -2,7 +2,7 @@
 // descriptions and interfaces with their Windows names, values and parameter names. Implemented on
 // OpenGL 4.5 core in this folder; the debug device's information queue (ID3D10InfoQueue) comes
 // after the device; this layer's own extensions are in glow_extensions.h. Left out:
-// 1D/3D textures, queries other than events, predicates, multisampled resources, private-data
+// queries other than events, predicates, multisampled resources, private-data
 // interfaces (SetPrivateDataInterface), and every method nothing here calls.
 #pragma once
 
@@ -401,7 +401,12 @@ constexpr UINT D3D10_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT = 14;
 constexpr UINT D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT = 16;
 constexpr UINT D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE = 16;
 constexpr UINT D3D10_SO_BUFFER_SLOT_COUNT = 4;
+constexpr UINT D3D10_REQ_TEXTURE1D_U_DIMENSION = 8192;
+constexpr UINT D3D10_REQ_TEXTURE1D_ARRAY_AXIS_DIMENSION = 512;
 constexpr UINT D3D10_REQ_TEXTURE2D_U_OR_V_DIMENSION = 8192;
+constexpr UINT D3D10_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION = 512;
+constexpr UINT D3D10_REQ_TEXTURE3D_U_V_OR_W_DIMENSION = 2048;
+constexpr UINT D3D10_REQ_TEXTURECUBE_DIMENSION = 8192;
 constexpr UINT D3D10_REQ_MIP_LEVELS = 14;
 
 // ---------------------------------------------------------------------------------------------
@@ -419,6 +424,17 @@ struct D3D10_SUBRESOURCE_DATA {
     const void* pSysMem;
     UINT SysMemPitch;
     UINT SysMemSlicePitch;
+};
+
+struct D3D10_TEXTURE1D_DESC {
+    UINT Width;
+    UINT MipLevels;
+    UINT ArraySize;
+    DXGI_FORMAT Format;
+    D3D10_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
 };
 
 struct D3D10_TEXTURE2D_DESC {
@@ -439,6 +455,24 @@ struct D3D10_MAPPED_TEXTURE2D {
     UINT RowPitch;
 };
 
+struct D3D10_TEXTURE3D_DESC {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;
+    DXGI_FORMAT Format;
+    D3D10_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+};
+
+struct D3D10_MAPPED_TEXTURE3D {
+    void* pData;
+    UINT RowPitch;
+    UINT DepthPitch;
+};
+
 struct D3D10_BOX {
     UINT left;
     UINT top;
@@ -448,6 +482,14 @@ struct D3D10_BOX {
     UINT back;
 };
 
+struct D3D10_TEX1D_RTV {
+    UINT MipSlice;
+};
+struct D3D10_TEX1D_ARRAY_RTV {
+    UINT MipSlice;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
 struct D3D10_TEX2D_RTV {
     UINT MipSlice;
 };
@@ -456,15 +498,31 @@ struct D3D10_TEX2D_ARRAY_RTV {
     UINT FirstArraySlice;
     UINT ArraySize;
 };
+struct D3D10_TEX3D_RTV {
+    UINT MipSlice;
+    UINT FirstWSlice;
+    UINT WSize;  // (UINT)-1: every slice from FirstWSlice on
+};
 struct D3D10_RENDER_TARGET_VIEW_DESC {
     DXGI_FORMAT Format;
     D3D10_RTV_DIMENSION ViewDimension;
     union {
+        D3D10_TEX1D_RTV Texture1D;
+        D3D10_TEX1D_ARRAY_RTV Texture1DArray;
         D3D10_TEX2D_RTV Texture2D;
         D3D10_TEX2D_ARRAY_RTV Texture2DArray;
+        D3D10_TEX3D_RTV Texture3D;
     };
 };
 
+struct D3D10_TEX1D_DSV {
+    UINT MipSlice;
+};
+struct D3D10_TEX1D_ARRAY_DSV {
+    UINT MipSlice;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
 struct D3D10_TEX2D_DSV {
     UINT MipSlice;
 };
@@ -477,11 +535,23 @@ struct D3D10_DEPTH_STENCIL_VIEW_DESC {
     DXGI_FORMAT Format;
     D3D10_DSV_DIMENSION ViewDimension;
     union {
+        D3D10_TEX1D_DSV Texture1D;
+        D3D10_TEX1D_ARRAY_DSV Texture1DArray;
         D3D10_TEX2D_DSV Texture2D;
         D3D10_TEX2D_ARRAY_DSV Texture2DArray;
     };
 };
 
+struct D3D10_TEX1D_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D10_TEX1D_ARRAY_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
 struct D3D10_TEX2D_SRV {
     UINT MostDetailedMip;
     UINT MipLevels;
@@ -492,12 +562,24 @@ struct D3D10_TEX2D_ARRAY_SRV {
     UINT FirstArraySlice;
     UINT ArraySize;
 };
+struct D3D10_TEX3D_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D10_TEXCUBE_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
 struct D3D10_SHADER_RESOURCE_VIEW_DESC {
     DXGI_FORMAT Format;
     D3D10_SRV_DIMENSION ViewDimension;
     union {
+        D3D10_TEX1D_SRV Texture1D;
+        D3D10_TEX1D_ARRAY_SRV Texture1DArray;
         D3D10_TEX2D_SRV Texture2D;
         D3D10_TEX2D_ARRAY_SRV Texture2DArray;
+        D3D10_TEX3D_SRV Texture3D;
+        D3D10_TEXCUBE_SRV TextureCube;
     };
 };
 
@@ -622,6 +704,15 @@ struct ID3D10Buffer : ID3D10Resource {
     virtual void GetDesc(D3D10_BUFFER_DESC* pDesc) = 0;
 };
 
+struct ID3D10Texture1D : ID3D10Resource {
+    using Parent = ID3D10Resource;
+    static constexpr GUID kIid{0x9b7e4c03, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    // STAGING textures map as the 2D ones do; a subresource is one mip of one array slice.
+    virtual HRESULT Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, void** ppData) = 0;
+    virtual void Unmap(UINT Subresource) = 0;
+    virtual void GetDesc(D3D10_TEXTURE1D_DESC* pDesc) = 0;
+};
+
 struct ID3D10Texture2D : ID3D10Resource {
     using Parent = ID3D10Resource;
     static constexpr GUID kIid{0x9b7e4c04, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
@@ -630,6 +721,15 @@ struct ID3D10Texture2D : ID3D10Resource {
     virtual HRESULT Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, D3D10_MAPPED_TEXTURE2D* pMappedTex2D) = 0;
     virtual void Unmap(UINT Subresource) = 0;
     virtual void GetDesc(D3D10_TEXTURE2D_DESC* pDesc) = 0;
+};
+
+struct ID3D10Texture3D : ID3D10Resource {
+    using Parent = ID3D10Resource;
+    static constexpr GUID kIid{0x9b7e4c05, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+    // STAGING textures map with rows RowPitch and depth slices DepthPitch bytes apart.
+    virtual HRESULT Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, D3D10_MAPPED_TEXTURE3D* pMappedTex3D) = 0;
+    virtual void Unmap(UINT Subresource) = 0;
+    virtual void GetDesc(D3D10_TEXTURE3D_DESC* pDesc) = 0;
 };
 
 struct ID3D10View : ID3D10DeviceChild {
@@ -791,6 +891,11 @@ struct ID3D10Device : IUnknown {
 
     // Copies and clears.
     virtual void CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) = 0;
+    // As Direct3D 10: formats of one family, the box inside the source, the region inside the
+    // destination, no depth-stencil or immutable destination; anything else copies nothing (a
+    // debug device says why). pSrcBox null copies the whole source subresource.
+    virtual void CopySubresourceRegion(ID3D10Resource* pDstResource, UINT DstSubresource, UINT DstX, UINT DstY, UINT DstZ,
+                                       ID3D10Resource* pSrcResource, UINT SrcSubresource, const D3D10_BOX* pSrcBox) = 0;
     virtual void UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch, UINT SrcDepthPitch) = 0;
     virtual void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) = 0;
     virtual void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) = 0;
@@ -804,7 +909,10 @@ struct ID3D10Device : IUnknown {
     // Creation. A null out-pointer validates only: S_FALSE when the arguments pass, and nothing
     // is left alive.
     virtual HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) = 0;
+    // pInitialData: one entry per subresource (mip + slice * MipLevels).
+    virtual HRESULT CreateTexture1D(const D3D10_TEXTURE1D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture1D** ppTexture1D) = 0;
     virtual HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) = 0;
+    virtual HRESULT CreateTexture3D(const D3D10_TEXTURE3D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture3D** ppTexture3D) = 0;
     virtual HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) = 0;
     virtual HRESULT CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc, ID3D10RenderTargetView** ppRTView) = 0;
     virtual HRESULT CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D10DepthStencilView** ppDepthStencilView) = 0;

@@ -13,6 +13,8 @@
 #include "platform/d3d10/gl_requirements.h"
 #include "platform/d3d10/query.h"
 #include "platform/d3d10/swap_chain.h"
+#include "platform/d3d10/texture1d.h"
+#include "platform/d3d10/texture3d.h"
 #include "platform/win/text.h"
 
 namespace d3d10 {
@@ -101,11 +103,14 @@ void Device::InitializeGl() {
     LabelGlObject(GL_VERTEX_ARRAY, m_emptyVao, "Device vertex array without inputs");
     // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
     // vertex slot without a buffer), so every missing buffer becomes this one.
-    const std::vector<std::uint8_t> zeros(65536, 0);
+    const std::vector<std::uint8_t> zeros(kZeroBufferBytes, 0);
     glCreateBuffers(1, &m_zeroBuffer);
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
+    GLint uniformAlignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+    m_bufferFences.SetSlotAlignment(static_cast<std::uint32_t>(uniformAlignment));
     LabelGlObject(GL_SAMPLER, m_defaultSampler, "Device default sampler");
 }
 
@@ -117,6 +122,7 @@ Device::~Device() {
     m_stageViews.Release();
     m_streamCapture.Release();
     m_framebuffers.Release();
+    m_bufferFences.Release();
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteBuffers(1, &m_zeroBuffer);
@@ -171,6 +177,20 @@ HRESULT Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_S
     Texture2D* texture = nullptr;
     const HRESULT hr = Texture2D::Create(*this, *pDesc, pInitialData, &texture);
     return com::HandCreated(hr, texture, ppTexture2D);
+}
+
+HRESULT Device::CreateTexture1D(const D3D10_TEXTURE1D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture1D** ppTexture1D) {
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppTexture1D);
+    Texture1D* texture = nullptr;
+    const HRESULT hr = Texture1D::Create(*this, *pDesc, pInitialData, &texture);
+    return com::HandCreated(hr, texture, ppTexture1D);
+}
+
+HRESULT Device::CreateTexture3D(const D3D10_TEXTURE3D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture3D** ppTexture3D) {
+    if (pDesc == nullptr) return com::RefuseCreate(E_INVALIDARG, ppTexture3D);
+    Texture3D* texture = nullptr;
+    const HRESULT hr = Texture3D::Create(*this, *pDesc, pInitialData, &texture);
+    return com::HandCreated(hr, texture, ppTexture3D);
 }
 
 HRESULT Device::CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) {

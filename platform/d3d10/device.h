@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/d3d10/buffer_fences.h"
 #include "platform/d3d10/device_state.h"
 #include "platform/d3d10/frame_markers.h"
 #include "platform/d3d10/framebuffer_cache.h"
@@ -123,6 +124,8 @@ public:
 
     // Copies and clears
     void CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) override;
+    void CopySubresourceRegion(ID3D10Resource* pDstResource, UINT DstSubresource, UINT DstX, UINT DstY, UINT DstZ, ID3D10Resource* pSrcResource,
+                               UINT SrcSubresource, const D3D10_BOX* pSrcBox) override;
     void UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch, UINT SrcDepthPitch) override;
     void ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4]) override;
     void ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) override;
@@ -148,7 +151,9 @@ public:
 
     // Creation
     HRESULT CreateBuffer(const D3D10_BUFFER_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Buffer** ppBuffer) override;
+    HRESULT CreateTexture1D(const D3D10_TEXTURE1D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture1D** ppTexture1D) override;
     HRESULT CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture2D** ppTexture2D) override;
+    HRESULT CreateTexture3D(const D3D10_TEXTURE3D_DESC* pDesc, const D3D10_SUBRESOURCE_DATA* pInitialData, ID3D10Texture3D** ppTexture3D) override;
     HRESULT CreateShaderResourceView(ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc, ID3D10ShaderResourceView** ppSRView) override;
     HRESULT CreateRenderTargetView(ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc, ID3D10RenderTargetView** ppRTView) override;
     HRESULT CreateDepthStencilView(ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D10DepthStencilView** ppDepthStencilView) override;
@@ -178,6 +183,15 @@ public:
     // the timer and the stage views.
     void EndFrame();
     FramebufferCache& Framebuffers() { return m_framebuffers; }
+    BufferFences& DynamicBufferFences() { return m_bufferFences; }
+    // A DYNAMIC buffer moved to another ring slot (or, `renamed`, to a new GL buffer): the bindings
+    // it may be in are applied again at the next draw. An index buffer's slot is added to each
+    // indexed draw's offset, so only a new name rebinds it.
+    void NoteBufferMoved(UINT bindFlags, bool renamed) {
+        if (bindFlags & D3D10_BIND_CONSTANT_BUFFER) m_dirty |= kDirtyConstantBufferRanges;
+        if (bindFlags & D3D10_BIND_VERTEX_BUFFER) m_dirty |= kDirtyVertexBuffers;
+        if (renamed && (bindFlags & D3D10_BIND_INDEX_BUFFER)) m_dirty |= kDirtyIndexBuffer;
+    }
     // Called by objects going away, so that no cache or shadow keeps their GL names.
     void ForgetTexture(GLuint texture);
     void ForgetVertexArray(GLuint vao) { m_gl.ForgetVertexArray(vao); }
@@ -205,7 +219,8 @@ private:
         kDirtyIndexBuffer = 1u << 11,
         kDirtyShaderBindings = 1u << 12,  // the linked stages changed: buffers and textures rebind
         kDirtyRasterizerDiscard = 1u << 13,
-        kDirtyAll = (1u << 14) - 1,
+        kDirtyConstantBufferRanges = 1u << 14,  // a bound DYNAMIC constant buffer moved in its ring
+        kDirtyAll = (1u << 15) - 1,
     };
 
     Device(SDL_Window* window, SDL_GLContext context, D3D10_DRIVER_TYPE driverType);
@@ -224,6 +239,8 @@ private:
     bool PrepareDraw();
     // Debug devices: the input layout feeds every input of the vertex stage (reported if not).
     bool VertexInputsFed();
+    // Binds the current ring slots of the DYNAMIC constant buffers the stages read.
+    void RebindMovingUniforms();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
@@ -253,19 +270,30 @@ private:
     bool m_haveTargets = false;
     bool m_stagesLinked = false;
     bool m_discardRasterizer = false;
+    // The uniform bindings that hold DYNAMIC buffers, as the last full bind of constant buffers
+    // found them: a discard rebinds these ranges and looks at nothing else.
+    struct MovingUniform {
+        std::uint32_t binding = 0;
+        const Buffer* buffer = nullptr;
+    };
+    std::array<MovingUniform, 3 * kUniformBindingsPerStage> m_movingUniforms{};
+    std::uint32_t m_movingUniformCount = 0;
     const GlShaderProgram* m_vertexStage = nullptr;    // what runs in GL's vertex stage
     const GlShaderProgram* m_geometryStage = nullptr;  // null: no GL geometry shader
     const GlShaderProgram* m_streamStage = nullptr;    // the stage that streams out, if any
     GLuint m_streamProgram = 0;                        // its GL program
+    std::array<GLuint, 3> m_stagePrograms{};           // the GL programs of the vertex, geometry, pixel stages
     StreamOutputCapture m_streamCapture;
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 
     GLuint m_programPipeline = 0;
     GLuint m_emptyVao = 0;
+    static constexpr GLsizeiptr kZeroBufferBytes = 65536;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
+    BufferFences m_bufferFences;
     ResourceCopies m_copies{m_gl};
 
     FrameMarkers m_markers;

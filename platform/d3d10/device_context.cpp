@@ -299,7 +299,7 @@ void Device::BindStageResources(int stage, const GlShaderProgram* program) {
         const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
         const SamplerState* sampler = cs.samplerSlot < s.samplers.size() ? s.samplers[cs.samplerSlot].Get() : nullptr;
         m_gl.BindTexture(cs.unit, view ? view->GlName() : 0);
-        m_gl.BindSampler(cs.unit, sampler ? sampler->GlName() : m_defaultSampler);
+        m_gl.BindSampler(cs.unit, view && view->Integer() ? 0 : sampler ? sampler->GlName() : m_defaultSampler);
     }
 }
 
@@ -325,6 +325,7 @@ bool Device::LinkStages() {
     const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
     m_streamCapture.Relinked(m_streamProgram);
     m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
+    m_stagePrograms = {vertexProgram, geometryProgram, pixelProgram};
     return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
            (!m_state.pixelShader || pixelProgram != 0);
 }
@@ -343,6 +344,14 @@ bool Device::PrepareDraw() {
         Report(D3D10_MESSAGE_ID_DEVICE_DRAW_GS_INPUT_PRIMITIVE_MISMATCH, "Draw",
                "the geometry shader's input primitive does not fit primitive topology %u; the draw is skipped.", static_cast<unsigned>(m_state.topology));
         return false;
+    }
+    // A draw after nothing but discards of bound constant buffers (a program streaming its objects'
+    // constants): the targets, stages and vertex array are as the last draw left them, and its
+    // checks held.
+    if ((m_dirty & ~kDirtyConstantBufferRanges) == 0 && m_stagesLinked && m_haveTargets) {
+        RebindMovingUniforms();
+        m_dirty = 0;
+        return true;
     }
     if (m_dirty & kDirtyTargets) {
         const RenderTargetView* colors[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
@@ -394,14 +403,37 @@ bool Device::PrepareDraw() {
     const GlShaderProgram* programs[3] = {m_vertexStage, m_geometryStage,
                                           m_state.pixelShader ? &m_state.pixelShader->Gl() : nullptr};
     if (m_dirty & (kDirtyShaderBindings | kDirtyConstantBuffers)) {
+        m_movingUniformCount = 0;
         for (int stage = 0; stage < 3; ++stage) {
             if (programs[stage] == nullptr) continue;
             const auto& buffers = m_state.stages[stage].constantBuffers;
             for (const ShaderConstantBuffer& cb : programs[stage]->ConstantBuffers()) {
                 const Buffer* b = cb.slot < buffers.size() ? buffers[cb.slot].Get() : nullptr;
-                m_gl.BindUniformBuffer(UniformBinding(static_cast<ShaderStage>(stage), cb.slot), b ? b->GlName() : m_zeroBuffer);
+                const std::uint32_t declared = UniformBinding(static_cast<ShaderStage>(stage), cb.slot);
+                // The same buffer in the same slot of an earlier stage that reads it: this stage's
+                // block reads that binding too, so a discard of the buffer rebinds one range, not
+                // one per stage (programs that give both stages one buffer do so all the time).
+                std::uint32_t binding = declared;
+                for (int earlier = 0; earlier < stage && b != nullptr && binding == declared; ++earlier) {
+                    if (programs[earlier] == nullptr || m_state.stages[earlier].constantBuffers[cb.slot].Get() != b) continue;
+                    for (const ShaderConstantBuffer& e : programs[earlier]->ConstantBuffers()) {
+                        if (e.slot == cb.slot) binding = UniformBinding(static_cast<ShaderStage>(earlier), cb.slot);
+                    }
+                }
+                m_gl.PointUniformBlock(m_stagePrograms[static_cast<std::size_t>(stage)], declared, binding);
+                if (binding != declared) continue;
+                if (b) {
+                    m_gl.BindUniformBuffer(binding, b->GlName(), b->GlOffset(), b->Desc().ByteWidth);
+                    if (b->Desc().Usage == D3D10_USAGE_DYNAMIC && m_movingUniformCount < m_movingUniforms.size()) {
+                        m_movingUniforms[m_movingUniformCount++] = {binding, b};
+                    }
+                } else {
+                    m_gl.BindUniformBuffer(binding, m_zeroBuffer, 0, kZeroBufferBytes);
+                }
             }
         }
+    } else if (m_dirty & kDirtyConstantBufferRanges) {
+        RebindMovingUniforms();
     }
     if (m_dirty & (kDirtyShaderBindings | kDirtyTextures)) {
         for (int stage = 0; stage < 3; ++stage) BindStageResources(stage, programs[stage]);
@@ -415,7 +447,8 @@ bool Device::PrepareDraw() {
             if (!(mask & (1u << slot))) continue;
             const VertexBufferBinding& b = m_state.vertexBuffers[slot];
             if (b.buffer) {
-                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset) + b.buffer->GlOffset(),
+                                          static_cast<GLsizei>(b.stride));
             } else {
                 // Stride 0 reads the same zeros for every vertex; GL would fault on no buffer at all.
                 glVertexArrayVertexBuffer(vao, slot, m_zeroBuffer, 0, 0);
@@ -427,6 +460,13 @@ bool Device::PrepareDraw() {
     }
     m_dirty = 0;
     return true;
+}
+
+void Device::RebindMovingUniforms() {
+    for (std::uint32_t i = 0; i < m_movingUniformCount; ++i) {
+        const MovingUniform& u = m_movingUniforms[i];
+        m_gl.BindUniformBuffer(u.binding, u.buffer->GlName(), u.buffer->GlOffset(), u.buffer->Desc().ByteWidth);
+    }
 }
 
 bool Device::VertexInputsFed() {
@@ -449,7 +489,8 @@ bool Device::VertexInputsFed() {
 
 template <class DrawCall>
 void Device::Submit(DrawCall&& draw) {
-    const bool capturing = m_streamCapture.Resume(m_state.streamOutput, m_streamStage, m_streamProgram, m_state.topology);
+    const bool capturing =
+        m_streamStage != nullptr && m_streamCapture.Resume(m_state.streamOutput, m_streamStage, m_streamProgram, m_state.topology);
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(true);
     draw();
     if (m_discardRasterizer) m_gl.SetRasterizerDiscard(false);
@@ -486,9 +527,13 @@ void Device::DrawIndexedInstanced(UINT IndexCountPerInstance, UINT InstanceCount
     }
     if (!PrepareDraw()) return;
     if (m_markers.On()) NoteDraw();
-    const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
+    const std::uintptr_t offset = m_state.indexOffset + static_cast<std::uintptr_t>(m_state.indexBuffer->GlOffset()) +
+                                  static_cast<std::uintptr_t>(StartIndexLocation) * m_indexSize;
     Submit([&] {
-        if (InstanceCount == 1 && StartInstanceLocation == 0) {
+        if (InstanceCount == 1 && StartInstanceLocation == 0 && BaseVertexLocation == 0) {
+            // The plain call: GL's base-vertex entry point costs the driver a little more per draw.
+            glDrawElements(m_glTopology, static_cast<GLsizei>(IndexCountPerInstance), m_glIndexType, reinterpret_cast<const void*>(offset));
+        } else if (InstanceCount == 1 && StartInstanceLocation == 0) {
             glDrawElementsBaseVertex(m_glTopology, static_cast<GLsizei>(IndexCountPerInstance), m_glIndexType,
                                      reinterpret_cast<const void*>(offset), BaseVertexLocation);
         } else {
@@ -565,7 +610,7 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     // GL a revalidation at the next clear or draw.
     if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
         for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-            if (bound->color[i] != view->Texture().GlName() || bound->colorLevel[i] != view->Level()) continue;
+            if (bound->color[i] != view->GlName() || bound->colorLevel[i] != view->Level() || bound->colorLayer[i] != view->Layer()) continue;
             m_gl.PrepareColorClear(i);
             glClearBufferfv(GL_COLOR, static_cast<GLint>(i), ColorRGBA);
             m_dirty |= kDirtyBlend | kDirtyRasterizer;
@@ -588,7 +633,7 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
     if (!depth && !stencil) return;
     const FramebufferCache::Key* bound = m_framebuffers.Bound();
-    if (bound == nullptr || bound->depth != view->Texture().GlName() || bound->depthLevel != view->Level()) {
+    if (bound == nullptr || bound->depth != view->GlName() || bound->depthLevel != view->Level() || bound->depthLayer != view->Layer()) {
         m_framebuffers.Bind(FramebufferCache::KeyOf(nullptr, 0, view));
         m_dirty |= kDirtyTargets;
     }
@@ -606,6 +651,12 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
 
 void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) { m_copies.Copy(pDstResource, pSrcResource); }
 
+void Device::CopySubresourceRegion(ID3D10Resource* pDstResource, UINT DstSubresource, UINT DstX, UINT DstY, UINT DstZ, ID3D10Resource* pSrcResource,
+                                   UINT SrcSubresource, const D3D10_BOX* pSrcBox) {
+    const char* refused = m_copies.CopyRegion(pDstResource, DstSubresource, DstX, DstY, DstZ, pSrcResource, SrcSubresource, pSrcBox);
+    if (refused) Report(D3D10_MESSAGE_ID_LAYER_COPYSUBRESOURCEREGION_INVALID, "CopySubresourceRegion", "%s; nothing is copied", refused);
+}
+
 void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
                                UINT SrcDepthPitch) {
     m_copies.Update(pDstResource, DstSubresource, pDstBox, pSrcData, SrcRowPitch, SrcDepthPitch);
@@ -621,6 +672,9 @@ void Device::ClearState() {
     m_dirty = kDirtyAll;
 }
 
-void Device::Flush() { glFlush(); }
+void Device::Flush() {
+    m_bufferFences.EndFrame();
+    glFlush();
+}
 
 }  // namespace d3d10

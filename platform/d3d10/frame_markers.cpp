@@ -30,10 +30,17 @@ void FrameMarkers::SetTiming(bool on) {
 std::uint16_t FrameMarkers::Intern(const char* name) {
     if (name == nullptr) name = "";
     for (std::uint16_t i = 0; i < m_nameCount; ++i) {
-        if (std::strncmp(m_names[i].data(), name, m_names[i].size() - 1) == 0) return i;
+        if (m_namePointers[i] == name && std::strncmp(m_names[i].data(), name, m_names[i].size() - 1) == 0) return i;
+    }
+    for (std::uint16_t i = 0; i < m_nameCount; ++i) {
+        if (std::strncmp(m_names[i].data(), name, m_names[i].size() - 1) == 0) {
+            m_namePointers[i] = name;
+            return i;
+        }
     }
     if (m_nameCount == m_names.size()) return kNoName;
     std::strncpy(m_names[m_nameCount].data(), name, m_names[m_nameCount].size() - 1);
+    m_namePointers[m_nameCount] = name;
     return m_nameCount++;
 }
 
@@ -139,6 +146,7 @@ void Device::BeginEvent(LPCSTR Name) { m_markers.BeginEvent(Name); }
 void Device::EndEvent() { m_markers.EndEvent(); }
 
 void Device::EndFrame() {
+    m_bufferFences.EndFrame();
     m_markers.EndFrame();
     m_stageViews.EndFrame();
 }

@@ -80,6 +80,9 @@ private:
     std::uint32_t m_groupDraws = 0;                  // draws since the timed group began
     std::array<std::array<char, 64>, 64> m_names{};  // pass and event names, never forgotten
     std::uint16_t m_nameCount = 0;
+    // Where each name was last passed from: programs pass the same strings every frame, so one
+    // comparison usually finds the name (the text is still compared, as a buffer may change).
+    std::array<const char*, 64> m_namePointers{};
     PassTimer m_passTimer;
 };
 

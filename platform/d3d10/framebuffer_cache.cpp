@@ -8,9 +8,20 @@
 #include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/render_target_view.h"
-#include "platform/d3d10/texture2d.h"
+#include "platform/d3d10/texture.h"
 
 namespace d3d10 {
+namespace {
+
+void Attach(GLuint fbo, GLenum attachment, GLuint texture, GLint level, GLint layer) {
+    if (layer < 0) {
+        glNamedFramebufferTexture(fbo, attachment, texture, level);
+    } else {
+        glNamedFramebufferTextureLayer(fbo, attachment, texture, level, layer);
+    }
+}
+
+}  // namespace
 
 FramebufferCache::FramebufferCache(GlStateCache& gl) : m_gl(gl) { m_entries.reserve(16); }
 
@@ -18,19 +29,21 @@ FramebufferCache::Key FramebufferCache::KeyOf(const RenderTargetView* const* col
     Key key;
     for (UINT i = 0; i < colorCount && i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
         if (colors[i]) {
-            key.color[i] = colors[i]->Texture().GlName();
+            key.color[i] = colors[i]->GlName();
             key.colorLevel[i] = colors[i]->Level();
+            key.colorLayer[i] = colors[i]->Layer();
         }
     }
     if (depth) {
-        key.depth = depth->Texture().GlName();
+        key.depth = depth->GlName();
         key.depthLevel = depth->Level();
+        key.depthLayer = depth->Layer();
         key.stencil = depth->HasStencil();
     }
     return key;
 }
 
-FramebufferCache::Key FramebufferCache::KeyOf(const Texture2D& colorTexture) {
+FramebufferCache::Key FramebufferCache::KeyOf(const Texture& colorTexture) {
     Key key;
     key.color[0] = colorTexture.GlName();
     return key;
@@ -61,7 +74,7 @@ GLuint FramebufferCache::Make(const Key& key) {
     GLsizei drawCount = 0;
     for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
         if (key.color[i]) {
-            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0 + i, key.color[i], key.colorLevel[i]);
+            Attach(fbo, GL_COLOR_ATTACHMENT0 + i, key.color[i], key.colorLevel[i], key.colorLayer[i]);
             drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
             drawCount = static_cast<GLsizei>(i + 1);
         } else {
@@ -71,7 +84,7 @@ GLuint FramebufferCache::Make(const Key& key) {
     glNamedFramebufferDrawBuffers(fbo, drawCount, drawBuffers);
     glNamedFramebufferReadBuffer(fbo, key.color[0] ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     if (key.depth) {
-        glNamedFramebufferTexture(fbo, key.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key.depth, key.depthLevel);
+        Attach(fbo, key.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key.depth, key.depthLevel, key.depthLayer);
     }
     const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "d3d10: framebuffer incomplete (0x%x)\n", status);

@@ -16,21 +16,24 @@ namespace d3d10 {
 class DepthStencilView;
 class GlStateCache;
 class RenderTargetView;
-class Texture2D;
+class Texture;
 
 class FramebufferCache {
 public:
-    // What a framebuffer has attached, by GL texture name and level.
+    // What a framebuffer has attached, by GL texture name, level and layer (-1: every layer, or
+    // a texture without layers).
     struct Key {
         std::array<GLuint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> color{};
         std::array<GLint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> colorLevel{};
+        std::array<GLint, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT> colorLayer{-1, -1, -1, -1, -1, -1, -1, -1};
         GLuint depth = 0;
         GLint depthLevel = 0;
+        GLint depthLayer = -1;
         bool stencil = false;
         bool operator==(const Key&) const = default;
     };
     static Key KeyOf(const RenderTargetView* const* colors, UINT colorCount, const DepthStencilView* depth);
-    static Key KeyOf(const Texture2D& colorTexture);
+    static Key KeyOf(const Texture& colorTexture);
 
     explicit FramebufferCache(GlStateCache& gl);
     FramebufferCache(const FramebufferCache&) = delete;

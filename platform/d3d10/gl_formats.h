@@ -1,7 +1,7 @@
 // Every DXGI / Direct3D 10 to OpenGL translation table in one place: texture, vertex and index
 // formats, comparison functions, stencil and blend operations, filters, address modes,
 // topologies, fill and cull modes. Formats outside the set this layer supports answer nullptr / false; there is no
-// typeless or integer-texture support.
+// typeless formats only for depth (shadow maps), and no 3D or 1D block-compressed texture (GL has none).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -24,9 +24,26 @@ struct TextureFormatInfo {
     bool stencil;  // has a stencil aspect
     bool srgb;
     bool renderable;  // may be a render target (colour formats only)
+    bool alphaOnly = false;  // A8: stored as GL red, swizzled into alpha for sampling
+    // R32/R24G8/R16_TYPELESS: depth storage that depth-stencil views see as a D format and
+    // shader-resource views as a colour format (shadow maps).
+    DXGI_FORMAT depthView = DXGI_FORMAT_UNKNOWN;
+    DXGI_FORMAT colorView = DXGI_FORMAT_UNKNOWN;
 };
 
+// Whether a view of `kind` (D3D10_BIND_SHADER_RESOURCE, _RENDER_TARGET or _DEPTH_STENCIL) may
+// show a texture of `texture` format as `view`: the same format, or a typeless depth format's
+// depth or colour reading.
+bool ViewFormatFits(const TextureFormatInfo& texture, DXGI_FORMAT view, UINT kind);
+
+// The group of formats a copy may move texels between: the format's typeless family (UNORM and
+// its _SRGB twin, BC4/BC5 UNORM and SNORM), or the format itself.
+int FormatFamily(DXGI_FORMAT format);
+
 const TextureFormatInfo* FindTextureFormat(DXGI_FORMAT format);
+
+// UINT and SINT formats: GL samples them only unfiltered.
+bool IsIntegerFormat(const TextureFormatInfo& info);
 
 // D3D10_BIND_* flags as "RENDER_TARGET|SHADER_RESOURCE" ("NONE" for 0), for debug labels.
 std::string BindFlagNames(UINT bindFlags);

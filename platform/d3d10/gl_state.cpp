@@ -199,10 +199,11 @@ void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geome
 
 void GlStateCache::SetRasterizerDiscard(bool on) { SetCap(GL_RASTERIZER_DISCARD, m_rasterizerDiscard, on); }
 
-void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer) {
-    if (binding >= kUniformBindings || m_uniformBuffers[binding] == buffer) return;
+void GlStateCache::BindUniformBuffer(std::uint32_t binding, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    if (binding >= kUniformBindings || (m_uniformBuffers[binding] == buffer && m_uniformOffsets[binding] == offset)) return;
     m_uniformBuffers[binding] = buffer;
-    ++m_glCalls, glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
+    m_uniformOffsets[binding] = offset;
+    ++m_glCalls, glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer, offset, size);
 }
 
 void GlStateCache::BindTexture(std::uint32_t unit, GLuint texture) {
@@ -286,7 +287,34 @@ void GlStateCache::ForgetVertexArray(GLuint vao) {
     if (m_vao == vao) m_vao = ~0u;
 }
 
+void GlStateCache::PointUniformBlock(GLuint program, std::uint32_t declared, std::uint32_t binding) {
+    BlockBinding* entry = nullptr;
+    for (BlockBinding& b : m_blockBindings) {
+        if (b.program == program && b.declared == declared) entry = &b;
+    }
+    if (entry == nullptr) {
+        // The first time only: the declared binding is all the layer knows of the block.
+        if (binding == declared) return;
+        BlockBinding b;
+        b.program = program;
+        b.declared = declared;
+        b.current = declared;
+        GLint blocks = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        for (GLint i = 0; i < blocks; ++i) {
+            GLint at = -1;
+            glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_BINDING, &at);
+            if (at == static_cast<GLint>(declared)) b.index = static_cast<GLuint>(i);
+        }
+        entry = &m_blockBindings.emplace_back(b);
+    }
+    if (entry->index == GL_INVALID_INDEX || entry->current == binding) return;
+    entry->current = binding;
+    ++m_glCalls, glUniformBlockBinding(program, entry->index, binding);
+}
+
 void GlStateCache::ForgetProgram(GLuint program) {
+    std::erase_if(m_blockBindings, [&](const BlockBinding& b) { return b.program == program; });
     if (m_vertexProgram == program) m_vertexProgram = ~0u;
     if (m_geometryProgram == program) m_geometryProgram = ~0u;
     if (m_pixelProgram == program) m_pixelProgram = ~0u;

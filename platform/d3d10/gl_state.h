@@ -99,7 +99,9 @@ public:
     void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram);
     // Stream output with nothing to draw into: primitives stop before rasterisation.
     void SetRasterizerDiscard(bool on);
-    void BindUniformBuffer(std::uint32_t binding, GLuint buffer);
+    // Binds bytes [offset, offset + size) of `buffer`; the shadow is the name and the offset, as a
+    // name's size does not change.
+    void BindUniformBuffer(std::uint32_t binding, GLuint buffer, GLintptr offset, GLsizeiptr size);
     void BindTexture(std::uint32_t unit, GLuint texture);
     void BindSampler(std::uint32_t unit, GLuint sampler);
 
@@ -109,6 +111,11 @@ public:
     // kShadowedBufferBytes); until then, and for bigger buffers, every write goes to GL as it is.
     // Whole-buffer writes of unchanged constants cost a driver a buffer reallocation or a copy.
     void UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::uint32_t offset, std::uint32_t size, const void* data);
+    // Points the uniform block that `program` declares at binding `declared` to `binding` (which
+    // may be `declared` again). The block's index is looked up once per program and binding; a
+    // program without such a block is left alone.
+    void PointUniformBlock(GLuint program, std::uint32_t declared, std::uint32_t binding);
+
     // The buffer's bytes were changed by another path (a copy): its next write goes through whole.
     void ForgetBufferContents(GLuint buffer);
 
@@ -175,8 +182,17 @@ private:
     GLuint m_pixelProgram = 0;
     bool m_rasterizerDiscard = false;
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
+    std::array<GLintptr, kUniformBindings> m_uniformOffsets{};
     std::array<GLuint, kTextureUnits> m_textures{};
     std::array<GLuint, kTextureUnits> m_samplers{};
+
+    struct BlockBinding {
+        GLuint program = 0;
+        std::uint32_t declared = 0;
+        GLuint index = GL_INVALID_INDEX;
+        std::uint32_t current = 0;
+    };
+    std::vector<BlockBinding> m_blockBindings;  // an entry for each block ever pointed elsewhere
 
     struct BufferContents {
         GLuint buffer = 0;

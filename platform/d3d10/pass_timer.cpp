@@ -14,7 +14,9 @@ void PassTimer::Enable(bool on) {
         }
         s.started = s.pending = false;
         s.count = 0;
+        s.used = 0;
     }
+    m_workSinceStamp = true;
     m_enabled = on;
     m_open = false;
     m_currentIndex = 0;
@@ -22,17 +24,26 @@ void PassTimer::Enable(bool on) {
     m_framesEnded = 0;
 }
 
+std::uint8_t PassTimer::Stamp() {
+    Slot& s = *m_current;
+    m_lastStamp = static_cast<std::uint8_t>(s.used);
+    glQueryCounter(s.queries[s.used++], GL_TIMESTAMP);
+    m_workSinceStamp = false;
+    return m_lastStamp;
+}
+
 void PassTimer::StampStart() {
-    glQueryCounter(m_current->queries[0], GL_TIMESTAMP);
+    m_current->used = 0;
+    Stamp();
     m_current->started = true;
 }
 
 void PassTimer::Begin(std::uint16_t name) {
     if (!m_enabled || m_open) return;
-    FrameStart();
     Slot& s = *m_current;
+    if (!s.started) StampStart();
     if (s.count >= kGroups) return;
-    glQueryCounter(s.queries[2 + 2 * s.count], GL_TIMESTAMP);
+    s.beginAt[s.count] = SharedStamp();
     s.names[s.count] = name;
     m_open = true;
 }
@@ -40,7 +51,8 @@ void PassTimer::Begin(std::uint16_t name) {
 void PassTimer::End(std::uint32_t draws) {
     if (!m_open) return;
     Slot& s = *m_current;
-    glQueryCounter(s.queries[3 + 2 * s.count], GL_TIMESTAMP);
+    // Always a stamp of its own: a group may hold work nothing notes (Present's blit).
+    s.endAt[s.count] = Stamp();
     s.draws[s.count] = draws;
     ++s.count;
     m_open = false;
@@ -49,9 +61,9 @@ void PassTimer::End(std::uint32_t draws) {
 void PassTimer::EndFrame() {
     if (!m_enabled) return;
     End(0);
-    FrameStart();
     Slot& s = *m_current;
-    glQueryCounter(s.queries[1], GL_TIMESTAMP);
+    if (!s.started) StampStart();
+    s.frameEndAt = SharedStamp();
     s.pending = true;
     s.frame = m_framesEnded++;
     m_currentIndex = (m_currentIndex + 1) % kFrames;
@@ -61,6 +73,8 @@ void PassTimer::EndFrame() {
     m_current->pending = false;
     m_current->started = false;
     m_current->count = 0;
+    m_current->used = 0;
+    m_workSinceStamp = true;
 }
 
 bool PassTimer::Read(bool wait, FrameTimes* out) {
@@ -73,20 +87,20 @@ bool PassTimer::Read(bool wait, FrameTimes* out) {
     if (!wait) {
         if (m_framesEnded - oldest->frame < kLag) return false;
         GLuint available = GL_FALSE;
-        glGetQueryObjectuiv(oldest->queries[1], GL_QUERY_RESULT_AVAILABLE, &available);
+        glGetQueryObjectuiv(oldest->queries[oldest->frameEndAt], GL_QUERY_RESULT_AVAILABLE, &available);
         if (!available) return false;
     }
-    const auto stamp = [&](std::uint32_t i) {
-        GLuint64 t = 0;
-        glGetQueryObjectui64v(oldest->queries[i], GL_QUERY_RESULT, &t);
-        return t;
+    // Each stamp once, however many boundaries share it.
+    std::array<GLuint64, 2 + 2 * kGroups> stamps{};
+    for (std::uint32_t i = 0; i < oldest->used; ++i) glGetQueryObjectui64v(oldest->queries[i], GL_QUERY_RESULT, &stamps[i]);
+    const auto ms = [&](std::uint8_t begin, std::uint8_t end) {
+        return stamps[end] > stamps[begin] ? static_cast<double>(stamps[end] - stamps[begin]) / 1.0e6 : 0.0;
     };
-    const auto ms = [](GLuint64 begin, GLuint64 end) { return end > begin ? static_cast<double>(end - begin) / 1.0e6 : 0.0; };
     out->frame = oldest->frame;
-    out->ms = ms(stamp(0), stamp(1));
+    out->ms = ms(0, oldest->frameEndAt);
     out->count = oldest->count;
     for (std::uint32_t g = 0; g < oldest->count; ++g) {
-        out->groups[g] = {oldest->names[g], oldest->draws[g], ms(stamp(2 + 2 * g), stamp(3 + 2 * g))};
+        out->groups[g] = {oldest->names[g], oldest->draws[g], ms(oldest->beginAt[g], oldest->endAt[g])};
     }
     oldest->pending = false;
     return true;

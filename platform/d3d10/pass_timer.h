@@ -1,8 +1,13 @@
 // GPU time per group of a frame with GL timestamp queries: one at the frame's first command, one
-// around every timed group, one at the end of Present. The queries of a few frames are in flight at
-// once, each frame's are read only once it is kLag frames old (or when asked to wait), so reading
-// them never stalls the pipeline. Every query object is made when timing is switched on; nothing is
-// allocated per frame. Left out: disjoint detection (GL timestamps do not jump on clock changes).
+// at each start and end of a timed group, one at the end of Present. A group that begins with no
+// draw or clear noted since the previous stamp takes that stamp (one group ending where the next
+// begins, the frame's first group at its start), as does the frame's end after the last group,
+// which halves the queries of a frame of back-to-back groups: each costs the driver a command to
+// issue and a result to fetch, and those are the timer's whole cost. GPU work that no draw or
+// clear notes (a copy, an upload) between two groups counts in the next. The queries of a few frames are in flight at once, each frame's are read only
+// once it is kLag frames old (or when asked to wait), so reading them never stalls the pipeline.
+// Every query object is made when timing is switched on; nothing is allocated per frame. Left
+// out: disjoint detection (GL timestamps do not jump on clock changes).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -34,9 +39,12 @@ public:
     // Switching on starts the frame count at 0; switching off drops whatever is in flight. The
     // device switches it off while its context is still current.
     void Enable(bool on);
-    // The first GL command of a frame (draw, clear, group); stamps the frame's start once.
+    // A draw or clear is about to go to GL: stamps the frame's start once, and the next boundary
+    // needs a stamp of its own.
     void FrameStart() {
-        if (m_enabled && !m_current->started) StampStart();
+        if (!m_enabled) return;
+        if (!m_current->started) StampStart();
+        m_workSinceStamp = true;
     }
     void Begin(std::uint16_t name);
     void End(std::uint32_t draws);
@@ -54,10 +62,18 @@ private:
         std::uint32_t count = 0;
         std::array<std::uint16_t, kGroups> names{};
         std::array<std::uint32_t, kGroups> draws{};
-        // [0] start, [1] end, then begin and end of each group
+        // The queries of the frame's stamps, in the order they were issued (used of them); each
+        // group's begin and end and the frame's end name one of them.
         std::array<GLuint, 2 + 2 * kGroups> queries{};
+        std::uint32_t used = 0;
+        std::array<std::uint8_t, kGroups> beginAt{};
+        std::array<std::uint8_t, kGroups> endAt{};
+        std::uint8_t frameEndAt = 0;
     };
     void StampStart();
+    // A new stamp, or the last one when nothing was noted since.
+    std::uint8_t Stamp();
+    std::uint8_t SharedStamp() { return m_workSinceStamp ? Stamp() : m_lastStamp; }
 
     bool m_enabled = false;
     bool m_open = false;
@@ -65,6 +81,8 @@ private:
     Slot* m_current = &m_slots[0];
     std::uint32_t m_currentIndex = 0;
     std::uint64_t m_framesEnded = 0;
+    std::uint8_t m_lastStamp = 0;
+    bool m_workSinceStamp = true;
 };
 
 }  // namespace d3d10

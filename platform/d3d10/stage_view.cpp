@@ -80,7 +80,7 @@ const char* OrdinalSuffix(std::uint32_t n) {
 
 }  // namespace
 
-void StageViews::NoteRead(const Texture2D& texture, const std::string& variable, const char* pass, std::uint32_t serial) {
+void StageViews::NoteRead(const Texture& texture, const std::string& variable, const char* pass, std::uint32_t serial) {
     const GLuint name = texture.GlName();
     for (std::uint32_t i = 0; i < m_seenCount; ++i) {
         if (m_seen[i].serial == serial && m_seen[i].texture == name) return;
@@ -91,8 +91,8 @@ void StageViews::NoteRead(const Texture2D& texture, const std::string& variable,
     if (++m_reads != m_selected) return;
 
     const TextureFormatInfo& format = texture.Format();
-    const std::uint32_t w = texture.Desc().Width;
-    const std::uint32_t h = texture.Desc().Height;
+    const std::uint32_t w = texture.Width();
+    const std::uint32_t h = texture.Height();
     if (m_capture == 0 || m_captureFormat != format.internalFormat || m_captureWidth != w || m_captureHeight != h) {
         glDeleteTextures(1, &m_capture);
         glCreateTextures(GL_TEXTURE_2D, 1, &m_capture);
@@ -112,10 +112,10 @@ void StageViews::NoteRead(const Texture2D& texture, const std::string& variable,
     m_readKey = key;
 }
 
-void StageViews::NoteStencil(const Texture2D& depthStencil) {
+void StageViews::NoteStencil(const Texture& depthStencil) {
     m_stencilSource = depthStencil.GlName();
-    m_stencilWidth = depthStencil.Desc().Width;
-    m_stencilHeight = depthStencil.Desc().Height;
+    m_stencilWidth = depthStencil.Width();
+    m_stencilHeight = depthStencil.Height();
 }
 
 bool StageViews::Find(Source* out) {
@@ -205,7 +205,7 @@ void Device::NoteDraw() {
         const StageBindings& s = m_state.stages[stage];
         for (const ShaderCombinedSampler& cs : programs[stage]->Samplers()) {
             const ShaderResourceView* view = cs.textureSlot < s.resources.size() ? s.resources[cs.textureSlot].Get() : nullptr;
-            if (view && (view->Texture().Desc().BindFlags & D3D10_BIND_RENDER_TARGET)) {
+            if (view && (view->Texture().BindFlags() & D3D10_BIND_RENDER_TARGET) && view->Texture().GlTarget() == GL_TEXTURE_2D) {
                 m_stageViews.NoteRead(view->Texture(), cs.textureName, pass, m_markers.PassSerial());
             }
         }
@@ -229,8 +229,8 @@ HRESULT Device::ShowStageView(ID3D10RenderTargetView* pTarget, char* pCaption, U
     if (program == 0) return E_FAIL;
 
     const auto* target = static_cast<const RenderTargetView*>(pTarget);
-    const UINT width = target->Texture().MipWidth(static_cast<UINT>(target->Level()));
-    const UINT height = target->Texture().MipHeight(static_cast<UINT>(target->Level()));
+    const UINT width = target->Texture().MipWidth(target->Mip());
+    const UINT height = target->Texture().MipHeight(target->Mip());
     const RenderTargetView* colors[1] = {target};
     m_framebuffers.Bind(FramebufferCache::KeyOf(colors, 1, nullptr));
     GlDepthStencil noTests;

@@ -15,7 +15,7 @@
 
 namespace d3d10 {
 
-class Texture2D;
+class Texture;
 
 // Grey level of a stencil value in the stencil view: four steps to white, so the 1 a single
 // covering surface leaves is plainly visible.
@@ -36,9 +36,9 @@ public:
 
     // A draw of pass serial `serial` (named `pass`) samples `texture` as `variable`. A texture read
     // again in the same pass is the same view.
-    void NoteRead(const Texture2D& texture, const std::string& variable, const char* pass, std::uint32_t serial);
+    void NoteRead(const Texture& texture, const std::string& variable, const char* pass, std::uint32_t serial);
     // A draw tested the stencil of `depthStencil`.
-    void NoteStencil(const Texture2D& depthStencil);
+    void NoteStencil(const Texture& depthStencil);
     // What to show for this frame and its caption, "View N of M: pass · variable", with "(2nd of 2)"
     // after it when the frame read the same variable in the same pass more than once (the blur's
     // two directions); false when the frame has no such view.

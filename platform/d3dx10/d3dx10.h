@@ -219,7 +219,8 @@ struct D3DX10_IMAGE_LOAD_INFO {
     D3DX10_IMAGE_INFO* pSrcInfo;
 };
 
-// Loads a DDS file into a 2D texture with its mip chain and returns a view of it. A missing file
+// Loads a DDS file into a texture of its kind (1D, 2D, 3D, array or cube map) with its mip chains
+// and returns the view Direct3D would make of it by default (TEXTURECUBE for a cube). A missing file
 // gives D3D10_ERROR_FILE_NOT_FOUND; a malformed or unsupported one D3DX10_ERR_INVALID_DATA (one line
 // on stderr saying why). With pLoadInfo null the loader's defaults apply (the file's size, format
 // and mips; DEFAULT usage; shader-resource binding).

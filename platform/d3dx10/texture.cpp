@@ -1,7 +1,8 @@
-// Texture loading from DDS files: a 2D texture with the file's mip chain and a view of it, through
-// the device's CreateTexture2D / CreateShaderResourceView. Load info may pick usage, binding, CPU
-// access, the first mip and the number of mips, and the sRGB twin of the file's format. A relative
-// file name is looked for where win::FindAsset looks (the working directory first).
+// Texture loading from DDS files: a 1D, 2D or 3D texture (arrays and cube maps among them) with the
+// file's mip chains and a view of it, through the device's CreateTexture1D/2D/3D and
+// CreateShaderResourceView. Load info may pick usage, binding, CPU access, the first mip and the
+// number of mips, and the sRGB twin of the file's format. A relative file name is looked for where
+// win::FindAsset looks (the working directory first).
 // Left out: resizing, filtering, format conversion beyond sRGB relabelling, and other file types.
 #include <cstdarg>
 #include <cstdio>
@@ -67,24 +68,27 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         D3DX10_IMAGE_INFO* info = pLoadInfo->pSrcInfo;
         info->Width = image.width;
         info->Height = image.height;
-        info->Depth = 1;
-        info->ArraySize = 1;
+        info->Depth = image.depth;
+        info->ArraySize = image.arraySize;
         info->MipLevels = image.mipLevels;
-        info->MiscFlags = 0;
+        info->MiscFlags = image.cube ? UINT{D3D10_RESOURCE_MISC_TEXTURECUBE} : 0u;
         info->Format = image.format;
-        info->ResourceDimension = D3D10_RESOURCE_DIMENSION_TEXTURE2D;
+        info->ResourceDimension = image.dimension;
         info->ImageFileFormat = D3DX10_IFF_DDS;
     }
 
+    // The shape in the 2D description's fields; Depth is the volume's.
     D3D10_TEXTURE2D_DESC desc{};
     desc.Width = image.width;
     desc.Height = image.height;
     desc.MipLevels = image.mipLevels;
-    desc.ArraySize = 1;
+    desc.ArraySize = image.arraySize;
     desc.Format = image.format;
     desc.SampleDesc = {1, 0};
     desc.Usage = D3D10_USAGE_DEFAULT;
     desc.BindFlags = D3D10_BIND_SHADER_RESOURCE;
+    desc.MiscFlags = image.cube ? UINT{D3D10_RESOURCE_MISC_TEXTURECUBE} : 0u;
+    UINT depth = image.depth;
     UINT first = 0;
     if (pLoadInfo) {
         const UINT firstMip = pLoadInfo->FirstMipLevel;
@@ -99,9 +103,11 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         const UINT available = image.mipLevels - first;
         desc.Width = image.mips[first].width;
         desc.Height = image.mips[first].height;
+        depth = image.mips[first].depth;
         desc.MipLevels = Given(pLoadInfo->MipLevels) && pLoadInfo->MipLevels < available ? pLoadInfo->MipLevels : available;
         if ((Given(pLoadInfo->Width) && pLoadInfo->Width != desc.Width) ||
-            (Given(pLoadInfo->Height) && pLoadInfo->Height != desc.Height)) {
+            (Given(pLoadInfo->Height) && pLoadInfo->Height != desc.Height) ||
+            (Given(pLoadInfo->Depth) && pLoadInfo->Depth != depth)) {
             TextureError("%s: cannot load texture: resizing on load is not supported\n", name.c_str());
             return E_NOTIMPL;
         }
@@ -121,16 +127,39 @@ HRESULT CreateFromImage(ID3D10Device* pDevice, const void* pSrcData, SIZE_T SrcD
         if (pLoadInfo->MiscFlags != D3DX10_DEFAULT) desc.MiscFlags = pLoadInfo->MiscFlags;
     }
 
-    D3D10_SUBRESOURCE_DATA initial[D3D10_REQ_MIP_LEVELS]{};
-    for (UINT level = 0; level < desc.MipLevels; ++level) {
-        const d3dx10::DdsMip& mip = image.mips[first + level];
-        initial[level] = {mip.data, mip.rowPitch, mip.rowPitch * mip.rowCount};
+    // One entry per subresource, in Direct3D's order (mip + slice * MipLevels); the array size is
+    // bounded by the parser, so this is at most 512 x 14 entries.
+    std::vector<D3D10_SUBRESOURCE_DATA> initial;
+    initial.reserve(std::size_t(desc.MipLevels) * image.arraySize);
+    for (UINT slice = 0; slice < image.arraySize; ++slice) {
+        for (UINT level = 0; level < desc.MipLevels; ++level) {
+            const d3dx10::DdsMip& mip = image.mips[std::size_t(slice) * image.mipLevels + first + level];
+            initial.push_back({mip.data, mip.rowPitch, mip.SlicePitch()});
+        }
     }
-    com::Ptr<ID3D10Texture2D> texture;
-    HRESULT hr = pDevice->CreateTexture2D(&desc, initial, texture.ReleaseAndGetAddressOf());
+    com::Ptr<ID3D10Resource> texture;
+    HRESULT hr = E_INVALIDARG;
+    if (image.dimension == D3D10_RESOURCE_DIMENSION_TEXTURE1D) {
+        const D3D10_TEXTURE1D_DESC d1{desc.Width, desc.MipLevels, desc.ArraySize, desc.Format, desc.Usage, desc.BindFlags, desc.CPUAccessFlags,
+                                      desc.MiscFlags};
+        com::Ptr<ID3D10Texture1D> t;
+        hr = pDevice->CreateTexture1D(&d1, initial.data(), t.ReleaseAndGetAddressOf());
+        texture = t.Get();
+    } else if (image.dimension == D3D10_RESOURCE_DIMENSION_TEXTURE3D) {
+        const D3D10_TEXTURE3D_DESC d3{desc.Width, desc.Height, depth, desc.MipLevels, desc.Format, desc.Usage, desc.BindFlags, desc.CPUAccessFlags,
+                                      desc.MiscFlags};
+        com::Ptr<ID3D10Texture3D> t;
+        hr = pDevice->CreateTexture3D(&d3, initial.data(), t.ReleaseAndGetAddressOf());
+        texture = t.Get();
+    } else {
+        com::Ptr<ID3D10Texture2D> t;
+        hr = pDevice->CreateTexture2D(&desc, initial.data(), t.ReleaseAndGetAddressOf());
+        texture = t.Get();
+    }
     if (FAILED(hr)) {
-        TextureError("%s: cannot load texture: the device refused a %ux%u texture of format %u (0x%08x)\n",
-                     name.c_str(), desc.Width, desc.Height, static_cast<UINT>(desc.Format), static_cast<unsigned>(hr));
+        TextureError("%s: cannot load texture: the device refused a %ux%ux%u texture of %u slices, format %u (0x%08x)\n",
+                     name.c_str(), desc.Width, desc.Height, depth, desc.ArraySize, static_cast<UINT>(desc.Format),
+                     static_cast<unsigned>(hr));
         return hr;
     }
     // Capture tools show the texture by the file it came from.

@@ -1,9 +1,11 @@
-// Buffers: description checks, DYNAMIC maps, STAGING read-back, UpdateSubresource and copies.
+// Buffers: description checks, DYNAMIC maps and their ring, STAGING read-back, UpdateSubresource
+// and copies.
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "tests/d3d10/d3d10_test_util.h"
+#include "tests/support/allocation_counter.h"
 
 namespace d3d10_test {
 namespace {
@@ -155,6 +157,146 @@ TEST_F(BufferTest, DiscardedDynamicVerticesDrawWhatWasWritten) {
         EXPECT_EQ(Pack(0, 255, 0, 255), Rgba(image, 10, 30)) << "frame " << f;
         EXPECT_EQ(f == 0 ? Pack(0, 255, 0, 255) : Pack(0, 0, 0, 255), Rgba(image, 50, 30)) << "frame " << f;
     }
+}
+
+// One object a pixel: every draw discards and rewrites a DYNAMIC vertex buffer (the pixel's quad),
+// a DYNAMIC index buffer and the DYNAMIC colour constants, as a program that streams its objects
+// does. Thousands of draws a frame go round each ring many times and make it grow.
+class DiscardLoop {
+public:
+    void Init(ID3D10Device* device) {
+        m_device = device;
+        m_kit.Init(device, ColorPS());
+        D3D10_BUFFER_DESC vd{8 * sizeof(Vertex), D3D10_USAGE_DYNAMIC, D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0};
+        ASSERT_EQ(S_OK, device->CreateBuffer(&vd, nullptr, m_vertices.ReleaseAndGetAddressOf()));
+        D3D10_BUFFER_DESC id{8, D3D10_USAGE_DYNAMIC, D3D10_BIND_INDEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0};
+        ASSERT_EQ(S_OK, device->CreateBuffer(&id, nullptr, m_indices.ReleaseAndGetAddressOf()));
+        ID3D10Buffer* vb = m_vertices.Get();
+        const UINT stride = sizeof(Vertex), offset = 0;
+        device->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        device->IASetIndexBuffer(m_indices.Get(), DXGI_FORMAT_R16_UINT, 0);
+    }
+
+    // The colour object i gets in frame `frame`: distinct for each of 64 x 64 objects.
+    static std::uint32_t ColourOf(UINT i, UINT frame) {
+        return Pack(static_cast<std::uint8_t>((i + frame * 37) & 255), static_cast<std::uint8_t>((i >> 8) * 16 + frame), 200, 255);
+    }
+
+    // Draws object i at pixel (i % w, i / w) of a w x h target, for every pixel.
+    void Draw(UINT w, UINT h, UINT frame) {
+        for (UINT i = 0; i < w * h; ++i) {
+            const float x0 = -1.0f + 2.0f * static_cast<float>(i % w) / static_cast<float>(w);
+            const float y1 = 1.0f - 2.0f * static_cast<float>(i / w) / static_cast<float>(h);
+            // The object's quad is in one half of the vertices and a whole-target quad in the other,
+            // alternating, so that reading another draw's vertices or indices colours the wrong pixels.
+            // (Quad() would allocate, and the loop is counted.)
+            const float x1 = x0 + 2.0f / static_cast<float>(w), y0 = y1 - 2.0f / static_cast<float>(h);
+            const Vertex quad[4] = {{x0, y1, 0.5f, 1, 0, 0}, {x1, y1, 0.5f, 1, 1, 0}, {x0, y0, 0.5f, 1, 0, 1}, {x1, y0, 0.5f, 1, 1, 1}};
+            const Vertex whole[4] = {{-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
+            const UINT mine = (i % 2) * 4;
+            void* p = nullptr;
+            ASSERT_EQ(S_OK, m_vertices->Map(D3D10_MAP_WRITE_DISCARD, 0, &p));
+            std::memcpy(static_cast<Vertex*>(p) + mine, quad, sizeof quad);
+            std::memcpy(static_cast<Vertex*>(p) + (4 - mine), whole, sizeof whole);
+            m_vertices->Unmap();
+            ASSERT_EQ(S_OK, m_indices->Map(D3D10_MAP_WRITE_DISCARD, 0, &p));
+            const std::uint16_t indices[4] = {static_cast<std::uint16_t>(mine), static_cast<std::uint16_t>(mine + 1),
+                                              static_cast<std::uint16_t>(mine + 2), static_cast<std::uint16_t>(mine + 3)};
+            std::memcpy(p, indices, sizeof indices);
+            m_indices->Unmap();
+            const std::uint32_t c = ColourOf(i, frame);
+            m_kit.SetColor(0, static_cast<float>(c & 255) / 255.0f, static_cast<float>((c >> 8) & 255) / 255.0f,
+                           static_cast<float>((c >> 16) & 255) / 255.0f, 1.0f);
+            m_device->DrawIndexed(4, 0, 0);
+        }
+    }
+
+    // How many pixels of the image differ from what frame `frame` drew; the first one in `first`.
+    static UINT Wrong(const Image& image, UINT frame, std::string* first) {
+        UINT wrong = 0;
+        for (UINT i = 0; i < image.width * image.height; ++i) {
+            const std::uint32_t got = Rgba(image, i % image.width, i / image.width);
+            if (got == ColourOf(i, frame)) continue;
+            if (wrong++ == 0) {
+                char line[96];
+                std::snprintf(line, sizeof line, "object %u: 0x%08x, not 0x%08x", i, got, ColourOf(i, frame));
+                *first = line;
+            }
+        }
+        return wrong;
+    }
+
+private:
+    ID3D10Device* m_device = nullptr;
+    DrawKit m_kit;
+    com::Ptr<ID3D10Buffer> m_vertices;
+    com::Ptr<ID3D10Buffer> m_indices;
+};
+
+// Every draw of a frame reads its own data, in the first frames (the rings grow), once the rings
+// come round to slots of frames before (their fences signalled), after the swap chain's buffers
+// were resized, and on a new device after the old one went away.
+TEST_F(BufferTest, EveryDrawOfThousandsReadsWhatItsDiscardWrote) {
+    testing_support::ExpectTestRenderer();
+    const auto run = [&](const char* when, UINT w, UINT h, UINT frames) {
+        SCOPED_TRACE(when);
+        DiscardLoop loop;
+        loop.Init(device);
+        const float black[4] = {0, 0, 0, 1};
+        for (UINT frame = 0; frame < frames; ++frame) {
+            device->ClearRenderTargetView(t().backBufferRTV.Get(), black);
+            loop.Draw(w, h, frame);
+            std::string first;
+            EXPECT_EQ(0u, DiscardLoop::Wrong(Read(device, t().backBuffer.Get()), frame, &first)) << "frame " << frame << ": " << first;
+            ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+        }
+    };
+    run("first device", 64, 64, 5);
+
+    device->ClearState();
+    t().backBufferRTV.Reset();
+    t().backBuffer.Reset();
+    ASSERT_EQ(S_OK, t().swapChain->ResizeBuffers(1, 48, 40, DXGI_FORMAT_UNKNOWN, 0));
+    ASSERT_EQ(S_OK, t().swapChain->GetBuffer(0, ID3D10Texture2D::kIid, reinterpret_cast<void**>(t().backBuffer.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, device->CreateRenderTargetView(t().backBuffer.Get(), nullptr, t().backBufferRTV.ReleaseAndGetAddressOf()));
+    ID3D10RenderTargetView* rtv = t().backBufferRTV.Get();
+    device->OMSetRenderTargets(1, &rtv, nullptr);
+    const D3D10_VIEWPORT small{0, 0, 48, 40, 0, 1};
+    device->RSSetViewports(1, &small);
+    run("after a resize", 48, 40, 3);
+
+    device = nullptr;
+    m_t.reset();
+    m_t.reset(new testing_support::TestDevice(testing_support::CreateTestDevice(64, 64)));
+    ASSERT_TRUE(m_t->device);
+    device = m_t->device.Get();
+    run("on a new device", 64, 64, 3);
+}
+
+// Once the rings have grown to what the frames in flight need (a little over four frames: three
+// in flight, the one being drawn, and the slot each buffer is in; on an asynchronous driver the
+// ring doubles past that in the eighth frame), a frame of thousands of discarding draws and its
+// Present allocate nothing.
+TEST_F(BufferTest, AFrameOfDiscardingDrawsAllocatesNothing) {
+    DiscardLoop loop;
+    loop.Init(device);
+    const float black[4] = {0, 0, 0, 1};
+    for (UINT frame = 0; frame < 8; ++frame) {
+        device->ClearRenderTargetView(t().backBufferRTV.Get(), black);
+        loop.Draw(64, 64, frame);
+        ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+    }
+    std::uint64_t allocations = 0;
+    {
+        testing_support::AllocationCounter counter;
+        for (UINT frame = 8; frame < 12; ++frame) {
+            device->ClearRenderTargetView(t().backBufferRTV.Get(), black);
+            loop.Draw(64, 64, frame);
+            t().swapChain->Present(0, 0);
+        }
+        allocations = counter.Allocations();
+    }
+    EXPECT_EQ(0u, allocations);
 }
 
 }  // namespace

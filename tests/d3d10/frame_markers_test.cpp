@@ -109,5 +109,41 @@ TEST_F(FrameMarkersTest, TimesComeAFewFramesLateWithoutWaitingAndNotAtAllWhenOff
     Groups(TRUE, S_FALSE);  // switching off drops what was in flight
 }
 
+// Groups that follow each other with nothing in between share their boundaries, so their times
+// tile the frame: they add up to the frame's time, each a real interval inside it. A frame with a
+// draw outside any group leaves a gap instead. Many draws make the intervals long enough to tell.
+TEST_F(FrameMarkersTest, BackToBackGroupsAddUpToTheFrame) {
+    inspection->SetPassTiming(TRUE);
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "a draw between the groups" : "back to back");
+        for (const char* name : {"A", "B", "C"}) {
+            markers->BeginPass(name);
+            for (int i = 0; i < 20; ++i) DrawOnce();
+            if (gap && name[0] == 'B') {
+                // A clear of a target B does not draw to ends B in a group of its own; the draw
+                // after it is in no group.
+                const float black[4] = {0, 0, 0, 1};
+                device->ClearRenderTargetView(b.rtv.Get(), black);
+                DrawOnce();
+            }
+        }
+        ASSERT_EQ(S_OK, t().swapChain->Present(0, 0));
+        UINT64 frame = 0;
+        double frameMs = 0.0;
+        GlowPassTime times[8];
+        UINT count = 0;
+        ASSERT_EQ(S_OK, inspection->GetPassTimes(TRUE, &frame, &frameMs, times, 8, &count));
+        ASSERT_EQ(gap ? 5u : 4u, count);  // A, B, (Clear,) C, Present
+        double sum = 0.0;
+        for (UINT i = 0; i < count; ++i) sum += times[i].Milliseconds;
+        EXPECT_GT(frameMs, 0.0);
+        if (gap) {
+            EXPECT_LE(sum, frameMs + 1e-9);
+        } else {
+            EXPECT_NEAR(frameMs, sum, 1e-9) << "the groups' boundaries are the same stamps";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace d3d10_test

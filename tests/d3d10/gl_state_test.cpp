@@ -103,7 +103,7 @@ TEST_F(GlStateTest, AForgottenNameIsBoundAgain) {
     const Case cases[] = {
         {"texture", [&] { gl->BindTexture(5, texture); }, [&] { owner.ForgetTexture(texture); }},
         {"sampler", [&] { gl->BindSampler(5, sampler); }, [&] { owner.ForgetSampler(sampler); }},
-        {"uniform buffer", [&] { gl->BindUniformBuffer(3, buffer); }, [&] { gl->ForgetBuffer(buffer); }},
+        {"uniform buffer", [&] { gl->BindUniformBuffer(3, buffer, 0, 256); }, [&] { gl->ForgetBuffer(buffer); }},
         {"framebuffer", [&] { gl->BindDrawFramebuffer(fbo); }, [&] { gl->ForgetFramebuffer(fbo); }},
         {"vertex array", [&] { gl->BindVertexArray(vao); }, [&] { owner.ForgetVertexArray(vao); }},
     };

@@ -22,6 +22,9 @@ TEST_F(TargetTest, OneDrawWritesTwoTargets) {
     ID3D10RenderTargetView* rtvs[2] = {t().backBufferRTV.Get(), glow.rtv.Get()};
     device->OMSetRenderTargets(2, rtvs, ds.dsv.Get());
     device->ClearDepthStencilView(ds.dsv.Get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+    // A new texture's texels are undefined (on zink they are whatever the memory held before).
+    const float black[4] = {0, 0, 0, 0};
+    device->ClearRenderTargetView(glow.rtv.Get(), black);
     DrawKit kit;
     kit.Init(device, ColorPS(2));
     kit.SetColor(0, 1, 0, 0, 1);

@@ -29,7 +29,7 @@ TEST_F(TextureTest, DescriptionsAreChecked) {
         {"zero width", Desc(0, 16, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, sr), E_INVALIDARG},
         {"too wide", Desc(8193, 16, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, sr), E_INVALIDARG},
         {"too many mips", Desc(64, 32, 8, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, sr), E_INVALIDARG},
-        {"unsupported format", Desc(16, 16, 1, DXGI_FORMAT_R32_UINT, D3D10_USAGE_DEFAULT, sr), E_INVALIDARG},
+        {"unsupported format", Desc(16, 16, 1, DXGI_FORMAT_R8G8_B8G8_UNORM, D3D10_USAGE_DEFAULT, sr), E_INVALIDARG},
         {"compressed render target", Desc(16, 16, 1, DXGI_FORMAT_BC3_UNORM, D3D10_USAGE_DEFAULT, rt), E_INVALIDARG},
         {"colour as depth", Desc(16, 16, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, ds), E_INVALIDARG},
         {"depth as render target", Desc(16, 16, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D10_USAGE_DEFAULT, rt), E_INVALIDARG},

@@ -59,6 +59,17 @@ Header Compressed(const char (&fourCC)[5], std::uint32_t w, std::uint32_t h, std
     return hd;
 }
 
+// A four-CC field that holds a D3DFORMAT number.
+Header Numbered(std::uint32_t d3dFormat, std::uint32_t w, std::uint32_t h) {
+    Header hd;
+    hd.width = w;
+    hd.height = h;
+    hd.pfFlags = dds_files::kPfFourCC;
+    hd.fourCC = d3dFormat;
+    hd.bitCount = 0;
+    return hd;
+}
+
 Header Dx10(DXGI_FORMAT format, std::uint32_t w, std::uint32_t h, std::uint32_t mips = 0) {
     Header hd;
     hd.width = w;
@@ -75,7 +86,29 @@ TEST(DdsParse, AcceptsEachFormatWithItsChain) {
         {"BGRA 32-bit", Legacy(4, 2, 32, 0xff0000, 0xff00, 0xff, 0xff000000u), 32, DXGI_FORMAT_B8G8R8A8_UNORM, 1, 16},
         {"BGR 24-bit", Legacy(3, 2, 24, 0xff0000, 0xff00, 0xff, 0, dds_files::kPfRgb), 18, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 12},
         {"XRGB 32-bit", Legacy(2, 2, 32, 0xff0000, 0xff00, 0xff, 0, dds_files::kPfRgb), 16, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
-        {"R5G6B5", Legacy(2, 2, 16, 0xf800, 0x07e0, 0x001f, 0, dds_files::kPfRgb), 8, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
+        {"R5G6B5", Legacy(2, 2, 16, 0xf800, 0x07e0, 0x001f, 0, dds_files::kPfRgb), 8, DXGI_FORMAT_B5G6R5_UNORM, 1, 4},
+        {"A1R5G5B5", Legacy(2, 2, 16, 0x7c00, 0x03e0, 0x001f, 0x8000), 8, DXGI_FORMAT_B5G5R5A1_UNORM, 1, 4},
+        {"G16R16", Legacy(2, 1, 32, 0xffff, 0xffff0000u, 0, 0, dds_files::kPfRgb), 8, DXGI_FORMAT_R16G16_UNORM, 1, 8},
+        {"L16", Legacy(2, 1, 16, 0xffff, 0, 0, 0, dds_files::kPfLuminance), 4, DXGI_FORMAT_R16G16B16A16_UNORM, 1, 16},
+        {"A8", Legacy(4, 1, 8, 0, 0, 0, 0xff, dds_files::kPfAlpha), 4, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 16},
+        {"ATI1", Compressed("ATI1", 8, 4), 16, DXGI_FORMAT_BC4_UNORM, 1, 16},
+        {"BC4U", Compressed("BC4U", 4, 4), 8, DXGI_FORMAT_BC4_UNORM, 1, 8},
+        {"BC4S", Compressed("BC4S", 4, 4), 8, DXGI_FORMAT_BC4_SNORM, 1, 8},
+        {"ATI2", Compressed("ATI2", 4, 8), 32, DXGI_FORMAT_BC5_UNORM, 1, 16},
+        {"BC5U", Compressed("BC5U", 4, 4), 16, DXGI_FORMAT_BC5_UNORM, 1, 16},
+        {"BC5S", Compressed("BC5S", 4, 4), 16, DXGI_FORMAT_BC5_SNORM, 1, 16},
+        {"D3DFMT 36 A16B16G16R16", Numbered(36, 2, 1), 16, DXGI_FORMAT_R16G16B16A16_UNORM, 1, 16},
+        {"D3DFMT 110 Q16W16V16U16", Numbered(110, 1, 1), 8, DXGI_FORMAT_R16G16B16A16_SNORM, 1, 8},
+        {"D3DFMT 111 R16F", Numbered(111, 3, 1), 6, DXGI_FORMAT_R16_FLOAT, 1, 6},
+        {"D3DFMT 112 G16R16F", Numbered(112, 1, 2), 8, DXGI_FORMAT_R16G16_FLOAT, 1, 4},
+        {"D3DFMT 113 A16B16G16R16F", Numbered(113, 1, 1), 8, DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 8},
+        {"D3DFMT 114 R32F", Numbered(114, 2, 2), 16, DXGI_FORMAT_R32_FLOAT, 1, 8},
+        {"D3DFMT 115 G32R32F", Numbered(115, 1, 1), 8, DXGI_FORMAT_R32G32_FLOAT, 1, 8},
+        {"D3DFMT 116 A32B32G32R32F", Numbered(116, 1, 1), 16, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16},
+        {"D3DFMT 23 R5G6B5", Numbered(23, 2, 2), 8, DXGI_FORMAT_B5G6R5_UNORM, 1, 4},
+        {"D3DFMT 26 A4R4G4B4, expanded", Numbered(26, 2, 1), 4, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
+        {"D3DFMT 50 L8, expanded", Numbered(50, 3, 1), 3, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 12},
+        {"DX10 B8G8R8X8, expanded", Dx10(DXGI_FORMAT_B8G8R8X8_UNORM, 2, 1), 8, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
         {"L8", Legacy(4, 4, 8, 0xff, 0, 0, 0, dds_files::kPfLuminance), 16, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 16},
         {"A8L8", Legacy(2, 1, 16, 0xff, 0, 0, 0xff00, dds_files::kPfLuminance | dds_files::kPfAlphaPixels), 4,
          DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8},
@@ -89,6 +122,12 @@ TEST(DdsParse, AcceptsEachFormatWithItsChain) {
         {"DX10 BC1 with mips", Dx10(DXGI_FORMAT_BC1_UNORM, 16, 16, 5), 8 * (16 + 4 + 1 + 1 + 1), DXGI_FORMAT_BC1_UNORM, 5, 32},
         {"DX10 R8", Dx10(DXGI_FORMAT_R8_UNORM, 3, 1), 3, DXGI_FORMAT_R8_UNORM, 1, 3},
         {"DX10 RGBA16F", Dx10(DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 1), 8, DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 8},
+        {"DX10 BC4 SNORM", Dx10(DXGI_FORMAT_BC4_SNORM, 8, 8), 32, DXGI_FORMAT_BC4_SNORM, 1, 16},
+        {"DX10 BC5 UNORM", Dx10(DXGI_FORMAT_BC5_UNORM, 4, 4), 16, DXGI_FORMAT_BC5_UNORM, 1, 16},
+        {"DX10 RGB32F", Dx10(DXGI_FORMAT_R32G32B32_FLOAT, 2, 1), 24, DXGI_FORMAT_R32G32B32_FLOAT, 1, 24},
+        {"DX10 R11G11B10", Dx10(DXGI_FORMAT_R11G11B10_FLOAT, 2, 1), 8, DXGI_FORMAT_R11G11B10_FLOAT, 1, 8},
+        {"DX10 A8", Dx10(DXGI_FORMAT_A8_UNORM, 5, 1), 5, DXGI_FORMAT_A8_UNORM, 1, 5},
+        {"DX10 R8G8 SNORM", Dx10(DXGI_FORMAT_R8G8_SNORM, 2, 2), 8, DXGI_FORMAT_R8G8_SNORM, 1, 4},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +164,9 @@ TEST(DdsParse, ExpandsNarrowFormatsToRgba) {
     } cases[] = {
         {"BGR 24-bit", Legacy(1, 1, 24, 0xff0000, 0xff00, 0xff, 0, dds_files::kPfRgb), {0x10, 0x20, 0x30}, {0x30, 0x20, 0x10, 255}},
         {"XRGB 32-bit", Legacy(1, 1, 32, 0xff0000, 0xff00, 0xff, 0, dds_files::kPfRgb), {1, 2, 3, 4}, {3, 2, 1, 255}},
-        {"R5G6B5 white-ish", Legacy(1, 1, 16, 0xf800, 0x07e0, 0x001f, 0, dds_files::kPfRgb), {0xff, 0xff}, {255, 255, 255, 255}},
-        {"R5G6B5 pure green", Legacy(1, 1, 16, 0xf800, 0x07e0, 0x001f, 0, dds_files::kPfRgb), {0xe0, 0x07}, {0, 255, 0, 255}},
-        {"A1R5G5B5 half red", Legacy(1, 1, 16, 0x7c00, 0x03e0, 0x001f, 0x8000), {0x00, 0xc0}, {132, 0, 0, 255}},
+        {"X1R5G5B5 half red", Legacy(1, 1, 16, 0x7c00, 0x03e0, 0x001f, 0, dds_files::kPfRgb), {0x00, 0x40}, {132, 0, 0, 255}},
+        {"A4R4G4B4", Legacy(1, 1, 16, 0x0f00, 0x00f0, 0x000f, 0xf000), {0x21, 0x43}, {0x33, 0x22, 0x11, 0x44}},
+        {"A8", Legacy(1, 1, 8, 0, 0, 0, 0xff, dds_files::kPfAlpha), {0x7b}, {0, 0, 0, 0x7b}},
         {"L8", Legacy(1, 1, 8, 0xff, 0, 0, 0, dds_files::kPfLuminance), {0x5a}, {0x5a, 0x5a, 0x5a, 255}},
         {"A8L8", Legacy(1, 1, 16, 0xff, 0, 0, 0xff00, dds_files::kPfLuminance | dds_files::kPfAlphaPixels), {0x40, 0x80},
          {0x40, 0x40, 0x40, 0x80}},
@@ -143,6 +182,72 @@ TEST(DdsParse, ExpandsNarrowFormatsToRgba) {
         const std::uint8_t* t = p.image.mips[0].data;
         EXPECT_EQ((std::vector<int>{t[0], t[1], t[2], t[3]}),
                   (std::vector<int>{c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}));
+    }
+}
+
+TEST(DdsParse, WidensSixteenBitLuminance) {
+    Parsed p = Parse(Build(Legacy(1, 1, 16, 0xffff, 0, 0, 0, dds_files::kPfLuminance), {0x34, 0x12}));
+    ASSERT_TRUE(p.ok) << p.reason;
+    ASSERT_EQ(p.image.format, DXGI_FORMAT_R16G16B16A16_UNORM);
+    const std::vector<std::uint8_t> texel(p.image.mips[0].data, p.image.mips[0].data + 8);
+    EXPECT_EQ(texel, (std::vector<std::uint8_t>{0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xff, 0xff}));
+}
+
+// Every kind's subresources in Direct3D's order (each slice's or face's chain in turn; a volume's
+// mips each with all its depth slices), tiling the file's texels with no gap and no overlap.
+TEST(DdsParse, ReadsEachKindInSubresourceOrder) {
+    Header cube = Legacy(4, 4, 32, 0xff, 0xff00, 0xff0000, 0xff000000u, dds_files::kPfRgb | dds_files::kPfAlphaPixels, 3);
+    cube.caps2 = dds_files::kCaps2Cube | dds_files::kCaps2AllFaces;
+    Header volume = Legacy(4, 2, 32, 0xff, 0xff00, 0xff0000, 0xff000000u, dds_files::kPfRgb | dds_files::kPfAlphaPixels, 3);
+    volume.caps2 = dds_files::kCaps2Volume, volume.depth = 8;
+    Header array = Dx10(DXGI_FORMAT_BC1_UNORM, 8, 8, 2);
+    array.arraySize = 3;
+    Header cubes = Dx10(DXGI_FORMAT_R8_UNORM, 2, 2, 2);
+    cubes.miscFlag = 0x4, cubes.arraySize = 2;
+    Header capsCubes = Dx10(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1);
+    capsCubes.caps2 = dds_files::kCaps2Cube | dds_files::kCaps2AllFaces, capsCubes.arraySize = 2;
+    Header lines = Dx10(DXGI_FORMAT_R16_FLOAT, 8, 1, 4);
+    lines.dimension = 2, lines.arraySize = 2;
+    Header dx10Volume = Dx10(DXGI_FORMAT_R16G16_FLOAT, 2, 2, 2);
+    dx10Volume.dimension = 4, dx10Volume.depth = 3;
+    const struct Case {
+        const char* name;
+        Header header;
+        std::size_t payload;
+        D3D10_RESOURCE_DIMENSION dimension;
+        UINT arraySize, depth;
+        bool cube;
+    } cases[] = {
+        {"legacy cube with mips", cube, 6 * 4 * (16 + 4 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE2D, 6, 1, true},
+        {"legacy volume with mips", volume, 4 * (4 * 2 * 8 + 2 * 1 * 4 + 1 * 1 * 2), D3D10_RESOURCE_DIMENSION_TEXTURE3D, 1, 8, false},
+        {"DX10 BC1 array", array, 3 * 8 * (4 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE2D, 3, 1, false},
+        {"DX10 two cubes", cubes, 12 * (4 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE2D, 12, 1, true},
+        {"DX10 cubes marked in the legacy caps only", capsCubes, 12 * 4, D3D10_RESOURCE_DIMENSION_TEXTURE2D, 12, 1, true},
+        {"DX10 1D array", lines, 2 * 2 * (8 + 4 + 2 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE1D, 2, 1, false},
+        {"DX10 volume", dx10Volume, 4 * (2 * 2 * 3 + 1), D3D10_RESOURCE_DIMENSION_TEXTURE3D, 1, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Build(c.header, dds_files::Sequence(c.payload));
+        Parsed p = Parse(file);
+        ASSERT_TRUE(p.ok) << p.reason;
+        EXPECT_EQ(p.image.dimension, c.dimension);
+        EXPECT_EQ(p.image.arraySize, c.arraySize);
+        EXPECT_EQ(p.image.depth, c.depth);
+        EXPECT_EQ(p.image.cube, c.cube);
+        ASSERT_EQ(p.image.mips.size(), std::size_t(p.image.mipLevels) * c.arraySize);
+        const std::uint8_t* expected = file.data() + file.size() - c.payload;
+        for (std::size_t i = 0; i < p.image.mips.size(); ++i) {
+            const d3dx10::DdsMip& m = p.image.mips[i];
+            const UINT mip = UINT(i % p.image.mipLevels);
+            EXPECT_EQ(m.width, std::max(1u, c.header.width >> mip));
+            EXPECT_EQ(m.depth, std::max(1u, c.depth >> mip));
+            EXPECT_EQ(m.data, expected) << "subresource " << i;
+            expected += std::size_t(m.SlicePitch()) * m.depth;
+        }
+        EXPECT_EQ(expected, file.data() + file.size());
+        // One byte less is an error, not a short read.
+        EXPECT_FALSE(Parse(std::vector<std::uint8_t>(file.begin(), file.end() - 1)).ok);
     }
 }
 
@@ -166,6 +271,12 @@ TEST(DdsParse, RejectsMalformedFilesWithAReason) {
     };
     Header tooManyMips = rgba;
     tooManyMips.mips = 4;  // 4x4 has three levels
+    Header deep = rgba;
+    deep.caps2 = dds_files::kCaps2Volume, deep.depth = 2049;
+    Header vast = Dx10(DXGI_FORMAT_R32G32B32A32_FLOAT, 0xffffffffu, 0xffffffffu);
+    vast.dimension = 4, vast.depth = 0xffffffffu;
+    Header bcVolume = Dx10(DXGI_FORMAT_BC1_UNORM, 4, 4);
+    bcVolume.dimension = 4, bcVolume.depth = 4;
     Header bigMips = rgba;
     bigMips.width = 8192, bigMips.height = 8192, bigMips.mips = 14;
     struct Case {
@@ -185,20 +296,29 @@ TEST(DdsParse, RejectsMalformedFilesWithAReason) {
         {"height 4 billion", with(dds_files::kOffHeight, 0xffffffffu), "8192"},
         {"too many mips", Build(tooManyMips, dds_files::Sequence(64 + 16 + 4 + 4)), "mip"},
         {"8192 square, data missing", Build(bigMips, {}), "truncated"},
-        {"cube map", with(dds_files::kOffCaps2, 0x200 | 0xfc00), "cube"},
-        {"volume", with(dds_files::kOffCaps2, 0x200000), "volume"},
-        {"unknown four-CC", Build(Compressed("ATI2", 4, 4), dds_files::Sequence(16)), "four-CC"},
+        {"cube map without -X", with(dds_files::kOffCaps2, dds_files::kCaps2Cube | (dds_files::kCaps2AllFaces & ~0x800u)), "six faces"},
+        {"cube map, faces missing from the file", with(dds_files::kOffCaps2, dds_files::kCaps2Cube | dds_files::kCaps2AllFaces), "truncated"},
+        {"volume 2049 deep", Build(deep, {}), "2048"},
+        {"volume of 2^32-1 on every side", Build(vast, {}), "2048"},
+        {"unknown four-CC", Build(Compressed("XYZW", 4, 4), dds_files::Sequence(16)), "four-CC XYZW"},
         {"overlapping masks", Build(Legacy(4, 4, 32, 0xff, 0xff, 0xff0000, 0), dds_files::Sequence(64)), "masks"},
         {"mask beyond texel", Build(Legacy(4, 4, 16, 0xff0000, 0xff00, 0xff, 0, dds_files::kPfRgb), dds_files::Sequence(32)),
          "masks"},
         {"odd bit count", Build(Legacy(4, 4, 12, 0xf00, 0xf0, 0xf, 0, dds_files::kPfRgb), dds_files::Sequence(64)), "bit count"},
         {"DX10 header cut", cut(dx10(28, 3, 0, 1), 140), "DX10"},
-        {"DX10 array", dx10(28, 3, 0, 2), "array"},
-        {"DX10 array size 0", dx10(28, 3, 0, 0), "array"},
-        {"DX10 cube", dx10(28, 3, 0x4, 1), "cube"},
-        {"DX10 volume", dx10(28, 4, 0, 1), "volume"},
-        {"DX10 1D", dx10(28, 2, 0, 1), "2D"},
-        {"DX10 unsupported format", dx10(DXGI_FORMAT_R32G32B32_FLOAT, 3, 0, 1), "format"},
+        {"DX10 array of 2^31 slices", dx10(28, 3, 0, 0x80000000u), "beyond the 512"},
+        {"DX10 array of 513 slices", dx10(28, 3, 0, 513), "beyond the 512"},
+        {"DX10 array, slices missing from the file", dx10(28, 3, 0, 2), "truncated"},
+        {"DX10 array size 0", dx10(28, 3, 0, 0), "array size 0"},
+        {"DX10 2^31 cubes", dx10(28, 3, 0x4, 0x80000000u), "beyond the 512"},
+        {"DX10 cube map in 1D", dx10(28, 2, 0x4, 1), "cube"},
+        {"DX10 array of volumes", dx10(28, 4, 0, 2), "volume"},
+        {"DX10 1D of height 4", dx10(28, 2, 0, 1), "height"},
+        {"DX10 buffer", dx10(28, 1, 0, 1), "no texture"},
+        {"DX10 BC1 volume", Build(bcVolume, dds_files::Sequence(64)), "block-compressed"},
+        {"DX10 BC7", dx10(98, 3, 0, 1), "BC7_UNORM needs Direct3D 11"},
+        {"DX10 BC6H", dx10(95, 3, 0, 1), "BC6H_UF16 needs Direct3D 11"},
+        {"DX10 unsupported format", dx10(DXGI_FORMAT_R8G8_B8G8_UNORM, 3, 0, 1), "format 68"},
         {"DX10 format beyond the enumeration", dx10(0x7fffffff, 3, 0, 1), "format"},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,9 @@ namespace dds_files {
 
 constexpr std::uint32_t kFlagsBase = 0x1 | 0x2 | 0x4 | 0x1000;  // caps, height, width, pixel format
 constexpr std::uint32_t kFlagMipCount = 0x20000;
-constexpr std::uint32_t kPfAlphaPixels = 0x1, kPfFourCC = 0x4, kPfRgb = 0x40, kPfLuminance = 0x20000;
+constexpr std::uint32_t kFlagDepth = 0x800000;
+constexpr std::uint32_t kPfAlphaPixels = 0x1, kPfAlpha = 0x2, kPfFourCC = 0x4, kPfRgb = 0x40, kPfLuminance = 0x20000;
+constexpr std::uint32_t kCaps2Cube = 0x200, kCaps2AllFaces = 0xfc00, kCaps2Volume = 0x200000;
 
 constexpr std::uint32_t FourCC(const char (&s)[5]) {
     return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 |
@@ -23,6 +25,7 @@ constexpr std::uint32_t FourCC(const char (&s)[5]) {
 
 struct Header {
     std::uint32_t width = 4, height = 4, mips = 0;
+    std::uint32_t depth = 0;  // non-zero: the DDSD_DEPTH flag and this depth
     std::uint32_t pfFlags = kPfRgb | kPfAlphaPixels, fourCC = 0, bitCount = 32;
     std::uint32_t masks[4] = {0xff, 0xff00, 0xff0000, 0xff000000u};
     std::uint32_t caps2 = 0;
@@ -31,7 +34,7 @@ struct Header {
 };
 
 // Byte offsets inside the file of a few header fields, for tests that corrupt them.
-constexpr std::size_t kOffHeaderSize = 4, kOffHeight = 12, kOffWidth = 16, kOffMips = 28, kOffPfSize = 76,
+constexpr std::size_t kOffHeaderSize = 4, kOffHeight = 12, kOffWidth = 16, kOffDepth = 24, kOffMips = 28, kOffPfSize = 76,
                       kOffCaps2 = 112, kOffDx10 = 128;
 
 inline void Put(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
@@ -43,9 +46,10 @@ inline std::vector<std::uint8_t> Build(const Header& h, const std::vector<std::u
     std::vector<std::uint8_t> f(128 + (h.dx10 ? 20 : 0), 0);
     std::memcpy(f.data(), "DDS ", 4);
     Put(f, 4, 124);
-    Put(f, 8, kFlagsBase | (h.mips ? kFlagMipCount : 0));
+    Put(f, 8, kFlagsBase | (h.mips ? kFlagMipCount : 0) | (h.depth ? kFlagDepth : 0));
     Put(f, kOffHeight, h.height);
     Put(f, kOffWidth, h.width);
+    Put(f, kOffDepth, h.depth);
     Put(f, kOffMips, h.mips);
     Put(f, kOffPfSize, 32);
     Put(f, 80, h.dx10 ? kPfFourCC : h.pfFlags);

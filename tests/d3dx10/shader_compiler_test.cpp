@@ -126,11 +126,11 @@ TEST(ShaderCompiler, GlobalsArePackedByHlslRules) {
         std::uint32_t offset, rows, cols, elements;
         bool rowMajor;
     };
-    // glslang's HLSL offsets: a float3 starts a register and a float fills it; a float2 keeps its
-    // 8-byte alignment (fxc would put b at 4); arrays use 16-byte strides and end on a register.
-    const Want want[] = {{"a", 0, 1, 1, 0, false},   {"b", 8, 1, 2, 0, false}, {"c", 16, 1, 3, 0, false},
+    // A float2 fits after a float; a float3 that would cross the register starts the next one and
+    // a float fills it; an array's elements take a register each, and an int packs after the last.
+    const Want want[] = {{"a", 0, 1, 1, 0, false},   {"b", 4, 1, 2, 0, false}, {"c", 16, 1, 3, 0, false},
                          {"d", 28, 1, 1, 0, false},  {"M", 32, 4, 4, 0, false}, {"R", 96, 4, 3, 0, true},
-                         {"arr", 160, 1, 1, 2, false}, {"count", 192, 1, 1, 0, false}};
+                         {"arr", 160, 1, 1, 2, false}, {"count", 180, 1, 1, 0, false}};
     ASSERT_EQ(global->members.size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
         const d3dx10::UniformMember& m = global->members[i];
@@ -144,6 +144,11 @@ TEST(ShaderCompiler, GlobalsArePackedByHlslRules) {
             EXPECT_EQ(m.matrixStride, 16u) << m.name;
         }
     }
+    // std140 cannot place b at 4, so $Global is read as registers; PerFrame (a float4) is declared
+    // as written, the common case taking no slower path.
+    EXPECT_NE(vs.bytecode.glsl.find("_registers"), std::string::npos) << vs.bytecode.glsl;
+    const CompiledShader ps = MustCompile("PS", "ps_4_0");
+    EXPECT_EQ(ps.bytecode.glsl.find("_registers"), std::string::npos) << ps.bytecode.glsl;
     EXPECT_EQ(global->members[6].arrayStride, 16u);
     EXPECT_EQ(global->members[7].type, d3dx10::ScalarType::Int);
     EXPECT_EQ(global->size % 16, 0u);

@@ -138,6 +138,164 @@ TEST_F(TextureLoad, TexelsReachTheDeviceConvertedWhereNeeded) {
     }
 }
 
+// Subresource `sub` of any texture kind, read back through a STAGING copy: rows of
+// `rowBytes` bytes, `rows` of them per depth slice, `depth` slices.
+std::vector<std::uint8_t> ReadSubresource(ID3D10Device* device, ID3D10Resource* resource, UINT sub, UINT rowBytes, UINT rows, UINT depth) {
+    D3D10_RESOURCE_DIMENSION type{};
+    resource->GetType(&type);
+    void* data = nullptr;
+    std::vector<std::uint8_t> out;
+    if (type == D3D10_RESOURCE_DIMENSION_TEXTURE1D) {
+        com::Ptr<ID3D10Texture1D> t, s;
+        resource->QueryInterface(ID3D10Texture1D::kIid, reinterpret_cast<void**>(t.ReleaseAndGetAddressOf()));
+        D3D10_TEXTURE1D_DESC d{};
+        t->GetDesc(&d);
+        d.Usage = D3D10_USAGE_STAGING, d.BindFlags = 0, d.CPUAccessFlags = D3D10_CPU_ACCESS_READ, d.MiscFlags = 0;
+        if (FAILED(device->CreateTexture1D(&d, nullptr, s.ReleaseAndGetAddressOf()))) return {};
+        device->CopyResource(s.Get(), t.Get());
+        if (FAILED(s->Map(sub, D3D10_MAP_READ, 0, &data))) return {};
+        out.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + rowBytes);
+        s->Unmap(sub);
+        return out;
+    }
+    if (type == D3D10_RESOURCE_DIMENSION_TEXTURE3D) {
+        com::Ptr<ID3D10Texture3D> t, s;
+        resource->QueryInterface(ID3D10Texture3D::kIid, reinterpret_cast<void**>(t.ReleaseAndGetAddressOf()));
+        D3D10_TEXTURE3D_DESC d{};
+        t->GetDesc(&d);
+        d.Usage = D3D10_USAGE_STAGING, d.BindFlags = 0, d.CPUAccessFlags = D3D10_CPU_ACCESS_READ, d.MiscFlags = 0;
+        if (FAILED(device->CreateTexture3D(&d, nullptr, s.ReleaseAndGetAddressOf()))) return {};
+        device->CopyResource(s.Get(), t.Get());
+        D3D10_MAPPED_TEXTURE3D m{};
+        if (FAILED(s->Map(sub, D3D10_MAP_READ, 0, &m))) return {};
+        for (UINT z = 0; z < depth; ++z) {
+            for (UINT y = 0; y < rows; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(m.pData) + std::size_t(z) * m.DepthPitch + std::size_t(y) * m.RowPitch;
+                out.insert(out.end(), row, row + rowBytes);
+            }
+        }
+        s->Unmap(sub);
+        return out;
+    }
+    com::Ptr<ID3D10Texture2D> t, s;
+    resource->QueryInterface(ID3D10Texture2D::kIid, reinterpret_cast<void**>(t.ReleaseAndGetAddressOf()));
+    D3D10_TEXTURE2D_DESC d{};
+    t->GetDesc(&d);
+    d.Usage = D3D10_USAGE_STAGING, d.BindFlags = 0, d.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+    if (FAILED(device->CreateTexture2D(&d, nullptr, s.ReleaseAndGetAddressOf()))) return {};
+    device->CopyResource(s.Get(), t.Get());
+    D3D10_MAPPED_TEXTURE2D m{};
+    if (FAILED(s->Map(sub, D3D10_MAP_READ, 0, &m))) return {};
+    for (UINT y = 0; y < rows; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(m.pData) + std::size_t(y) * m.RowPitch;
+        out.insert(out.end(), row, row + rowBytes);
+    }
+    s->Unmap(sub);
+    return out;
+}
+
+// Each kind and each format the loader takes as it is: the texture the view shows has the file's
+// shape, and a chosen subresource reads back as the file's bytes for it.
+TEST_F(TextureLoad, EachKindAndFormatReadsBackAsTheFilesBytes) {
+    using dds_files::Header;
+    auto fourCC = [](std::uint32_t code, std::uint32_t w, std::uint32_t h) {
+        Header hd = Rgba(w, h);
+        hd.pfFlags = dds_files::kPfFourCC, hd.fourCC = code, hd.bitCount = 0;
+        return hd;
+    };
+    auto dx10 = [](DXGI_FORMAT f, std::uint32_t w, std::uint32_t h, std::uint32_t dimension = 3, std::uint32_t array = 1) {
+        Header hd = Rgba(w, h);
+        hd.dx10 = true, hd.dxgiFormat = f, hd.dimension = dimension, hd.arraySize = array;
+        return hd;
+    };
+    auto masks = [](std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t flags) {
+        Header hd = Rgba(4, 2);
+        hd.bitCount = bits, hd.pfFlags = flags;
+        hd.masks[0] = r, hd.masks[1] = g, hd.masks[2] = b, hd.masks[3] = a;
+        return hd;
+    };
+    Header cube = Rgba(4, 4, 3);
+    cube.caps2 = dds_files::kCaps2Cube | dds_files::kCaps2AllFaces;
+    Header volume = Rgba(4, 2, 2);
+    volume.caps2 = dds_files::kCaps2Volume, volume.depth = 4;
+    Header array = dx10(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, 3, 3);
+    Header lines = dx10(DXGI_FORMAT_R16G16_UNORM, 4, 1, 2, 2);
+    Header dxtCube = fourCC(dds_files::FourCC("DXT1"), 8, 8);
+    dxtCube.caps2 = dds_files::kCaps2Cube | dds_files::kCaps2AllFaces;
+    constexpr UINT kRgb = dds_files::kPfRgb, kAlpha = dds_files::kPfAlphaPixels;
+    const struct Case {
+        const char* name;
+        Header header;
+        std::size_t payload;
+        D3D10_RESOURCE_DIMENSION dimension;
+        DXGI_FORMAT format;
+        UINT sub;                         // the subresource read back
+        std::size_t at;                   // where its bytes start in the payload
+        UINT rowBytes, rows, depth;       // its size
+        UINT arraySize = 1;
+    } cases[] = {
+        {"cube face -Z", cube, 6 * 4 * 21, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R8G8B8A8_UNORM, 5 * 3, 5 * 84, 16, 4, 1, 6},
+        {"cube face +Y mip 1", cube, 6 * 4 * 21, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R8G8B8A8_UNORM, 2 * 3 + 1, 2 * 84 + 64, 8, 2, 1, 6},
+        {"BC1 cube face -X", dxtCube, 6 * 8 * 4, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC1_UNORM, 1, 32, 16, 2, 1, 6},
+        {"volume", volume, 4 * (32 + 4), D3D10_RESOURCE_DIMENSION_TEXTURE3D, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0, 16, 2, 4},
+        {"volume mip 1", volume, 4 * (32 + 4), D3D10_RESOURCE_DIMENSION_TEXTURE3D, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 128, 8, 1, 2},
+        {"2D array slice 2", array, 3 * 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R8G8B8A8_UNORM, 2, 32, 8, 2, 1, 3},
+        {"1D array slice 1", lines, 2 * 16, D3D10_RESOURCE_DIMENSION_TEXTURE1D, DXGI_FORMAT_R16G16_UNORM, 1, 16, 16, 1, 1, 2},
+        {"ATI1", fourCC(dds_files::FourCC("ATI1"), 8, 4), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC4_UNORM, 0, 0, 16, 1, 1},
+        {"BC4S", fourCC(dds_files::FourCC("BC4S"), 4, 4), 8, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC4_SNORM, 0, 0, 8, 1, 1},
+        {"ATI2", fourCC(dds_files::FourCC("ATI2"), 4, 8), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC5_UNORM, 0, 0, 16, 2, 1},
+        {"BC5S", fourCC(dds_files::FourCC("BC5S"), 4, 4), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC5_SNORM, 0, 0, 16, 1, 1},
+        {"R16F (111)", fourCC(111, 4, 2), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16_FLOAT, 0, 0, 8, 2, 1},
+        {"G16R16F (112)", fourCC(112, 4, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16_FLOAT, 0, 0, 16, 2, 1},
+        {"A16B16G16R16F (113)", fourCC(113, 2, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16B16A16_FLOAT, 0, 0, 16, 2, 1},
+        {"R32F (114)", fourCC(114, 4, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R32_FLOAT, 0, 0, 16, 2, 1},
+        {"G32R32F (115)", fourCC(115, 2, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R32G32_FLOAT, 0, 0, 16, 2, 1},
+        {"A32B32G32R32F (116)", fourCC(116, 1, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, 16, 2, 1},
+        {"A16B16G16R16 (36)", fourCC(36, 2, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16B16A16_UNORM, 0, 0, 16, 2, 1},
+        {"G16R16", masks(32, 0xffff, 0xffff0000u, 0, 0, kRgb), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16_UNORM, 0, 0, 16, 2, 1},
+        {"R5G6B5", masks(16, 0xf800, 0x07e0, 0x001f, 0, kRgb), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_B5G6R5_UNORM, 0, 0, 8, 2, 1},
+        {"A1R5G5B5", masks(16, 0x7c00, 0x03e0, 0x001f, 0x8000, kRgb | kAlpha), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D,
+         DXGI_FORMAT_B5G5R5A1_UNORM, 0, 0, 8, 2, 1},
+        {"DX10 A8", dx10(DXGI_FORMAT_A8_UNORM, 4, 2), 8, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_A8_UNORM, 0, 0, 4, 2, 1},
+        {"DX10 R8G8", dx10(DXGI_FORMAT_R8G8_UNORM, 4, 2), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R8G8_UNORM, 0, 0, 8, 2, 1},
+        {"DX10 R16", dx10(DXGI_FORMAT_R16_UNORM, 4, 2), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16_UNORM, 0, 0, 8, 2, 1},
+        {"DX10 R11G11B10", dx10(DXGI_FORMAT_R11G11B10_FLOAT, 4, 2), 32, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R11G11B10_FLOAT, 0, 0, 16, 2, 1},
+        {"DX10 RGB32F", dx10(DXGI_FORMAT_R32G32B32_FLOAT, 1, 2), 24, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, 12, 2, 1},
+        {"DX10 RGBA16 SNORM", dx10(DXGI_FORMAT_R16G16B16A16_SNORM, 2, 1), 16, D3D10_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16B16A16_SNORM, 0, 0, 16, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto payload = dds_files::Sequence(c.payload);
+        HRESULT hr = E_FAIL;
+        D3DX10_IMAGE_INFO info{};
+        D3DX10_IMAGE_LOAD_INFO load{};
+        load.Width = load.Height = load.Depth = load.FirstMipLevel = load.MipLevels = D3DX10_DEFAULT;
+        load.Usage = static_cast<D3D10_USAGE>(D3DX10_DEFAULT);
+        load.BindFlags = load.CpuAccessFlags = load.MiscFlags = D3DX10_DEFAULT;
+        load.Format = static_cast<DXGI_FORMAT>(D3DX10_DEFAULT);
+        load.Filter = load.MipFilter = D3DX10_DEFAULT;
+        load.pSrcInfo = &info;
+        auto view = Load(dds_files::Build(c.header, payload), &hr, &load);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(info.Format, c.format);
+        EXPECT_EQ(info.ResourceDimension, c.dimension);
+        EXPECT_EQ(info.ArraySize, c.arraySize);
+        com::Ptr<ID3D10Resource> resource;
+        view->GetResource(resource.ReleaseAndGetAddressOf());
+        D3D10_RESOURCE_DIMENSION type{};
+        resource->GetType(&type);
+        EXPECT_EQ(type, c.dimension);
+        D3D10_SHADER_RESOURCE_VIEW_DESC vd{};
+        view->GetDesc(&vd);
+        if (c.arraySize == 6) {
+            EXPECT_EQ(vd.ViewDimension, D3D10_SRV_DIMENSION_TEXTURECUBE);
+        }
+        const std::vector<std::uint8_t> want(payload.begin() + std::ptrdiff_t(c.at),
+                                             payload.begin() + std::ptrdiff_t(c.at + std::size_t(c.rowBytes) * c.rows * c.depth));
+        EXPECT_EQ(ReadSubresource(m_device.device.Get(), resource.Get(), c.sub, c.rowBytes, c.rows, c.depth), want);
+    }
+}
+
 TEST_F(TextureLoad, ImageMagickFileMatchesImageMagicksDecodeOnTheDevice) {
     testing_support::ScratchDirectory dir;
     const auto png = dir.Path() / "source.png";
@@ -325,14 +483,21 @@ TEST_F(TextureLoad, FailuresComeBackAsTheirHresults) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 
-    // A cube map parses as far as its caps and is refused there, before any texel is read.
+    // Hostile headers of the new kinds are refused from the header, before anything is allocated:
+    // a cube lacking a face, an array of 2^31 slices, a volume whose size would not fit 64 bits.
     dds_files::Header cube = Rgba(4, 4);
-    cube.caps2 = 0x200 | 0xfc00;
-    HRESULT hr = S_OK;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(Load(dds_files::Build(cube, dds_files::Sequence(6 * 64)), &hr));
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(hr, D3DX10_ERR_INVALID_DATA);
+    cube.caps2 = dds_files::kCaps2Cube | (dds_files::kCaps2AllFaces & ~0x4000u);
+    dds_files::Header slices = Rgba(4, 4);
+    slices.dx10 = true, slices.dxgiFormat = DXGI_FORMAT_R8G8B8A8_UNORM, slices.arraySize = 0x80000000u;
+    dds_files::Header volume = Rgba(0xffffffffu, 0xffffffffu);
+    volume.dx10 = true, volume.dxgiFormat = DXGI_FORMAT_R32G32B32A32_FLOAT, volume.dimension = 4, volume.depth = 0xffffffffu;
+    for (const auto& header : {cube, slices, volume}) {
+        HRESULT hr = S_OK;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Load(dds_files::Build(header, dds_files::Sequence(6 * 64)), &hr));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, D3DX10_ERR_INVALID_DATA) << err;
+    }
 }
 
 TEST_F(TextureLoad, ReleasingTheViewReleasesTheTexture) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kMagic[4] = {'G', 'L', 'S', 'C'};
 // Bump whenever the entry layout, the reflection we store or the compiler's output changes meaning.
-constexpr std::uint32_t kFormatVersion = 3;
+constexpr std::uint32_t kFormatVersion = 4;
 constexpr std::size_t kMaxEntryBytes = 16u << 20;  // a real entry is a few kilobytes
 constexpr std::uint32_t kMaxBlockBytes = 65536;    // 4096 float4 constants, Direct3D 10's limit
 constexpr std::uint32_t kMaxListCount = 4096;
@@ -363,8 +363,12 @@ bool LoadCachedPreprocess(const std::filesystem::path& directory, const std::str
         if (!r->Str(path) || !r->U64(size) || !r->U64(hash)) return false;
         RecordAssetFile(path);
         std::vector<std::uint8_t> content;
+        std::string text, why;
         // An include that is gone or empty now would have to fail or change the text: recompute.
-        if (!ReadWholeFile(path, content) || content.size() != size || Fnv1a(content.data(), content.size()) != hash) {
+        // What was recorded is the file as text (SourceAsText).
+        if (!ReadWholeFile(path, content) ||
+            !SourceAsText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), text, why) ||
+            text.size() != size || Fnv1a(text.data(), text.size()) != hash) {
             return false;
         }
     }

@@ -77,6 +77,11 @@ constexpr std::size_t kMaxIncludeDepth = 32;
 // about a second per million.
 constexpr std::uint64_t kMaxExpandedTokens = 1u << 20;
 
+// A file as editors save it, as the text the compiler reads: a UTF-8 byte-order mark dropped, CRLF
+// and lone CR line ends made LF, a trailing run of NUL and Ctrl-Z bytes dropped, a final line end
+// added. UTF-16 and a NUL before the end are refused, `why` saying so.
+bool SourceAsText(std::string_view bytes, std::string& text, std::string& why);
+
 // Runs the preprocessor. `directory` resolves #include "x" for the main file; nested includes
 // resolve against their own file. pDefines: a null-terminated list, may be null. `includes`, when
 // given, receives every file an #include opened, with its contents.
@@ -95,7 +100,8 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
 // quotes what is missing). Other lines pass unchanged.
 std::string WithColumns(std::string_view messages);
 
-// Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms).
+// Compiles `entry` of `hlsl` with `profile` (vs_4_0, ps_4_0, gs_4_0 and their 4_1/5_0 forms; vs_ and
+// ps_4_0_level_9_1 and _9_3 as 4_0).
 // Errors are the compiler's "file:line: error: text" lines.
 bool CompileShader(const std::string& hlsl, const std::string& fileName, const std::string& entry,
                    const std::string& profile, const ResourceSlots& slots, CompiledShader& out, std::string& errors,

@@ -1,7 +1,12 @@
 // Preprocessing of an effect's source: every #include served through one includer that resolves
 // it against the including file and bounds the whole effect (the sources' total size, the number of
 // #include directives, their nesting); the macro bound (macro_expansion.h) runs first, over the same
-// bytes the includer serves. A refused include or an exceeded bound is one error line.
+// bytes the includer serves. A refused include or an exceeded bound is one error line. Every file is
+// first made text as glslang reads it (SourceAsText): editors' byte-order marks, line ends and end
+// markers are no error; an include missing as written is looked for as Windows would find it.
+#include <strings.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -21,7 +26,12 @@ struct IncludeData {
     std::string content;
 };
 
-using SourceFiles = std::map<std::filesystem::path, std::string>;
+// What the macro bound read, by the path as the #include composed it: the file found and its text.
+struct SourceFile {
+    std::filesystem::path file;
+    std::string text;
+};
+using SourceFiles = std::map<std::filesystem::path, SourceFile>;
 
 std::string NestedTooDeeply() { return "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep"; }
 std::string TooManyIncludes() { return "more than " + std::to_string(kMaxIncludes) + " #include directives"; }
@@ -42,6 +52,35 @@ std::string FirstIncludeLimitLineOnly(const std::string& messages) {
         at = end;
     }
     return out;
+}
+
+// Effects written on Windows name their includes as its file systems find them: with backslashes
+// and in any case ("Common\\States.hlsl" for common/states.hlsl). The exact path wins; otherwise
+// each component missing as written is looked up without case, so a name is matched only where
+// the file system has no exact one.
+std::filesystem::path FindIncludeFile(const std::filesystem::path& requested) {
+    std::string text = requested.string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::filesystem::path wanted = std::filesystem::path(text).lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::exists(wanted, ec)) return wanted;
+    std::filesystem::path found = wanted.has_root_path() ? wanted.root_path() : std::filesystem::path(".");
+    for (const std::filesystem::path& part : wanted.relative_path()) {
+        std::filesystem::path next = found / part;
+        if (part != ".." && part != "." && !std::filesystem::exists(next, ec)) {
+            bool matched = false;
+            for (std::filesystem::directory_iterator it(found, ec), end; !ec && it != end; it.increment(ec)) {
+                if (::strcasecmp(it->path().filename().c_str(), part.c_str()) == 0) {
+                    next = it->path();
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) return wanted;
+        }
+        found = std::move(next);
+    }
+    return wanted.has_root_path() ? found : found.lexically_normal();
 }
 
 // Every #include is served through here, so the whole effect's sources are bounded in number and
@@ -85,19 +124,26 @@ public:
     void ReleaseInclude(shaderc_include_result* result) override { delete static_cast<IncludeData*>(result->user_data); }
 
 private:
-    std::string Load(const std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
+    // `path` becomes the file that was found, which names the include for the includes inside it.
+    std::string Load(std::filesystem::path& path, const char* requested, size_t depth, std::string& content) {
         if (depth > kMaxIncludeDepth) return NestedTooDeeply();
         if (++m_includes > kMaxIncludes) return TooManyIncludes();
         const std::string tooLarge =
             "the effect's sources with their includes exceed " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB";
         if (const auto known = m_read->find(path); known != m_read->end()) {
-            if (known->second.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
-            content = known->second;
+            RecordAssetFile(known->second.file);
+            if (known->second.text.size() > kMaxEffectSourceBytes - m_bytes) return tooLarge;
+            content = known->second.text;
+            path = known->second.file;
             return {};
         }
-        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, content);
+        path = FindIncludeFile(path);
+        RecordAssetFile(path);
+        std::string bytes, why;
+        const win::FileResult read = win::ReadRegularFile(path, kMaxEffectSourceBytes - m_bytes, bytes);
         if (read.status == win::FileStatus::TooLarge) return tooLarge;
         if (!read) return "cannot open include file '" + std::string(requested) + "': " + win::Describe(read);
+        if (!SourceAsText(bytes, content, why)) return "include file '" + std::string(requested) + "': " + why;
         return {};
     }
 
@@ -110,6 +156,32 @@ private:
 };
 
 }  // namespace
+
+bool SourceAsText(std::string_view bytes, std::string& text, std::string& why) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        why = "the file is UTF-16; save it as UTF-8 or ASCII";
+        return false;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // A buffer passed with its terminator, or a file ended DOS-style with Ctrl-Z.
+    while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == '\x1A')) bytes.remove_suffix(1);
+    if (bytes.find('\0') != std::string_view::npos) {
+        why = "the file holds a NUL byte before its end";
+        return false;
+    }
+    text.clear();
+    text.reserve(bytes.size() + 1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            text += bytes[i];
+        } else if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') {
+            text += '\n';  // a lone CR ends a line as classic Mac OS editors wrote it
+        }
+    }
+    // The last line's directive or // comment needs its end.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return true;
+}
 
 bool PreprocessEffectSource(std::string_view source, const std::string& fileName, const std::filesystem::path& directory,
                             const D3D10_SHADER_MACRO* pDefines, std::string& out, std::string& errors,
@@ -124,15 +196,24 @@ bool PreprocessEffectSource(std::string_view source, const std::string& fileName
         errors += fileName + ": error: the effect source exceeds " + std::to_string(kMaxEffectSourceBytes >> 20) + " MiB\n";
         return false;
     }
+    std::string mainText, why;
+    if (!SourceAsText(source, mainText, why)) {
+        errors += fileName + ": error: " + why + "\n";
+        return false;
+    }
+    source = mainText;
     // The bound reads every include once; the includer serves the same bytes, so what was measured
     // is what glslang sees.
     SourceFiles read;
     std::size_t readBytes = source.size();
     MacroExpansionBound bound(kMaxExpandedTokens, kMaxIncludes, [&](const std::filesystem::path& path, const std::string*& text) {
-        std::string content;
-        if (!win::ReadRegularFile(path, kMaxEffectSourceBytes - readBytes, content)) return false;
-        readBytes += content.size();
-        text = &read.emplace(path, std::move(content)).first->second;
+        std::string content, normal, ignored;
+        const std::filesystem::path file = FindIncludeFile(path);
+        if (!win::ReadRegularFile(file, kMaxEffectSourceBytes - readBytes, content)) return false;
+        // An include that is not text fails in the includer, with its reason.
+        if (!SourceAsText(content, normal, ignored)) return false;
+        readBytes += normal.size();
+        text = &read.emplace(path, SourceFile{file, std::move(normal)}).first->second.text;
         return true;
     });
     for (const D3D10_SHADER_MACRO* m = pDefines; m != nullptr && m->Name != nullptr; ++m) {

@@ -2,6 +2,8 @@
 // platform/d3d10/shader_bytecode.h. Left out: structured buffers, tessellation and compute stages.
 #include "platform/d3dx10/effect/compile/shader_reflection.h"
 
+#include "platform/d3dx10/effect/compile/hlsl_packing.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,8 +30,8 @@ int SlotOf(const std::vector<std::string>& names, const std::string& name) {
     return -1;
 }
 
-ScalarType ScalarOf(const spirv_cross::SPIRType& t) {
-    switch (t.basetype) {
+ScalarType ScalarOf(spirv_cross::SPIRType::BaseType t) {
+    switch (t) {
         case spirv_cross::SPIRType::Float: return ScalarType::Float;
         case spirv_cross::SPIRType::Int: return ScalarType::Int;
         case spirv_cross::SPIRType::UInt: return ScalarType::Uint;
@@ -150,9 +152,9 @@ void WriteLinkedLocations(std::string& glsl, std::size_t inputs) {
     }
 }
 
-bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const ResourceSlots& slots, CompiledShader& out,
-             const std::string& where, std::string& errors) {
-    const spirv_cross::ShaderResources res = g.get_shader_resources();
+bool Reflect(spirv_cross::CompilerGLSL& g, const spirv_cross::ShaderResources& res, d3d10::ShaderStage stage,
+             const ResourceSlots& slots, const HlslPacking& packing, CompiledShader& out, const std::string& where,
+             std::string& errors) {
 
     for (const spirv_cross::Resource& ub : res.uniform_buffers) {
         std::string name = g.get_name(ub.base_type_id);
@@ -168,13 +170,15 @@ bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const Resou
         UniformBlock block;
         block.slot = static_cast<std::uint32_t>(slot);
         block.size = Saturated((std::uint64_t{g.get_declared_struct_size(type)} + 15u) & ~std::uint64_t{15});
+        const auto integers = packing.integerMembers.find(g.get_name(ub.base_type_id));
         for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
             const spirv_cross::SPIRType& mt = g.get_type(type.member_types[i]);
             UniformMember m;
             m.name = g.get_member_name(ub.base_type_id, i);
             m.offset = g.type_struct_member_offset(type, i);
-            m.size = Saturated(g.get_declared_struct_member_size(type, i));
-            m.type = ScalarOf(mt);
+            m.size = HlslMemberSize(g, type, i);
+            const bool retyped = integers != packing.integerMembers.end() && i < integers->second.size();
+            m.type = ScalarOf(retyped ? integers->second[i] : mt.basetype);
             if (!mt.array.empty()) {
                 m.elements = mt.array[0];
                 m.arrayStride = g.type_struct_member_array_stride(type, i);

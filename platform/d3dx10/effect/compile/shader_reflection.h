@@ -10,14 +10,17 @@
 
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include "platform/d3dx10/effect/compile/hlsl_packing.h"
 #include "platform/d3dx10/effect/compile/shader_compiler.h"
 
 namespace d3dx10 {
 
 // Fills `out.bytecode` (but its GLSL) and `out.blocks`; a shader the device cannot bind (a resource
 // without a slot, too many registers or pairs) is an error line "where: error: ...".
-bool Reflect(spirv_cross::CompilerGLSL& g, d3d10::ShaderStage stage, const ResourceSlots& slots, CompiledShader& out,
-             const std::string& where, std::string& errors);
+// `resources` are g's; `packing` gives the scalar types of blocks whose integers are read as floats.
+bool Reflect(spirv_cross::CompilerGLSL& g, const spirv_cross::ShaderResources& resources, d3d10::ShaderStage stage,
+             const ResourceSlots& slots, const HlslPacking& packing, CompiledShader& out, const std::string& where,
+             std::string& errors);
 
 // The inputs of geometry and pixel shaders are written with marker locations; this turns each into
 // the macro the device defines when it links the stages (d3d10::InputLocationMacro).

@@ -2,6 +2,7 @@
 #include "platform/d3dx10/effect/front/fx_entry_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <unordered_map>
 
@@ -63,7 +64,11 @@ std::vector<SourceEdit> BindArguments(const ParsedEffect& fx, const TopLevelDecl
     std::size_t k = 0;
     for (const FunctionParam& p : f.params) {
         if (p.isUniform) {
-            if (k < arguments.size()) constants += " const " + p.declaration + " = " + OneLine(arguments[k++]) + ";";
+            if (k < arguments.size()) {
+                constants += " const " + p.declaration + " = " + OneLine(arguments[k++]) + ";";
+            } else if (!p.defaultValue.empty()) {
+                constants += " const " + p.declaration + " = " + p.defaultValue + ";";
+            }
             continue;
         }
         if (!params.empty()) params += ", ";
@@ -111,13 +116,37 @@ std::string EntryPointSource(const ParsedEffect& fx, const ShaderRef& ref) {
         }
     }
     add(ref.entry);
+    // An argument may name a global: a sampler or texture passed to an object-typed uniform
+    // parameter (CompileShader(ps_4_0, PS(linearSampler))), or a constant.
+    for (const std::string& argument : ref.arguments) {
+        for (std::size_t at = 0; at < argument.size();) {
+            const auto word = [&](std::size_t i) {
+                const unsigned char c = static_cast<unsigned char>(argument[i]);
+                return std::isalnum(c) || c == '_';
+            };
+            if (!word(at)) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < argument.size() && word(end)) ++end;
+            if (!std::isdigit(static_cast<unsigned char>(argument[at]))) add(std::string_view(argument).substr(at, end - at));
+            at = end;
+        }
+    }
     while (!work.empty()) {
         const std::size_t i = work.back();
         work.pop_back();
         for (const std::string& use : fx.decls[i].uses) add(use);
     }
 
-    const TopLevelDecl* entry = ref.arguments.empty() ? nullptr : EntryFunction(fx, ref.entry);
+    // Bound when given arguments or when a default value stands in for one.
+    const TopLevelDecl* entry = EntryFunction(fx, ref.entry);
+    if (entry != nullptr && ref.arguments.empty() &&
+        std::none_of(entry->params.begin(), entry->params.end(),
+                     [](const FunctionParam& p) { return p.isUniform && !p.defaultValue.empty(); })) {
+        entry = nullptr;
+    }
     std::vector<SourceEdit> bound;
     if (entry != nullptr) {
         // The entry's own edits, with the legacy spellings outside its parameter list.

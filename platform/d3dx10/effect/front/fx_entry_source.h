@@ -1,6 +1,7 @@
 // The source one entry point is compiled from: only the top-level declarations its call graph
 // reaches (functions, types, globals, by name), every global of a constant buffer, and the values
-// of its uniform arguments. Compiling each entry point from the whole effect would let one shader's
+// of its uniform arguments with the globals they name (a sampler passed to a SamplerState
+// parameter). Compiling each entry point from the whole effect would let one shader's
 // code reach the compiler with another's (two geometry shaders with different stream types crash
 // glslang). Names are matched without scopes, so a local that shares a global's name keeps the
 // global: more is kept than needed, never less.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "platform/d3d10/default_states.h"
@@ -121,6 +123,11 @@ private:
             // Without an effect pool a shared variable or buffer is an ordinary one; the word is
             // the effect's, not HLSL's.
             if (t.text == "shared") Blank(t.begin, t.end);
+            // C's spelling of uint (Texture2D<unsigned int>).
+            if (t.text == "unsigned" && i + 1 < m_tokens.size() && m_tokens[i + 1].kind == Tok::Ident &&
+                m_tokens[i + 1].text == "int") {
+                m_out.edits.push_back({t.begin, m_tokens[i + 1].end, "uint"});
+            }
             for (const auto& k : kTypes) {
                 if (t.text != k.legacy) continue;
                 const std::string_view hlsl = k.hlsl;
@@ -483,8 +490,15 @@ private:
         std::size_t stop = i;
         while (stop < end && !IsPunct(m_tokens[stop], ':') && !IsPunct(m_tokens[stop], '=')) ++stop;
         if (stop > i) p.declaration = std::string(m_src.substr(m_tokens[i].begin, m_tokens[stop - 1].end - m_tokens[i].begin));
-        for (char& c : p.declaration) {
-            if (c == '\n' || c == '\r') c = ' ';
+        if (stop < end && IsPunct(m_tokens[stop], '=') && stop + 1 < end) {
+            std::size_t valueEnd = stop + 1;
+            while (valueEnd < end && !IsPunct(m_tokens[valueEnd], ':')) ++valueEnd;
+            p.defaultValue = std::string(m_src.substr(m_tokens[stop + 1].begin, m_tokens[valueEnd - 1].end - m_tokens[stop + 1].begin));
+        }
+        for (std::string* text : {&p.declaration, &p.defaultValue}) {
+            for (char& c : *text) {
+                if (c == '\n' || c == '\r') c = ' ';
+            }
         }
         m_decl.params.push_back(std::move(p));
     }
@@ -730,7 +744,107 @@ private:
         if (!m_failed) Next();
     }
 
+    // A state's value may be a constant expression, as macros build masks:
+    // StencilReadMask = ((1 << 0) << 3) | 4;. Evaluated as the compiler would: shifts and bit
+    // operators on integers, the rest on numbers. False, with the position unchanged, when the
+    // tokens up to ';' are not one.
+    bool ConstantExpression(double& out) {
+        const std::size_t start = m_pos;
+        bool ok = true;
+        std::size_t depth = 0;
+        std::function<double(int)> binary;
+        // Integers for the bit operators, held inside int64's range (a cast beyond it is undefined).
+        auto integer = [](double x) -> std::int64_t {
+            if (std::isnan(x)) return 0;
+            return x >= 9.2e18 ? INT64_MAX : x <= -9.2e18 ? INT64_MIN : static_cast<std::int64_t>(x);
+        };
+        std::function<double()> unary = [&]() -> double {
+            if (!ok) return 0;
+            const bool prefix = IsPunct(Peek(), '-') || IsPunct(Peek(), '+') || IsPunct(Peek(), '~');
+            if ((prefix || IsPunct(Peek(), '(')) && ++depth > 64) {
+                ok = false;
+                return 0;
+            }
+            if (prefix) {
+                const char op = Next().text[0];
+                const double x = unary();
+                --depth;
+                return op == '-' ? -x : op == '+' ? x : static_cast<double>(~integer(x));
+            }
+            if (IsPunct(Peek(), '(')) {
+                Next();
+                const double x = binary(0);
+                --depth;
+                ok = ok && IsPunct(Peek(), ')');
+                if (ok) Next();
+                return x;
+            }
+            double d = 0;
+            if (Peek().kind != Tok::Number || !ParseNumber(Peek().text, d)) {
+                ok = false;
+                return 0;
+            }
+            Next();
+            return d;
+        };
+        // C's levels, loosest first: | ^ & << >> + - * / %.
+        auto level = [&](int& width) -> int {
+            const Token& t = Peek();
+            width = 1;
+            if (t.kind != Tok::Punct) return -1;
+            switch (t.text[0]) {
+                case '|': return 0;
+                case '^': return 1;
+                case '&': return 2;
+                case '<':
+                case '>':
+                    width = 2;
+                    return IsPunct(Peek(1), t.text[0]) && Peek(1).begin == t.end ? 3 : -1;
+                case '+': case '-': return 4;
+                case '*': case '/': case '%': return 5;
+                default: return -1;
+            }
+        };
+        binary = [&](int minLevel) -> double {
+            double x = unary();
+            for (;;) {
+                int width = 1;
+                const int l = level(width);
+                if (!ok || l < minLevel || l < 0) return x;
+                const char op = Peek().text[0];
+                for (int k = 0; k < width; ++k) Next();
+                const double y = binary(l + 1);
+                const std::int64_t a = integer(x), b = integer(y);
+                switch (op) {
+                    case '|': x = static_cast<double>(a | b); break;
+                    case '^': x = static_cast<double>(a ^ b); break;
+                    case '&': x = static_cast<double>(a & b); break;
+                    case '<':
+                        x = b >= 0 && b < 63 ? static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << b)) : 0;
+                        break;
+                    case '>': x = b >= 0 && b < 63 ? static_cast<double>(a >> b) : 0; break;
+                    case '+': x += y; break;
+                    case '-': x -= y; break;
+                    case '*': x *= y; break;
+                    case '/': x = y != 0 ? x / y : 0; break;
+                    default: x = b != 0 && !(a == INT64_MIN && b == -1) ? static_cast<double>(a % b) : 0; break;
+                }
+            }
+        };
+        const double value = binary(0);
+        if (!ok || !IsPunct(Peek(), ';') || std::isnan(value)) {
+            m_pos = start;
+            return false;
+        }
+        out = value;
+        return true;
+    }
+
     bool ReadValue(Value& v) {
+        if (double d = 0; ConstantExpression(d)) {
+            v.numbers.push_back(d);
+            return true;
+        }
         bool negate = false;
         if (IsPunct(Peek(), '-')) {
             negate = true;
@@ -948,6 +1062,9 @@ private:
             if (!StateName(pass.depthStencil) || !Expect(',') || !UintArgument(pass.stencilRef)) return;
         } else if (fn == "SetRasterizerState") {
             if (!StateName(pass.rasterizer)) return;
+        } else if (fn == "SetHullShader" || fn == "SetDomainShader" || fn == "SetComputeShader") {
+            Error(call, std::string(fn) + " sets a stage of Direct3D 11 (fx_5_0), which Direct3D 10 does not have");
+            return;
         } else {
             Error(call, "unknown pass assignment " + Describe(call));
             return;
@@ -1001,11 +1118,16 @@ private:
                         return;
                     }
                     const TopLevelDecl* f = EntryFunction(m_out, s->entry);
-                    std::size_t uniforms = 0;
+                    // Trailing uniform parameters with a default value may go without an argument.
+                    std::size_t uniforms = 0, required = 0;
                     if (f != nullptr) {
-                        for (const FunctionParam& param : f->params) uniforms += param.isUniform ? 1 : 0;
+                        for (const FunctionParam& param : f->params) {
+                            if (!param.isUniform) continue;
+                            ++uniforms;
+                            if (param.defaultValue.empty()) required = uniforms;
+                        }
                     }
-                    if (uniforms != s->arguments.size()) {
+                    if (s->arguments.size() > uniforms || s->arguments.size() < required) {
                         ErrorAt(s->position, "entry point '" + s->entry + "' has " + std::to_string(uniforms) +
                                                  " uniform parameters and is given " +
                                                  std::to_string(s->arguments.size()) + " arguments");

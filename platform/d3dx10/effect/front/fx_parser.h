@@ -117,6 +117,7 @@ struct FunctionParam {
     std::size_t begin = 0, end = 0;  // its text in hlsl
     bool isUniform = false;
     std::string declaration;  // "float3 dir[2]": type, name and array size without modifiers
+    std::string defaultValue;  // "false" of "uniform bool manual = false"; empty without one
 };
 
 // A top-level HLSL declaration as it stands in hlsl, attributes before it included.

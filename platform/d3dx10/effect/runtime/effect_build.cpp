@@ -2,7 +2,8 @@
 // steps: constant buffers, state objects, variables, shaders, then techniques and their passes.
 // Every state object of a kind (sampler, blend, depth-stencil, rasterizer) is made by one routine
 // when the effect is built, and a pass takes its states from those by name. A device failure is
-// the routine's HRESULT with a line "file: error: what failed (0x...)". Objects carry debug labels
+// the routine's HRESULT with a line "file: error: what failed (0x...)"; a blend state with a second
+// source (dual-source blending) is refused before any is made. Objects carry debug labels
 // "name (file)"; an object the device shares carries every user's.
 #include <strings.h>
 
@@ -103,6 +104,7 @@ public:
         m_effect->m_shaders = std::move(shaders);
         HRESULT hr = ConstantBuffers();
         if (SUCCEEDED(hr)) hr = States(m_parsed.samplers, &ID3D10Device::CreateSamplerState, "CreateSamplerState", m_effect->m_samplers);
+        if (SUCCEEDED(hr)) hr = SingleSourceBlends();
         if (SUCCEEDED(hr)) hr = States(m_parsed.blendStates, &ID3D10Device::CreateBlendState, "CreateBlendState", m_blendStates);
         if (SUCCEEDED(hr)) {
             hr = States(m_parsed.depthStencilStates, &ID3D10Device::CreateDepthStencilState, "CreateDepthStencilState",
@@ -188,6 +190,26 @@ private:
             const HRESULT hr = (m_device->*create)(&decls[i].desc, out[i].ReleaseAndGetAddressOf());
             if (FAILED(hr)) return Fail(hr, std::string(call) + " for " + decls[i].name);
             Name(out[i].Get(), decls[i].name);
+        }
+        return S_OK;
+    }
+
+    // A blend with the pixel shader's second output (SV_Target1 as SRC1_COLOR) needs that output
+    // declared as the second source of target 0, which GLSL fixes when the shader is compiled,
+    // before any blend state is known; the effect says so instead of drawing something else.
+    HRESULT SingleSourceBlends() {
+        auto second = [](D3D10_BLEND b) {
+            return b == D3D10_BLEND_SRC1_COLOR || b == D3D10_BLEND_INV_SRC1_COLOR || b == D3D10_BLEND_SRC1_ALPHA ||
+                   b == D3D10_BLEND_INV_SRC1_ALPHA;
+        };
+        for (const auto& decl : m_parsed.blendStates) {
+            const D3D10_BLEND_DESC& d = decl.desc;
+            if (second(d.SrcBlend) || second(d.DestBlend) || second(d.SrcBlendAlpha) || second(d.DestBlendAlpha)) {
+                m_errors += m_fileName + ": error: BlendState '" + decl.name +
+                            "' blends with the pixel shader's second output (SRC1_COLOR, SRC1_ALPHA): dual-source blending "
+                            "is not supported\n";
+                return E_NOTIMPL;
+            }
         }
         return S_OK;
     }

@@ -125,7 +125,11 @@ bool CompileShaders(const fx::ParsedEffect& parsed, const ResourceSlots& slots, 
                         continue;
                     }
                 }
-                if (!CompileShader(source, fileName, s.entry, s.profile, slots, s.compiled, errors, &timings.compile) ||
+                // Matrices declared neither row_major nor column_major follow the compile's default.
+                std::string rowMajor;
+                if (hlslFlags & D3D10_SHADER_PACK_MATRIX_ROW_MAJOR) rowMajor = "#pragma pack_matrix(row_major)\n#line 1\n" + source;
+                if (!CompileShader(rowMajor.empty() ? source : rowMajor, fileName, s.entry, s.profile, slots, s.compiled, errors,
+                                   &timings.compile) ||
                     !CheckLimits(parsed, s.compiled, errors)) {
                     return false;
                 }

@@ -1,0 +1,44 @@
+// 1D textures: the description in the shared form and maps of one subresource.
+#include "platform/d3d10/texture1d.h"
+
+#include "platform/d3d10/dxgi_format_names.h"
+
+namespace d3d10 {
+
+HRESULT Texture1D::Create(Device& device, const D3D10_TEXTURE1D_DESC& descIn, const D3D10_SUBRESOURCE_DATA* initialData, Texture1D** out) {
+    D3D10_TEXTURE1D_DESC desc = descIn;
+    const TextureFormatInfo* format = FindTextureFormat(desc.Format);
+    if (format == nullptr) return E_INVALIDARG;
+    if (desc.MipLevels == 0) desc.MipLevels = FullMipCount(desc.Width);
+    TextureShape shape;
+    shape.dimension = D3D10_RESOURCE_DIMENSION_TEXTURE1D;
+    shape.width = desc.Width;
+    shape.arraySize = desc.ArraySize;
+    shape.mipLevels = desc.MipLevels;
+    shape.format = desc.Format;
+    shape.usage = desc.Usage;
+    shape.bindFlags = desc.BindFlags;
+    shape.cpuAccessFlags = desc.CPUAccessFlags;
+    shape.miscFlags = desc.MiscFlags;
+    const HRESULT hr = Validate(shape, *format, initialData);
+    if (FAILED(hr)) return hr;
+
+    auto* texture = new Texture1D(device, desc, shape, *format);
+    texture->Allocate(initialData);
+    std::string label = "Texture1D " + std::to_string(desc.Width);
+    if (desc.ArraySize > 1) {
+        label += '[';
+        label += std::to_string(desc.ArraySize);
+        label += ']';
+    }
+    texture->SetDefaultLabel(label + " " + DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
+    *out = texture;
+    return S_OK;
+}
+
+HRESULT Texture1D::Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, void** ppData) {
+    (void)MapFlags;
+    return MapSub(Subresource, MapType, ppData, nullptr, nullptr);
+}
+
+}  // namespace d3d10

@@ -1,0 +1,44 @@
+// 3D textures: the description in the shared form and maps of one mip.
+#include "platform/d3d10/texture3d.h"
+
+#include "platform/d3d10/dxgi_format_names.h"
+
+namespace d3d10 {
+
+HRESULT Texture3D::Create(Device& device, const D3D10_TEXTURE3D_DESC& descIn, const D3D10_SUBRESOURCE_DATA* initialData, Texture3D** out) {
+    D3D10_TEXTURE3D_DESC desc = descIn;
+    const TextureFormatInfo* format = FindTextureFormat(desc.Format);
+    if (format == nullptr) return E_INVALIDARG;
+    if (desc.MipLevels == 0) {
+        UINT largest = desc.Width > desc.Height ? desc.Width : desc.Height;
+        desc.MipLevels = FullMipCount(largest > desc.Depth ? largest : desc.Depth);
+    }
+    TextureShape shape;
+    shape.dimension = D3D10_RESOURCE_DIMENSION_TEXTURE3D;
+    shape.width = desc.Width;
+    shape.height = desc.Height;
+    shape.depth = desc.Depth;
+    shape.mipLevels = desc.MipLevels;
+    shape.format = desc.Format;
+    shape.usage = desc.Usage;
+    shape.bindFlags = desc.BindFlags;
+    shape.cpuAccessFlags = desc.CPUAccessFlags;
+    shape.miscFlags = desc.MiscFlags;
+    const HRESULT hr = Validate(shape, *format, initialData);
+    if (FAILED(hr)) return hr;
+
+    auto* texture = new Texture3D(device, desc, shape, *format);
+    texture->Allocate(initialData);
+    texture->SetDefaultLabel("Texture3D " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + "x" +
+                             std::to_string(desc.Depth) + " " + DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
+    *out = texture;
+    return S_OK;
+}
+
+HRESULT Texture3D::Map(UINT Subresource, D3D10_MAP MapType, UINT MapFlags, D3D10_MAPPED_TEXTURE3D* pMappedTex3D) {
+    (void)MapFlags;
+    if (pMappedTex3D == nullptr) return E_INVALIDARG;
+    return MapSub(Subresource, MapType, &pMappedTex3D->pData, &pMappedTex3D->RowPitch, &pMappedTex3D->DepthPitch);
+}
+
+}  // namespace d3d10
