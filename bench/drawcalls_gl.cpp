@@ -14,6 +14,7 @@
 #include <array>
 
 #include "drawcalls_scene.h"
+#include "raw_gl.h"
 
 namespace {
 
@@ -33,20 +34,7 @@ in vec2 uv;
 layout(location = 0) out vec4 result;
 void main() { result = texture(tex, uv) * colour; })";
 
-GLuint Compile(GLenum type, const char* source) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "drawcalls_gl: shader: %s\n", log);
-        std::exit(1);
-    }
-    return s;
-}
+GLuint Compile(GLenum type, const char* source) { return bench::CompileShader(type, source, "drawcalls_gl"); }
 
 }  // namespace
 

@@ -16,6 +16,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "bench_switches.h"
+
 namespace drawcalls {
 
 constexpr int kTargetSize = 256;
@@ -35,10 +37,7 @@ inline Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (*a == '-' || *a == '/') ++a;
-        auto value = [&](const char* name) -> const char* {
-            const size_t n = std::strlen(name);
-            return strncasecmp(a, name, n) == 0 && a[n] == ':' ? a + n + 1 : nullptr;
-        };
+        auto value = [&](const char* name) { return bench::SwitchValue(a, name); };
         if (const char* v = value("draws")) {
             o.draws = std::max(1, std::atoi(v));
         } else if (const char* f = value("frames")) {

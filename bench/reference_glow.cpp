@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_switches.h"
+#include "raw_gl.h"
+
 namespace {
 
 struct Options {
@@ -38,10 +41,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (*a == '-' || *a == '/') ++a;
-        auto value = [&](const char* name) -> const char* {
-            const size_t n = std::strlen(name);
-            return strncasecmp(a, name, n) == 0 && a[n] == ':' ? a + n + 1 : nullptr;
-        };
+        auto value = [&](const char* name) { return bench::SwitchValue(a, name); };
         if (const char* v = value("width")) o.width = std::max(1, std::atoi(v));
         else if (const char* v2 = value("height")) o.height = std::max(1, std::atoi(v2));
         else if (const char* v3 = value("benchmark")) o.frames = std::max(1, std::atoi(v3));
@@ -51,20 +51,7 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-GLuint Compile(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "reference_glow: shader: %s\n", log);
-        std::exit(1);
-    }
-    return s;
-}
+GLuint Compile(GLenum type, const char* source) { return bench::CompileShader(type, source, "reference_glow"); }
 
 GLuint Program(const char* vs, const char* fs) {
     GLuint p = glCreateProgram();

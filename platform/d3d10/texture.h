@@ -25,6 +25,21 @@ struct TextureShape {
     UINT bindFlags = 0, cpuAccessFlags = 0, miscFlags = 0;
 };
 
+// The fields every kind's description has; the kind fills in its own sizes.
+template <class Desc>
+TextureShape ShapeOf(D3D10_RESOURCE_DIMENSION dimension, const Desc& desc) {
+    TextureShape shape;
+    shape.dimension = dimension;
+    shape.width = desc.Width;
+    shape.mipLevels = desc.MipLevels;
+    shape.format = desc.Format;
+    shape.usage = desc.Usage;
+    shape.bindFlags = desc.BindFlags;
+    shape.cpuAccessFlags = desc.CPUAccessFlags;
+    shape.miscFlags = desc.MiscFlags;
+    return shape;
+}
+
 // A region of one subresource in texels: x, y, z and its extent.
 struct TextureRegion {
     UINT x = 0, y = 0, z = 0, width = 0, height = 0, depth = 0;

@@ -10,16 +10,8 @@ HRESULT Texture1D::Create(Device& device, const D3D10_TEXTURE1D_DESC& descIn, co
     const TextureFormatInfo* format = FindTextureFormat(desc.Format);
     if (format == nullptr) return E_INVALIDARG;
     if (desc.MipLevels == 0) desc.MipLevels = FullMipCount(desc.Width);
-    TextureShape shape;
-    shape.dimension = D3D10_RESOURCE_DIMENSION_TEXTURE1D;
-    shape.width = desc.Width;
+    TextureShape shape = ShapeOf(D3D10_RESOURCE_DIMENSION_TEXTURE1D, desc);
     shape.arraySize = desc.ArraySize;
-    shape.mipLevels = desc.MipLevels;
-    shape.format = desc.Format;
-    shape.usage = desc.Usage;
-    shape.bindFlags = desc.BindFlags;
-    shape.cpuAccessFlags = desc.CPUAccessFlags;
-    shape.miscFlags = desc.MiscFlags;
     const HRESULT hr = Validate(shape, *format, initialData);
     if (FAILED(hr)) return hr;
 

@@ -11,17 +11,9 @@ HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, co
     if (format == nullptr) return E_INVALIDARG;
     if (desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0) return E_INVALIDARG;
     if (desc.MipLevels == 0) desc.MipLevels = FullMipCount(desc.Width > desc.Height ? desc.Width : desc.Height);
-    TextureShape shape;
-    shape.dimension = D3D10_RESOURCE_DIMENSION_TEXTURE2D;
-    shape.width = desc.Width;
+    TextureShape shape = ShapeOf(D3D10_RESOURCE_DIMENSION_TEXTURE2D, desc);
     shape.height = desc.Height;
     shape.arraySize = desc.ArraySize;
-    shape.mipLevels = desc.MipLevels;
-    shape.format = desc.Format;
-    shape.usage = desc.Usage;
-    shape.bindFlags = desc.BindFlags;
-    shape.cpuAccessFlags = desc.CPUAccessFlags;
-    shape.miscFlags = desc.MiscFlags;
     const HRESULT hr = Validate(shape, *format, initialData);
     if (FAILED(hr)) return hr;
 

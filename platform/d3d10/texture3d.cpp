@@ -13,17 +13,9 @@ HRESULT Texture3D::Create(Device& device, const D3D10_TEXTURE3D_DESC& descIn, co
         UINT largest = desc.Width > desc.Height ? desc.Width : desc.Height;
         desc.MipLevels = FullMipCount(largest > desc.Depth ? largest : desc.Depth);
     }
-    TextureShape shape;
-    shape.dimension = D3D10_RESOURCE_DIMENSION_TEXTURE3D;
-    shape.width = desc.Width;
+    TextureShape shape = ShapeOf(D3D10_RESOURCE_DIMENSION_TEXTURE3D, desc);
     shape.height = desc.Height;
     shape.depth = desc.Depth;
-    shape.mipLevels = desc.MipLevels;
-    shape.format = desc.Format;
-    shape.usage = desc.Usage;
-    shape.bindFlags = desc.BindFlags;
-    shape.cpuAccessFlags = desc.CPUAccessFlags;
-    shape.miscFlags = desc.MiscFlags;
     const HRESULT hr = Validate(shape, *format, initialData);
     if (FAILED(hr)) return hr;
 
