@@ -72,6 +72,16 @@ protected:
         }
     }
 
+    // A fresh X server, this time with openbox on it (for the second round of a test that runs
+    // without and then with a window manager); false when openbox is not there or did not start.
+    bool RestartUnderOpenbox() {
+        TearDown();
+        m_program = {};
+        m_windowManager = {};
+        SetUp();
+        return StartOpenbox();
+    }
+
     // openbox as window manager; true once it has taken the screen.
     bool StartOpenbox() {
         if (!OnPath("openbox")) return false;

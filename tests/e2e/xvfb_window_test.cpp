@@ -90,13 +90,7 @@ TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreen) {
     const std::regex box(R"re((0x[0-9a-f]+) "([^"]*)": \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
     for (const bool windowManager : {false, true}) {
         SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
-        if (windowManager) {
-            TearDown();
-            m_program = {};
-            m_windowManager = {};
-            SetUp();
-            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
-        }
+        if (windowManager && !RestartUnderOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
         testing_support::ScratchDirectory empty;
         m_program = e2e::Spawn({e2e::ProgramPath().string()}, Env(), empty.Path());
         const auto findBox = [&](const std::string& caption, std::smatch* found) {
@@ -155,13 +149,7 @@ TEST_F(XvfbWindow, BoxesSitInTheMiddleOfTheScreen) {
 TEST_F(XvfbWindow, AWindowLargerThanTheScreenStartsOnItAndAShrunkSizeIsSaid) {
     for (const bool windowManager : {false, true}) {
         SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
-        if (windowManager) {
-            TearDown();
-            m_program = {};
-            m_windowManager = {};
-            SetUp();
-            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
-        }
+        if (windowManager && !RestartUnderOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
         StartProgram({"-width:4096", "-height:4096"});
         const std::string window = WaitForWindow();
         ASSERT_FALSE(window.empty()) << e2e::ReadAll(m_program.err);
@@ -192,11 +180,7 @@ TEST_F(XvfbWindow, AWindowLargerThanTheScreenStartsOnItAndAShrunkSizeIsSaid) {
 TEST_F(XvfbWindow, AnXServerThatGoesAwayEndsTheRunAtOnceWithItsCodeAndALine) {
     for (const bool windowManager : {false, true}) {
         SCOPED_TRACE(windowManager ? "under openbox" : "without a window manager");
-        if (windowManager) {
-            TearDown();
-            SetUp();
-            if (!StartOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
-        }
+        if (windowManager && !RestartUnderOpenbox()) GTEST_SKIP() << "openbox is not installed or did not start";
         const std::filesystem::path shot =
             std::filesystem::temp_directory_path() / ("glowapp_display_gone_" + std::to_string(getpid()) + ".png");
         std::filesystem::remove(shot);
