@@ -161,9 +161,9 @@ public:
                                        m_layout.ReleaseAndGetAddressOf());
         if (FAILED(hr)) return Fail("cannot create the input layout", hr);
 
-        // A DYNAMIC buffer goes to the device whole on every Unmap, and a line of text is a few
-        // dozen sprites in a buffer sized for thousands: a ladder of sizes keeps each upload
-        // within twice what the flush needs.
+        // Every discard of a DYNAMIC buffer takes a fresh slot of its whole size in the device's
+        // ring, and a line of text is a few dozen sprites in a buffer sized for thousands: a
+        // ladder of sizes keeps each slot within twice what the flush needs.
         m_bufferCount = 0;
         for (UINT sprites = std::min(kSmallestBuffer, capacity);; sprites = std::min(sprites * 2, capacity)) {
             const D3D10_BUFFER_DESC vb{sprites * kVerticesPerSprite * kStride, D3D10_USAGE_DYNAMIC,
