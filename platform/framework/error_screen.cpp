@@ -13,55 +13,6 @@ constexpr float kBackground[4] = {0.012f, 0.012f, 0.016f, 1.0f};
 constexpr float kTextColour[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 }  // namespace
 
-std::vector<std::wstring> WrapText(std::wstring_view text, int width, const std::function<int(std::wstring_view)>& measure) {
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t newline = text.find(L'\n', start);
-        const std::size_t end = newline == std::wstring_view::npos ? text.size() : newline;
-        std::wstring line;
-        for (std::size_t i = start; i < end; ++i) {
-            if (text[i] == L'\t') {
-                line.append(4, L' ');
-            } else if (text[i] != L'\r') {
-                line.push_back(text[i]);
-            }
-        }
-        if (line.empty()) lines.emplace_back();
-        while (!line.empty()) {
-            if (measure(line) <= width) {
-                lines.push_back(std::move(line));
-                break;
-            }
-            // The longest prefix that fits (at least one character); widths grow with length.
-            std::size_t fit = 1;
-            std::size_t tooLong = line.size();
-            while (tooLong - fit > 1) {
-                const std::size_t mid = fit + (tooLong - fit) / 2;
-                if (measure(std::wstring_view(line).substr(0, mid)) <= width) {
-                    fit = mid;
-                } else {
-                    tooLong = mid;
-                }
-            }
-            std::size_t cut = fit;
-            const std::size_t blank = line.find_last_of(L' ', fit);
-            if (blank != std::wstring::npos && blank > 0) {
-                std::size_t head = blank;
-                while (head > 0 && line[head - 1] == L' ') --head;
-                if (head > 0) cut = head;
-            }
-            lines.push_back(line.substr(0, cut));
-            while (cut < line.size() && line[cut] == L' ') ++cut;
-            line.erase(0, cut);
-        }
-        if (newline == std::wstring_view::npos) break;
-        start = newline + 1;
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 ErrorScreen::ErrorScreen() = default;
 ErrorScreen::~ErrorScreen() = default;
 ErrorScreen::ErrorScreen(ErrorScreen&&) noexcept = default;

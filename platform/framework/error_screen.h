@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "platform/framework/framework.h"
+#include "platform/win/text.h"
 
 namespace framework {
 
-// Breaks `text` into lines no wider than `width` as `measure` sees them: at every '\n', then at the
-// last blank that fits, and inside a word only when the word alone is too wide. Tabs become four
-// blanks. Every line holds at least one character, so a width too small for any still terminates.
-std::vector<std::wstring> WrapText(std::wstring_view text, int width, const std::function<int(std::wstring_view)>& measure);
+// The screen wraps with the one text wrap the layer has.
+using win::WrapText;
 
 class ErrorScreen {
 public:

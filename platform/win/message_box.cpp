@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win/message_box_x11.h"
 #include "platform/win/text.h"
@@ -33,42 +34,14 @@ void SetMessageSink(MessageSink sink) { g_sink = sink; }
 
 std::string WrapBoxText(const std::string& text, std::size_t columns) {
     if (columns == 0) return text;
-    std::string wrapped;
-    wrapped.reserve(text.size() + text.size() / columns + 1);
-    std::size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        std::size_t at = lineStart;
-        while (true) {
-            // Where `columns` characters from `at` end (continuation bytes are not characters).
-            std::size_t limit = at;
-            for (std::size_t count = 0; limit < lineEnd && count < columns; ++count) {
-                ++limit;
-                while (limit < lineEnd && (static_cast<unsigned char>(text[limit]) & 0xC0u) == 0x80u) ++limit;
-            }
-            if (limit >= lineEnd) {
-                wrapped.append(text, at, lineEnd - at);
-                break;
-            }
-            std::size_t cut = text.find_last_of(" ,", limit);
-            if (cut == std::string::npos || cut < at) {
-                wrapped.append(text, at, limit - at);  // one long word: cut at the width
-                at = limit;
-            } else {
-                std::size_t end = cut + (text[cut] == ',' ? 1 : 0);
-                while (end > at && text[end - 1] == ' ') --end;
-                wrapped.append(text, at, end - at);
-                at = cut + 1;
-                while (at < lineEnd && text[at] == ' ') ++at;
-            }
-            wrapped += '\n';
-        }
-        if (lineEnd == text.size()) break;
-        wrapped += '\n';
-        lineStart = lineEnd + 1;
+    const auto characters = [](std::wstring_view line) { return static_cast<int>(line.size()); };
+    const std::vector<std::wstring> lines = WrapText(FromUtf8(text), static_cast<int>(columns), characters, L",");
+    std::wstring wrapped;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) wrapped += L'\n';
+        wrapped += lines[i];
     }
-    return wrapped;
+    return ToUtf8(wrapped);
 }
 
 }  // namespace win

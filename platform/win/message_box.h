@@ -17,10 +17,9 @@ bool MessageBoxesToStderr();
 using MessageSink = void (*)(const char* caption, const char* text);
 void SetMessageSink(MessageSink sink);
 
-// The text as a box shows it: lines longer than `columns` characters are broken at their last
-// space (or comma) before that, or at `columns` when there is none, never inside a UTF-8
-// sequence. Windows wraps a box's text to a width it picks; SDL's X11 box does not wrap at all,
-// so a line of long paths would make a box wider than the screen.
+// The text as a box shows it: WrapText counted in characters, breaking at blanks and after commas
+// (a list of paths). Windows wraps a box's text to a width it picks; SDL's X11 box does not wrap at
+// all, so a line of long paths would make a box wider than the screen.
 std::string WrapBoxText(const std::string& text, std::size_t columns = 96);
 
 }  // namespace win

@@ -2,6 +2,8 @@
 // not UTF-8 carried through unchanged, and backslash paths.
 #include "platform/win/text.h"
 
+#include <algorithm>
+
 namespace win {
 
 namespace {
@@ -100,6 +102,62 @@ std::filesystem::path PathFromWindows(std::wstring_view path) {
         if (c == '\\') c = '/';
     }
     return std::filesystem::path(utf8);
+}
+
+std::vector<std::wstring> WrapText(std::wstring_view text, int width, const std::function<int(std::wstring_view)>& measure,
+                                   std::wstring_view breakAfter) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t newline = text.find(L'\n', start);
+        const std::size_t end = newline == std::wstring_view::npos ? text.size() : newline;
+        std::wstring line;
+        for (std::size_t i = start; i < end; ++i) {
+            if (text[i] == L'\t') {
+                line.append(4, L' ');
+            } else if (text[i] != L'\r') {
+                line.push_back(text[i]);
+            }
+        }
+        if (line.empty()) lines.emplace_back();
+        while (!line.empty()) {
+            if (measure(line) <= width) {
+                lines.push_back(std::move(line));
+                break;
+            }
+            // The longest prefix that fits (at least one character); widths grow with length.
+            std::size_t fit = 1;
+            std::size_t tooLong = line.size();
+            while (tooLong - fit > 1) {
+                const std::size_t mid = fit + (tooLong - fit) / 2;
+                if (measure(std::wstring_view(line).substr(0, mid)) <= width) {
+                    fit = mid;
+                } else {
+                    tooLong = mid;
+                }
+            }
+            std::size_t cut = fit;
+            std::size_t latest = 0;  // the last place to break that keeps something on the line
+            const std::size_t blank = line.find_last_of(L' ', fit);
+            if (blank != std::wstring::npos && blank > 0) {
+                std::size_t head = blank;
+                while (head > 0 && line[head - 1] == L' ') --head;
+                latest = head;
+            }
+            if (!breakAfter.empty()) {
+                const std::size_t mark = line.find_last_of(breakAfter, fit - 1);
+                if (mark != std::wstring::npos) latest = std::max(latest, mark + 1);
+            }
+            if (latest > 0) cut = latest;
+            lines.push_back(line.substr(0, cut));
+            while (cut < line.size() && line[cut] == L' ') ++cut;
+            line.erase(0, cut);
+        }
+        if (newline == std::wstring_view::npos) break;
+        start = newline + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
 }
 
 }  // namespace win

@@ -1,11 +1,13 @@
-// Wide text and Windows-style paths on Linux: UTF-8 <-> wchar_t conversion, and paths written with
-// backslashes ("Assets\Corvane.hlsl") turned into ones the file system opens.
+// Wide text and Windows-style paths on Linux: UTF-8 <-> wchar_t conversion, paths written with
+// backslashes ("Assets\Corvane.hlsl") turned into ones the file system opens, and line wrapping.
 // Left out: normalisation, and any encoding but UTF-8.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -18,5 +20,13 @@ std::wstring FromUtf8(std::string_view text);
 
 // Backslashes become slashes; the path stays relative to the current directory when it was.
 std::filesystem::path PathFromWindows(std::wstring_view path);
+
+// Breaks `text` into lines no wider than `width` as `measure` sees them: at every '\n', then at the
+// last blank that fits or after the last of `breakAfter`'s characters that fits, whichever comes
+// later, and inside a word only when the word alone is too wide. Tabs become four blanks; trailing
+// empty lines are dropped. Every line holds at least one character, so a width too small for any
+// still terminates.
+std::vector<std::wstring> WrapText(std::wstring_view text, int width, const std::function<int(std::wstring_view)>& measure,
+                                   std::wstring_view breakAfter = {});
 
 }  // namespace win
