@@ -6,6 +6,7 @@
 // Left out: include handlers (ID3D10Include), effect pools and thread pumps (must be null).
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/d3dx10/asset_record.h"
 #include "platform/d3dx10/effect/compile/shader_cache.h"
@@ -20,19 +21,15 @@
 namespace d3dx10 {
 namespace {
 
-class Blob final : public com::Object<ID3D10Blob> {
-public:
-    explicit Blob(std::string text) : m_data(std::move(text)) {}
-    LPVOID GetBufferPointer() override { return m_data.data(); }
-    SIZE_T GetBufferSize() override { return m_data.size() + 1; }  // with the terminating zero
-
-private:
-    std::string m_data;
-};
-
 HRESULT Finish(HRESULT hr, const std::string& errors, ID3D10Blob** ppErrors, HRESULT* pHResult) {
     ReportAssetError(errors);
-    if (ppErrors != nullptr) *ppErrors = errors.empty() ? nullptr : new Blob(errors);
+    if (ppErrors != nullptr) {
+        *ppErrors = nullptr;
+        // The messages with their terminating zero, as the compiler's error blobs hold them.
+        if (!errors.empty() && SUCCEEDED(D3D10CreateBlob(errors.size() + 1, ppErrors))) {
+            std::memcpy((*ppErrors)->GetBufferPointer(), errors.c_str(), errors.size() + 1);
+        }
+    }
     if (pHResult != nullptr) *pHResult = hr;
     return hr;
 }
