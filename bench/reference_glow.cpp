@@ -291,7 +291,14 @@ int main(int argc, char** argv) {
     GLsync fences[3] = {};
     int nextFence = 0;
     auto last = std::chrono::steady_clock::now();
+    // The frame loop is a function of its own, so a profile can count it apart from start-up
+    // (bench/glow_profile). False: -startup, after the first frame.
+    const auto runFrames = [&]() __attribute__((noinline)) {
     for (int frame = 0; frame < warmup + opt.frames; ++frame) {
+        // Events, as a program with a window takes them every frame.
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
         const float t = static_cast<float>(frame) * 0.0333f;
         const float a = t * pi / 180.0f * 60.0f, c = std::cos(a), s = std::sin(a);
         const float world[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
@@ -360,14 +367,17 @@ int main(int argc, char** argv) {
             }
             glDeleteSync(oldest);
         }
-        if (opt.startup) {
-            SDL_Quit();
-            return 0;
-        }
+        if (opt.startup) return false;
 
         const auto now = std::chrono::steady_clock::now();
         if (frame >= warmup) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
+    }
+    return true;
+    };
+    if (!runFrames()) {
+        SDL_Quit();
+        return 0;
     }
 
     std::vector<double> sorted = frameMs;

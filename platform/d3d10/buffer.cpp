@@ -2,6 +2,7 @@
 // UpdateSubresource and CopyResource live with the other copies in resource_copies.cpp.
 #include "platform/d3d10/buffer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d10/device.h"
@@ -59,6 +60,7 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
         }
     } else {
         glCreateBuffers(1, &buffer->m_buffer);
+        buffer->m_storage = NewStorage();
         const GLbitfield flags = desc.Usage == D3D10_USAGE_IMMUTABLE ? 0 : GL_DYNAMIC_STORAGE_BIT;
         glNamedBufferStorage(buffer->m_buffer, desc.ByteWidth, data, flags);
     }
@@ -67,6 +69,11 @@ HRESULT Buffer::Create(Device& device, const D3D10_BUFFER_DESC& desc, const D3D1
                             kUsage[desc.Usage <= D3D10_USAGE_STAGING ? static_cast<UINT>(desc.Usage) : 0u]);
     *out = buffer;
     return S_OK;
+}
+
+std::uint64_t Buffer::NewStorage() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
 }
 
 void Buffer::LabelGl(std::string_view label) {
@@ -78,6 +85,7 @@ void Buffer::MakeRing(std::uint32_t slots) {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(slots) * m_slotSize;
     constexpr GLbitfield kFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
     glCreateBuffers(1, &m_buffer);
+    m_storage = NewStorage();
     // Dynamic storage too: a copy from a STAGING buffer writes the current slot through GL.
     glNamedBufferStorage(m_buffer, bytes, nullptr, kFlags | GL_DYNAMIC_STORAGE_BIT);
     m_ring = static_cast<std::uint8_t*>(glMapNamedBufferRange(m_buffer, 0, bytes, kFlags));

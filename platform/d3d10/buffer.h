@@ -35,6 +35,10 @@ public:
     void GetDesc(D3D10_BUFFER_DESC* pDesc) override { *pDesc = m_desc; }
 
     GLuint GlName() const { return m_buffer; }
+    // Which GL storage GlName() is, unique in the process: a name GL reuses after a deletion, or a
+    // ring's new buffer when it grows, gets another number, so a binding remembered by it stays true.
+    std::uint64_t Storage() const { return m_storage; }
+    static std::uint64_t NewStorage();
     // Where the buffer's bytes start in GlName(): the current ring slot of a DYNAMIC buffer, else 0.
     GLintptr GlOffset() const { return static_cast<GLintptr>(m_slot) * m_slotSize; }
     const D3D10_BUFFER_DESC& Desc() const { return m_desc; }
@@ -65,6 +69,7 @@ private:
 
     D3D10_BUFFER_DESC m_desc;
     GLuint m_buffer = 0;
+    std::uint64_t m_storage = 0;
     std::vector<std::uint8_t> m_cpu;  // staging storage
     GLuint m_feedback = 0;
     bool m_hasCapture = false;

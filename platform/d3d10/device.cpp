@@ -97,14 +97,13 @@ void Device::InitializeGl() {
     InstallGlDebugOutput();
     m_markers.Initialize(GlDebugWanted() || CaptureToolAttached());
     m_gl.Initialize();
-    glCreateProgramPipelines(1, &m_programPipeline);
     glCreateVertexArrays(1, &m_emptyVao);
-    LabelGlObject(GL_PROGRAM_PIPELINE, m_programPipeline, "Device program pipeline");
     LabelGlObject(GL_VERTEX_ARRAY, m_emptyVao, "Device vertex array without inputs");
     // Direct3D reads zeros from unbound buffers; GL leaves that undefined (llvmpipe faults on a
     // vertex slot without a buffer), so every missing buffer becomes this one.
     const std::vector<std::uint8_t> zeros(kZeroBufferBytes, 0);
     glCreateBuffers(1, &m_zeroBuffer);
+    m_zeroStorage = Buffer::NewStorage();
     glNamedBufferStorage(m_zeroBuffer, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     LabelGlObject(GL_BUFFER, m_zeroBuffer, "Device zeros for unbound buffers");
     m_defaultSampler = SamplerState::MakeGlSampler(kDefaultSamplerDesc);
@@ -126,7 +125,6 @@ Device::~Device() {
     glDeleteSamplers(1, &m_defaultSampler);
     glDeleteVertexArrays(1, &m_emptyVao);
     glDeleteBuffers(1, &m_zeroBuffer);
-    glDeleteProgramPipelines(1, &m_programPipeline);
     // SDL makes the context not current first when it is.
     SDL_GL_DeleteContext(m_context);
     if (m_ownsWindow) {

@@ -287,10 +287,11 @@ private:
     std::array<GlViewport, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glViewports{};
     std::array<GlScissor, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> m_glScissors{};
 
-    GLuint m_programPipeline = 0;
     GLuint m_emptyVao = 0;
+    std::uint64_t m_emptyVaoIndexStorage = ~0ull;  // what its element buffer is (Buffer::Storage)
     static constexpr GLsizeiptr kZeroBufferBytes = 65536;
     GLuint m_zeroBuffer = 0;  // 64 KiB of zeros in place of missing vertex and constant buffers
+    std::uint64_t m_zeroStorage = 0;
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
     BufferFences m_bufferFences;
@@ -311,8 +312,12 @@ void Device::SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBind
     StageBindings& s = m_state.stages[static_cast<int>(stage)];
     std::array<com::Ptr<Ours>, N>& slots = s.*kind;
     UINT i = 0;
+    bool changed = false;
     for (; i < count && start + i < N; ++i) {
         Ours* ours = in ? static_cast<Ours*>(in[i]) : nullptr;
+        // What the slot holds already is not an output: binding it would have been refused.
+        if (slots[start + i] == ours) continue;
+        changed = true;
         if constexpr (std::is_same_v<Ours, ShaderResourceView>) {
             if (ours && IsBoundForOutput(ours->Resource())) {
                 static constexpr D3D10_MESSAGE_ID kHazard[] = {D3D10_MESSAGE_ID_DEVICE_VSSETSHADERRESOURCES_HAZARD,
@@ -326,6 +331,7 @@ void Device::SetSlots(ShaderStage stage, std::array<com::Ptr<Ours>, N> StageBind
         }
         slots[start + i] = ours;
     }
+    if (!changed) return;
     if constexpr (std::is_same_v<Ours, ShaderResourceView>) s.resourceEnd = std::max(s.resourceEnd, start + i);
     m_dirty |= std::is_same_v<Ours, Buffer> ? kDirtyConstantBuffers : kDirtyTextures;
 }

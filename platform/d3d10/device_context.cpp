@@ -72,15 +72,20 @@ bool Device::IsBoundForOutput(const ID3D10Resource* resource) const {
     return m_state.depthStencil && m_state.depthStencil->Resource() == resource;
 }
 
+// A setter that binds what is bound already leaves the state clean: effects and frameworks set a
+// pass's whole state at every apply, and most of it is what the pass before left.
 void Device::VSSetShader(ID3D10VertexShader* pVertexShader) {
+    if (m_state.vertexShader == Ours<VertexShader>(pVertexShader)) return;
     m_state.vertexShader = Ours<VertexShader>(pVertexShader);
     m_dirty |= kDirtyShaders;
 }
 void Device::GSSetShader(ID3D10GeometryShader* pShader) {
+    if (m_state.geometryShader == Ours<GeometryShader>(pShader)) return;
     m_state.geometryShader = Ours<GeometryShader>(pShader);
     m_dirty |= kDirtyShaders;
 }
 void Device::PSSetShader(ID3D10PixelShader* pPixelShader) {
+    if (m_state.pixelShader == Ours<PixelShader>(pPixelShader)) return;
     if ((pPixelShader == nullptr) != (m_state.pixelShader == nullptr)) m_dirty |= kDirtyBlend | kDirtyRasterizerDiscard;
     m_state.pixelShader = Ours<PixelShader>(pPixelShader);
     m_dirty |= kDirtyShaders;
@@ -93,14 +98,19 @@ void Device::PSGetShader(ID3D10PixelShader** ppPixelShader) { Out(m_state.pixelS
 // Input assembler
 
 void Device::IASetInputLayout(ID3D10InputLayout* pInputLayout) {
+    if (m_state.inputLayout == Ours<InputLayout>(pInputLayout)) return;
     m_state.inputLayout = Ours<InputLayout>(pInputLayout);
     m_dirty |= kDirtyInputLayout;
 }
 
 void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides, const UINT* pOffsets) {
+    bool changed = false;
     for (UINT i = 0; i < NumBuffers && StartSlot + i < m_state.vertexBuffers.size(); ++i) {
         VertexBufferBinding& b = m_state.vertexBuffers[StartSlot + i];
         Buffer* buffer = ppVertexBuffers ? Ours<Buffer>(ppVertexBuffers[i]) : nullptr;
+        const UINT stride = pStrides ? pStrides[i] : 0, offset = pOffsets ? pOffsets[i] : 0;
+        if (b.buffer == buffer && b.stride == stride && b.offset == offset) continue;
+        changed = true;
         // Direct3D binds null in place of a buffer that stream output writes.
         if (buffer && IsBoundForOutput(buffer)) {
             Report(D3D10_MESSAGE_ID_DEVICE_IASETVERTEXBUFFERS_HAZARD, "IASetVertexBuffers",
@@ -108,10 +118,10 @@ void Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D10Buffer* c
             buffer = nullptr;
         }
         b.buffer = buffer;
-        b.stride = pStrides ? pStrides[i] : 0;
-        b.offset = pOffsets ? pOffsets[i] : 0;
+        b.stride = stride;
+        b.offset = offset;
     }
-    m_dirty |= kDirtyVertexBuffers;
+    if (changed) m_dirty |= kDirtyVertexBuffers;
 }
 
 void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) {
@@ -122,6 +132,7 @@ void Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UI
                "format %u is neither DXGI_FORMAT_R16_UINT nor DXGI_FORMAT_R32_UINT; no index buffer is bound.", static_cast<unsigned>(Format));
         pIndexBuffer = nullptr;
     }
+    if (m_state.indexBuffer == Ours<Buffer>(pIndexBuffer) && m_state.indexFormat == Format && m_state.indexOffset == Offset) return;
     m_state.indexBuffer = Ours<Buffer>(pIndexBuffer);
     m_state.indexFormat = Format;
     m_state.indexOffset = Offset;
@@ -176,9 +187,16 @@ void Device::IAGetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY* pTopology) {
 // Output merger
 
 void Device::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews, ID3D10DepthStencilView* pDepthStencilView) {
+    bool changed = !(m_state.depthStencil == Ours<DepthStencilView>(pDepthStencilView));
     for (UINT i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-        m_state.renderTargets[i] = (i < NumViews && ppRenderTargetViews) ? Ours<RenderTargetView>(ppRenderTargetViews[i]) : nullptr;
+        RenderTargetView* view = (i < NumViews && ppRenderTargetViews) ? Ours<RenderTargetView>(ppRenderTargetViews[i]) : nullptr;
+        if (m_state.renderTargets[i] == view) continue;
+        m_state.renderTargets[i] = view;
+        changed = true;
     }
+    // The same outputs again: nothing bound as an input can be one of them (binding it would have
+    // been refused), and the framebuffer stays.
+    if (!changed) return;
     m_state.depthStencil = Ours<DepthStencilView>(pDepthStencilView);
     // What is now an output may not stay an input.
     for (StageBindings& s : m_state.stages) {
@@ -195,13 +213,20 @@ void Device::OMSetRenderTargets(UINT NumViews, ID3D10RenderTargetView* const* pp
 }
 
 void Device::OMSetBlendState(ID3D10BlendState* pBlendState, const FLOAT BlendFactor[4], UINT SampleMask) {
+    bool same = m_state.blendState == Ours<BlendState>(pBlendState) && m_state.sampleMask == SampleMask;
+    for (int i = 0; i < 4; ++i) {
+        const float f = BlendFactor ? BlendFactor[i] : 1.0f;
+        same = same && std::memcmp(&f, &m_state.blendFactor[i], sizeof f) == 0;
+        m_state.blendFactor[i] = f;
+    }
+    if (same) return;
     m_state.blendState = Ours<BlendState>(pBlendState);
-    for (int i = 0; i < 4; ++i) m_state.blendFactor[i] = BlendFactor ? BlendFactor[i] : 1.0f;
     m_state.sampleMask = SampleMask;
     m_dirty |= kDirtyBlend;
 }
 
 void Device::OMSetDepthStencilState(ID3D10DepthStencilState* pDepthStencilState, UINT StencilRef) {
+    if (m_state.depthStencilState == Ours<DepthStencilState>(pDepthStencilState) && m_state.stencilRef == StencilRef) return;
     m_state.depthStencilState = Ours<DepthStencilState>(pDepthStencilState);
     m_state.stencilRef = StencilRef;
     m_dirty |= kDirtyDepthStencil | kDirtyRasterizerDiscard;
@@ -235,6 +260,7 @@ void Device::OMGetDepthStencilState(ID3D10DepthStencilState** ppDepthStencilStat
 // Rasterizer
 
 void Device::RSSetState(ID3D10RasterizerState* pRasterizerState) {
+    if (m_state.rasterizerState == Ours<RasterizerState>(pRasterizerState)) return;
     m_state.rasterizerState = Ours<RasterizerState>(pRasterizerState);
     m_dirty |= kDirtyRasterizer;
 }
@@ -242,6 +268,7 @@ void Device::RSSetState(ID3D10RasterizerState* pRasterizerState) {
 void Device::RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) {
     const UINT n = std::min<UINT>(NumViewports, D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
     if (n > 0 && pViewports == nullptr) return;
+    if (n == m_state.viewportCount && std::memcmp(m_state.viewports.data(), pViewports, n * sizeof(D3D10_VIEWPORT)) == 0) return;
     for (UINT i = 0; i < n; ++i) {
         const D3D10_VIEWPORT& v = pViewports[i];
         m_state.viewports[i] = v;
@@ -324,7 +351,7 @@ bool Device::LinkStages() {
     }
     const GLuint pixelProgram = m_state.pixelShader ? m_state.pixelShader->Gl().ProgramFor(producer) : 0;
     m_streamCapture.Relinked(m_streamProgram);
-    m_gl.UseStages(m_programPipeline, vertexProgram, geometryProgram, pixelProgram);
+    if (vertexProgram != 0) m_gl.BindProgramPipeline(m_programs.Pipeline(vertexProgram, geometryProgram, pixelProgram));
     m_stagePrograms = {vertexProgram, geometryProgram, pixelProgram};
     return vertexProgram != 0 && (gs == nullptr || gs->Gl().RunsAsVertexShader() || geometryProgram != 0) &&
            (!m_state.pixelShader || pixelProgram != 0);
@@ -439,24 +466,31 @@ bool Device::PrepareDraw() {
         for (int stage = 0; stage < 3; ++stage) BindStageResources(stage, programs[stage]);
     }
 
-    const GLuint vao = m_state.inputLayout ? m_state.inputLayout->Vao() : m_emptyVao;
+    InputLayout* layout = m_state.inputLayout.Get();
+    const GLuint vao = layout ? layout->Vao() : m_emptyVao;
     m_gl.BindVertexArray(vao);
-    if (m_state.inputLayout && (m_dirty & (kDirtyInputLayout | kDirtyVertexBuffers))) {
-        const std::uint32_t mask = m_state.inputLayout->SlotMask();
+    if (layout && (m_dirty & (kDirtyInputLayout | kDirtyVertexBuffers))) {
+        const std::uint32_t mask = layout->SlotMask();
         for (UINT slot = 0; slot < D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
             if (!(mask & (1u << slot))) continue;
             const VertexBufferBinding& b = m_state.vertexBuffers[slot];
             if (b.buffer) {
-                glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), static_cast<GLintptr>(b.offset) + b.buffer->GlOffset(),
-                                          static_cast<GLsizei>(b.stride));
-            } else {
+                const GLintptr offset = static_cast<GLintptr>(b.offset) + b.buffer->GlOffset();
+                const auto stride = static_cast<GLsizei>(b.stride);
+                if (layout->VertexBufferChanges(slot, b.buffer->Storage(), offset, stride)) {
+                    glVertexArrayVertexBuffer(vao, slot, b.buffer->GlName(), offset, stride);
+                }
+            } else if (layout->VertexBufferChanges(slot, m_zeroStorage, 0, 0)) {
                 // Stride 0 reads the same zeros for every vertex; GL would fault on no buffer at all.
                 glVertexArrayVertexBuffer(vao, slot, m_zeroBuffer, 0, 0);
             }
         }
     }
     if (m_dirty & (kDirtyInputLayout | kDirtyIndexBuffer)) {
-        glVertexArrayElementBuffer(vao, m_state.indexBuffer ? m_state.indexBuffer->GlName() : 0);
+        const std::uint64_t storage = m_state.indexBuffer ? m_state.indexBuffer->Storage() : 0;
+        if (layout ? layout->IndexBufferChanges(storage) : std::exchange(m_emptyVaoIndexStorage, storage) != storage) {
+            glVertexArrayElementBuffer(vao, m_state.indexBuffer ? m_state.indexBuffer->GlName() : 0);
+        }
     }
     m_dirty = 0;
     return true;

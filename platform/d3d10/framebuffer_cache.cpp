@@ -50,8 +50,9 @@ FramebufferCache::Key FramebufferCache::KeyOf(const Texture& colorTexture) {
 }
 
 GLuint FramebufferCache::Find(const Key& key) {
+    // The first colour and the depth tell most entries apart before the whole key is compared.
     for (const Entry& e : m_entries) {
-        if (e.key == key) return e.fbo;
+        if (e.key.color[0] == key.color[0] && e.key.depth == key.depth && e.key == key) return e.fbo;
     }
     return Make(key);
 }

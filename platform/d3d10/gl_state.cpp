@@ -188,13 +188,8 @@ void GlStateCache::BindVertexArray(GLuint vao) {
     if (m_vao != vao) ++m_glCalls, glBindVertexArray(m_vao = vao);
 }
 
-void GlStateCache::UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram) {
+void GlStateCache::BindProgramPipeline(GLuint pipeline) {
     if (m_pipeline != pipeline) ++m_glCalls, glBindProgramPipeline(m_pipeline = pipeline);
-    if (m_vertexProgram != vertexProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, m_vertexProgram = vertexProgram);
-    if (m_geometryProgram != geometryProgram) {
-        ++m_glCalls, glUseProgramStages(pipeline, GL_GEOMETRY_SHADER_BIT, m_geometryProgram = geometryProgram);
-    }
-    if (m_pixelProgram != pixelProgram) ++m_glCalls, glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, m_pixelProgram = pixelProgram);
 }
 
 void GlStateCache::SetRasterizerDiscard(bool on) { SetCap(GL_RASTERIZER_DISCARD, m_rasterizerDiscard, on); }
@@ -222,7 +217,10 @@ void GlStateCache::UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::ui
                                 const void* data) {
     BufferContents* known = nullptr;
     for (BufferContents& c : m_bufferContents) {
-        if (c.buffer == buffer) known = &c;
+        if (c.buffer == buffer) {
+            known = &c;
+            break;
+        }
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (known == nullptr || known->bytes.size() != bufferSize) {
@@ -237,13 +235,22 @@ void GlStateCache::UpdateBuffer(GLuint buffer, std::uint32_t bufferSize, std::ui
     std::uint8_t* shadow = known->bytes.data();
     const std::uint32_t stop = offset + size;
     const auto registerEnd = [&](std::uint32_t at) { return std::min(stop, (at & ~15u) + 16u); };
+    // A whole register compares as two words, inline; a library call per register would cost more
+    // than the comparison.
+    const auto same = [&](std::uint32_t at, std::uint32_t end) {
+        if (end - at != 16) return std::memcmp(shadow + at, bytes + (at - offset), end - at) == 0;
+        std::uint64_t a[2], b[2];
+        std::memcpy(a, shadow + at, 16);
+        std::memcpy(b, bytes + (at - offset), 16);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    };
     std::uint32_t lo = offset;
-    while (lo < stop && std::memcmp(shadow + lo, bytes + (lo - offset), registerEnd(lo) - lo) == 0) lo = registerEnd(lo);
+    while (lo < stop && same(lo, registerEnd(lo))) lo = registerEnd(lo);
     if (lo == stop) return;
     std::uint32_t hi = stop;
     while (hi > lo) {
         const std::uint32_t start = std::max(lo, (hi - 1u) & ~15u);
-        if (std::memcmp(shadow + start, bytes + (start - offset), hi - start) != 0) break;
+        if (!same(start, hi)) break;
         hi = start;
     }
     std::memcpy(shadow + lo, bytes + (lo - offset), hi - lo);
@@ -315,9 +322,10 @@ void GlStateCache::PointUniformBlock(GLuint program, std::uint32_t declared, std
 
 void GlStateCache::ForgetProgram(GLuint program) {
     std::erase_if(m_blockBindings, [&](const BlockBinding& b) { return b.program == program; });
-    if (m_vertexProgram == program) m_vertexProgram = ~0u;
-    if (m_geometryProgram == program) m_geometryProgram = ~0u;
-    if (m_pixelProgram == program) m_pixelProgram = ~0u;
+}
+
+void GlStateCache::ForgetPipeline(GLuint pipeline) {
+    if (m_pipeline == pipeline) m_pipeline = ~0u;
 }
 
 }  // namespace d3d10

@@ -96,7 +96,7 @@ public:
     GLuint DrawFramebuffer() const { return m_drawFbo; }
     void BindReadFramebuffer(GLuint fbo);
     void BindVertexArray(GLuint vao);
-    void UseStages(GLuint pipeline, GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram);
+    void BindProgramPipeline(GLuint pipeline);
     // Stream output with nothing to draw into: primitives stop before rasterisation.
     void SetRasterizerDiscard(bool on);
     // Binds bytes [offset, offset + size) of `buffer`; the shadow is the name and the offset, as a
@@ -128,6 +128,7 @@ public:
     void ForgetFramebuffer(GLuint fbo);
     void ForgetVertexArray(GLuint vao);
     void ForgetProgram(GLuint program);
+    void ForgetPipeline(GLuint pipeline);
     void ForgetSampler(GLuint sampler);
 
 private:
@@ -177,9 +178,6 @@ private:
     GLuint m_readFbo = 0;
     GLuint m_vao = 0;
     GLuint m_pipeline = 0;
-    GLuint m_vertexProgram = 0;
-    GLuint m_geometryProgram = 0;
-    GLuint m_pixelProgram = 0;
     bool m_rasterizerDiscard = false;
     std::array<GLuint, kUniformBindings> m_uniformBuffers{};
     std::array<GLintptr, kUniformBindings> m_uniformOffsets{};

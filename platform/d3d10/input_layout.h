@@ -7,7 +7,9 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d10/device_child.h"
@@ -21,6 +23,16 @@ public:
                           InputLayout** out);
 
     GLuint Vao() const { return m_vao; }
+    // What the vertex array was last given: true (and remembered) when slot `slot` or the index
+    // buffer is to be bound anew, false when it holds that storage already. Storage numbers are
+    // Buffer::Storage(), which GL's reuse of names cannot confuse.
+    bool VertexBufferChanges(std::uint32_t slot, std::uint64_t storage, GLintptr offset, GLsizei stride) {
+        VertexSource& v = m_vertexSources[slot];
+        if (v.storage == storage && v.offset == offset && v.stride == stride) return false;
+        v = {storage, offset, stride};
+        return true;
+    }
+    bool IndexBufferChanges(std::uint64_t storage) { return std::exchange(m_indexStorage, storage) != storage; }
     // Input slots that some element reads, one bit per slot.
     std::uint32_t SlotMask() const { return m_slotMask; }
     // The first of a vertex shader's `inputs` that no element feeds at the input's register, with
@@ -39,7 +51,14 @@ private:
     ~InputLayout() override;
     void LabelGl(std::string_view label) override;
 
+    struct VertexSource {
+        std::uint64_t storage = ~0ull;  // none yet
+        GLintptr offset = 0;
+        GLsizei stride = 0;
+    };
     GLuint m_vao;
+    std::array<VertexSource, D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> m_vertexSources{};
+    std::uint64_t m_indexStorage = ~0ull;
     std::uint32_t m_slotMask;
     std::vector<Fed> m_fed;
 };

@@ -1,6 +1,8 @@
 // Linked programs shared by GLSL text, with a bounded set of idle ones kept for reuse.
 #include "platform/d3d10/program_cache.h"
 
+#include <cstdio>
+
 #include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/gl_state.h"
 
@@ -82,18 +84,63 @@ void ProgramCache::Release(GLuint program, std::string_view label) {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (it->users == 0 && (oldest == m_entries.end() || it->idleSince < oldest->idleSince)) oldest = it;
         }
-        m_gl.ForgetProgram(oldest->program);
-        glDeleteProgram(oldest->program);
+        Delete(oldest->program);
         m_entries.erase(oldest);
         --idle;
     }
 }
 
-void ProgramCache::Clear() {
-    for (const Entry& e : m_entries) {
-        m_gl.ForgetProgram(e.program);
-        glDeleteProgram(e.program);
+GLuint ProgramCache::Pipeline(GLuint vertex, GLuint geometry, GLuint pixel) {
+    ++m_pipelineUses;
+    for (PipelineEntry& e : m_pipelines) {
+        if (e.vertex == vertex && e.geometry == geometry && e.pixel == pixel) {
+            e.lastUse = m_pipelineUses;
+            return e.pipeline;
+        }
     }
+    if (m_pipelines.size() >= kKeptPipelines) {
+        std::size_t oldest = 0;
+        for (std::size_t i = 1; i < m_pipelines.size(); ++i) {
+            if (m_pipelines[i].lastUse < m_pipelines[oldest].lastUse) oldest = i;
+        }
+        DeletePipeline(oldest);
+    }
+    PipelineEntry e{vertex, geometry, pixel, 0, m_pipelineUses};
+    glCreateProgramPipelines(1, &e.pipeline);
+    if (vertex) glUseProgramStages(e.pipeline, GL_VERTEX_SHADER_BIT, vertex);
+    if (geometry) glUseProgramStages(e.pipeline, GL_GEOMETRY_SHADER_BIT, geometry);
+    if (pixel) glUseProgramStages(e.pipeline, GL_FRAGMENT_SHADER_BIT, pixel);
+    // By GL program names; the programs' own labels say whose they are.
+    char label[64];
+    const int length = std::snprintf(label, sizeof label, "Pipeline of programs %u, %u, %u", vertex, geometry, pixel);
+    LabelGlObject(GL_PROGRAM_PIPELINE, e.pipeline, std::string_view(label, static_cast<std::size_t>(length)));
+    m_pipelines.push_back(e);
+    return e.pipeline;
+}
+
+void ProgramCache::DeletePipeline(std::size_t index) {
+    m_gl.ForgetPipeline(m_pipelines[index].pipeline);
+    glDeleteProgramPipelines(1, &m_pipelines[index].pipeline);
+    m_pipelines[index] = m_pipelines.back();
+    m_pipelines.pop_back();
+}
+
+void ProgramCache::Delete(GLuint program) {
+    for (std::size_t i = 0; i < m_pipelines.size();) {
+        const PipelineEntry& e = m_pipelines[i];
+        if (e.vertex == program || e.geometry == program || e.pixel == program) {
+            DeletePipeline(i);
+        } else {
+            ++i;
+        }
+    }
+    m_gl.ForgetProgram(program);
+    glDeleteProgram(program);
+}
+
+void ProgramCache::Clear() {
+    while (!m_pipelines.empty()) DeletePipeline(m_pipelines.size() - 1);
+    for (const Entry& e : m_entries) Delete(e.program);
     m_entries.clear();
 }
 

@@ -2,7 +2,9 @@
 // that compile to the same text share one program, and the last few that nothing uses any more are
 // kept, so creating the same shaders again (effects released and built anew, as a reload of the
 // assets does) links nothing and the driver compiles nothing at the next draw. A shared program's
-// debug label names all its users.
+// debug label names all its users. It also keeps a program pipeline for each combination of stage
+// programs drawn with, so a change of shaders is one bind and GL validates each combination once,
+// where changing a single pipeline's stages would have it validate again at every change.
 // Left out: programs of other contexts.
 #pragma once
 
@@ -36,10 +38,16 @@ public:
     // shared program's GL label names each of its users' labels once, "A / B", in the order they
     // came; the last user alone would hide the others in a capture.
     void Relabel(GLuint program, std::string_view before, std::string_view after);
-    // Deletes every program; before the context goes.
+    // The program pipeline with these stage programs (0: the stage is empty), made at first use.
+    // Past kKeptPipelines the least recently used one is deleted. A pipeline goes with any of its
+    // programs.
+    GLuint Pipeline(GLuint vertex, GLuint geometry, GLuint pixel);
+    // Deletes every program and pipeline; before the context goes.
     void Clear();
 
+    static constexpr std::size_t kKeptPipelines = 64;
     std::size_t Size() const { return m_entries.size(); }
+    std::size_t Pipelines() const { return m_pipelines.size(); }
 
 private:
     struct Entry {
@@ -50,11 +58,21 @@ private:
         std::uint64_t idleSince = 0;  // the release count when users fell to 0
         std::vector<std::pair<std::string, int>> labels;  // each with the number of users it names
     };
+    struct PipelineEntry {
+        GLuint vertex = 0, geometry = 0, pixel = 0;
+        GLuint pipeline = 0;
+        std::uint64_t lastUse = 0;
+    };
     static void Forget(Entry& e, std::string_view label);
     static void ApplyLabel(const Entry& e);
+    void DeletePipeline(std::size_t index);
+    // Deletes the program and every pipeline that uses it.
+    void Delete(GLuint program);
     GlStateCache& m_gl;
     std::vector<Entry> m_entries;
     std::uint64_t m_releases = 0;
+    std::vector<PipelineEntry> m_pipelines;
+    std::uint64_t m_pipelineUses = 0;
 };
 
 }  // namespace d3d10

@@ -196,10 +196,13 @@ struct Framework {
     Owned<LiveEditing, LiveEditingOwner> live;
 };
 
-// The current framework object, made at first use (startup.cpp).
-Framework& Fw();
+// The current framework object, made at first use (startup.cpp). Inline: the framework's calls
+// reach it dozens of times a frame.
+extern Framework* g_currentFramework;
+Framework& MakeFramework();
+inline Framework& Fw() { return g_currentFramework != nullptr ? *g_currentFramework : MakeFramework(); }
 // Null between a teardown and the next use.
-Framework* CurrentFramework();
+inline Framework* CurrentFramework() { return g_currentFramework; }
 // The end of ShutdownFramework: every part goes.
 void DestroyFramework();
 

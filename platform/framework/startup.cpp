@@ -87,14 +87,18 @@ bool CheckOutputTarget(const char* switchName, const std::wstring& file, const c
 }
 }  // namespace
 
-Framework& Fw() {
-    if (!g_framework) g_framework = std::make_unique<Framework>();
+Framework* g_currentFramework = nullptr;
+
+Framework& MakeFramework() {
+    g_framework = std::make_unique<Framework>();
+    g_currentFramework = g_framework.get();
     return *g_framework;
 }
 
-Framework* CurrentFramework() { return g_framework.get(); }
-
-void DestroyFramework() { g_framework.reset(); }
+void DestroyFramework() {
+    g_currentFramework = nullptr;  // first: while it goes, it is no longer current
+    g_framework.reset();
+}
 
 void RegisterExitHandlerOnce() {
     // The teardown proper runs as soon as wWinMain returns: GL drivers register exit-time

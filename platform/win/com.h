@@ -130,7 +130,10 @@ public:
     Ptr(Ptr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     ~Ptr() { Reset(); }
 
+    // Assigning what is already held changes no count (state setters rebind the same objects
+    // all the time).
     Ptr& operator=(const Ptr& o) {
+        if (o.m_p == m_p) return *this;
         if (o.m_p) o.m_p->AddRef();
         Reset();
         m_p = o.m_p;
@@ -144,6 +147,7 @@ public:
         return *this;
     }
     Ptr& operator=(T* p) {
+        if (p == m_p) return *this;
         if (p) p->AddRef();
         Reset();
         m_p = p;

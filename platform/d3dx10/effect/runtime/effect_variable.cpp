@@ -467,6 +467,20 @@ HRESULT EffectVariable::GetMatrix(FLOAT* pData) {
 HRESULT EffectVariable::SetMatrixArray(const FLOAT* pData, UINT Offset, UINT Count) {
     if (!Writable()) return E_FAIL;
     if (pData == nullptr || static_cast<std::uint64_t>(Offset) + Count > this->Count()) return E_INVALIDARG;
+    if (m_member.type == ScalarType::Float) {
+        // Floats go in as they are, without the conversions Put makes for other types.
+        std::uint8_t* data = m_cbuffer->data.data();
+        for (UINT i = 0; i < Count; ++i) {
+            for (UINT r = 0; r < m_member.rows && r < 4; ++r) {
+                for (UINT c = 0; c < m_member.cols && c < 4; ++c) {
+                    const long pos = Position(Offset + i, r, c);
+                    if (pos >= 0) std::memcpy(data + pos, &pData[i * 16 + r * 4 + c], 4);
+                }
+            }
+        }
+        m_cbuffer->dirty = true;
+        return S_OK;
+    }
     for (UINT i = 0; i < Count; ++i) {
         for (UINT r = 0; r < m_member.rows && r < 4; ++r) {
             for (UINT c = 0; c < m_member.cols && c < 4; ++c) Put(Offset + i, r, c, pData[i * 16 + r * 4 + c]);
