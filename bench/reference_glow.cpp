@@ -294,86 +294,86 @@ int main(int argc, char** argv) {
     // The frame loop is a function of its own, so a profile can count it apart from start-up
     // (bench/glow_profile). False: -startup, after the first frame.
     const auto runFrames = [&]() __attribute__((noinline)) {
-    for (int frame = 0; frame < warmup + opt.frames; ++frame) {
-        // Events, as a program with a window takes them every frame.
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
-        const float t = static_cast<float>(frame) * 0.0333f;
-        const float a = t * pi / 180.0f * 60.0f, c = std::cos(a), s = std::sin(a);
-        const float world[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
-        float wv[16], wvp[16];
-        Multiply(view, world, wv);
-        Multiply(proj, wv, wvp);
-
-        glViewport(0, 0, W, H);
-        glClearNamedFramebufferfv(sceneFbo, GL_COLOR, 0, blue);
-        glClearNamedFramebufferfv(sceneFbo, GL_COLOR, 1, blue);
-        glClearNamedFramebufferfv(blurFbo, GL_COLOR, 0, blue);
-        glClearNamedFramebufferfi(sceneFbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
-
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFuncSeparate(GL_FRONT, GL_ALWAYS, 0, 0xFF);
-        glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glUseProgram(sceneProgram);
-        glUniformMatrix4fv(glGetUniformLocation(sceneProgram, "uWorldViewProj"), 1, GL_FALSE, wvp);
-        glUniformMatrix4fv(glGetUniformLocation(sceneProgram, "uWorld"), 1, GL_FALSE, world);
-        glBindTextureUnit(0, seafloor);
-        glBindVertexArray(torusVao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(blurProgram);
-        glBindVertexArray(quadVao);
-        glUniform4fv(glGetUniformLocation(blurProgram, "uWeights"), 15, weights);
-        glBindFramebuffer(GL_FRAMEBUFFER, blurFbo);
-        glUniform4fv(glGetUniformLocation(blurProgram, "uOffsets"), 15, offsetsH);
-        glBindTextureUnit(0, glow);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, glowFbo);
-        glUniform4fv(glGetUniformLocation(blurProgram, "uOffsets"), 15, offsetsV);
-        glBindTextureUnit(0, blur);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-
-        glBindFramebuffer(GL_FRAMEBUFFER, compositeFbo);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFuncSeparate(GL_FRONT_AND_BACK, GL_EQUAL, 0, 0xFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        glUseProgram(compositeProgram);
-        glBindTextureUnit(0, glow);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisable(GL_BLEND);
-
-        glDisable(GL_FRAMEBUFFER_SRGB);
-        glBlitNamedFramebuffer(compositeFbo, 0, 0, 0, W, H, 0, H, W, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glEnable(GL_FRAMEBUFFER_SRGB);
-        const GLsync oldest = fences[nextFence];
-        fences[nextFence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        nextFence = (nextFence + 1) % 3;
-        glFlush();
-        SDL_GL_SwapWindow(window);
-        if (oldest != nullptr) {
-            while (glClientWaitSync(oldest, 0, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+        for (int frame = 0; frame < warmup + opt.frames; ++frame) {
+            // Events, as a program with a window takes them every frame.
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
             }
-            glDeleteSync(oldest);
-        }
-        if (opt.startup) return false;
+            const float t = static_cast<float>(frame) * 0.0333f;
+            const float a = t * pi / 180.0f * 60.0f, c = std::cos(a), s = std::sin(a);
+            const float world[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+            float wv[16], wvp[16];
+            Multiply(view, world, wv);
+            Multiply(proj, wv, wvp);
 
-        const auto now = std::chrono::steady_clock::now();
-        if (frame >= warmup) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    }
-    return true;
+            glViewport(0, 0, W, H);
+            glClearNamedFramebufferfv(sceneFbo, GL_COLOR, 0, blue);
+            glClearNamedFramebufferfv(sceneFbo, GL_COLOR, 1, blue);
+            glClearNamedFramebufferfv(blurFbo, GL_COLOR, 0, blue);
+            glClearNamedFramebufferfi(sceneFbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
+
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glEnable(GL_STENCIL_TEST);
+            glStencilFuncSeparate(GL_FRONT, GL_ALWAYS, 0, 0xFF);
+            glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glUseProgram(sceneProgram);
+            glUniformMatrix4fv(glGetUniformLocation(sceneProgram, "uWorldViewProj"), 1, GL_FALSE, wvp);
+            glUniformMatrix4fv(glGetUniformLocation(sceneProgram, "uWorld"), 1, GL_FALSE, world);
+            glBindTextureUnit(0, seafloor);
+            glBindVertexArray(torusVao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_STENCIL_TEST);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(blurProgram);
+            glBindVertexArray(quadVao);
+            glUniform4fv(glGetUniformLocation(blurProgram, "uWeights"), 15, weights);
+            glBindFramebuffer(GL_FRAMEBUFFER, blurFbo);
+            glUniform4fv(glGetUniformLocation(blurProgram, "uOffsets"), 15, offsetsH);
+            glBindTextureUnit(0, glow);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glBindFramebuffer(GL_FRAMEBUFFER, glowFbo);
+            glUniform4fv(glGetUniformLocation(blurProgram, "uOffsets"), 15, offsetsV);
+            glBindTextureUnit(0, blur);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+            glBindFramebuffer(GL_FRAMEBUFFER, compositeFbo);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_STENCIL_TEST);
+            glStencilFuncSeparate(GL_FRONT_AND_BACK, GL_EQUAL, 0, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            glUseProgram(compositeProgram);
+            glBindTextureUnit(0, glow);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisable(GL_BLEND);
+
+            glDisable(GL_FRAMEBUFFER_SRGB);
+            glBlitNamedFramebuffer(compositeFbo, 0, 0, 0, W, H, 0, H, W, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glEnable(GL_FRAMEBUFFER_SRGB);
+            const GLsync oldest = fences[nextFence];
+            fences[nextFence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            nextFence = (nextFence + 1) % 3;
+            glFlush();
+            SDL_GL_SwapWindow(window);
+            if (oldest != nullptr) {
+                while (glClientWaitSync(oldest, 0, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+                }
+                glDeleteSync(oldest);
+            }
+            if (opt.startup) return false;
+
+            const auto now = std::chrono::steady_clock::now();
+            if (frame >= warmup) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        return true;
     };
     if (!runFrames()) {
         SDL_Quit();

@@ -149,6 +149,7 @@ HRESULT Device::GetParent(REFIID riid, void** ppParent) {
 void Device::ForgetTexture(GLuint texture) {
     m_gl.ForgetTexture(texture);
     m_stageViews.Forget(texture);
+    m_pendingClears.Forget(texture);
     if (m_framebuffers.Forget(texture)) m_dirty |= kDirtyTargets;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/d3d10/glow_extensions.h"
 #include "platform/d3d10/gl_state.h"
 #include "platform/d3d10/info_queue.h"
+#include "platform/d3d10/pending_clears.h"
 #include "platform/d3d10/private_data.h"
 #include "platform/d3d10/program_cache.h"
 #include "platform/d3d10/resource_copies.h"
@@ -179,6 +180,10 @@ public:
     void MarkRemoved(HRESULT reason) { m_removedReason = reason; }
     // After GL state was changed outside a draw (the present blit): the next draw re-applies it.
     void MarkRasterizerDirty() { m_dirty |= kDirtyRasterizer; }
+    // Makes the clears that wait for a draw (see PendingClears): all of them, or those that write
+    // `resource`, before it is read or written another way.
+    void MakeClearsNow();
+    void MakeClearsOf(const ID3D10Resource* resource);
     // Present, after its blit: closes the open pass group and ends the frame for the markers,
     // the timer and the stage views.
     void EndFrame();
@@ -241,6 +246,12 @@ private:
     bool VertexInputsFed();
     // Binds the current ring slots of the DYNAMIC constant buffers the stages read.
     void RebindMovingUniforms();
+    // Clears (see PendingClears): one made in the bound framebuffer at `drawBuffer` (-1: its
+    // depth-stencil), one made in a framebuffer of its own view, every waiting one made now, the
+    // waiting ones made now if they write `resource`, or if a bound shader resource reads them.
+    void MakeClear(const PendingClears::Entry& clear, int drawBuffer);
+    void MakeClearAlone(const PendingClears::Entry& clear);
+    void MakeClearsSampled();
     void BindStageResources(int stage, const GlShaderProgram* program);
     // Links the bound stages into the program pipeline; false when a placement does not compile.
     bool LinkStages();
@@ -294,6 +305,7 @@ private:
     std::uint64_t m_zeroStorage = 0;
     GLuint m_defaultSampler = 0;
     FramebufferCache m_framebuffers{m_gl};
+    PendingClears m_pendingClears;
     BufferFences m_bufferFences;
     ResourceCopies m_copies{m_gl};
 

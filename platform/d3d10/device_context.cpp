@@ -375,7 +375,8 @@ bool Device::PrepareDraw() {
     // A draw after nothing but discards of bound constant buffers (a program streaming its objects'
     // constants): the targets, stages and vertex array are as the last draw left them, and its
     // checks held.
-    if ((m_dirty & ~kDirtyConstantBufferRanges) == 0 && m_stagesLinked && m_haveTargets) {
+    if (!m_pendingClears.Empty()) MakeClearsSampled();
+    if ((m_dirty & ~kDirtyConstantBufferRanges) == 0 && m_stagesLinked && m_haveTargets && m_pendingClears.Empty()) {
         RebindMovingUniforms();
         m_dirty = 0;
         return true;
@@ -387,7 +388,13 @@ bool Device::PrepareDraw() {
             colors[i] = m_state.renderTargets[i].Get();
             m_haveTargets = m_haveTargets || colors[i] != nullptr;
         }
-        if (m_haveTargets) m_framebuffers.Bind(FramebufferCache::KeyOf(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get()));
+        if (m_haveTargets) {
+            const FramebufferCache::Key key = FramebufferCache::KeyOf(colors, D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT, m_state.depthStencil.Get());
+            m_framebuffers.Bind(key);
+            // The clears that waited for this framebuffer, made in it; their state changes are
+            // undone below with the rest.
+            m_pendingClears.TakeAttached(key, [&](const PendingClears::Entry& clear, int drawBuffer) { MakeClear(clear, drawBuffer); });
+        }
         m_dirty &= ~kDirtyTargets;
         m_dirty |= kDirtyRasterizerDiscard;
     }
@@ -494,6 +501,17 @@ bool Device::PrepareDraw() {
     }
     m_dirty = 0;
     return true;
+}
+
+void Device::MakeClearsSampled() {
+    for (const StageBindings& s : m_state.stages) {
+        for (UINT slot = 0; slot < s.resourceEnd; ++slot) {
+            if (s.resources[slot] && m_pendingClears.Touches(s.resources[slot]->Texture().GlName())) {
+                MakeClearsNow();
+                return;
+            }
+        }
+    }
 }
 
 void Device::RebindMovingUniforms() {
@@ -640,63 +658,124 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     if (pRenderTargetView == nullptr || ColorRGBA == nullptr) return;
     const RenderTargetView* view = Ours<RenderTargetView>(pRenderTargetView);
     if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
+    PendingClears::Entry clear;
+    clear.texture = view->GlName();
+    clear.level = view->Level();
+    clear.layer = view->Layer();
+    std::memcpy(clear.rgba, ColorRGBA, sizeof clear.rgba);
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
     if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
         for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-            if (bound->color[i] != view->GlName() || bound->colorLevel[i] != view->Level() || bound->colorLayer[i] != view->Layer()) continue;
-            m_gl.PrepareColorClear(i);
-            glClearBufferfv(GL_COLOR, static_cast<GLint>(i), ColorRGBA);
-            m_dirty |= kDirtyBlend | kDirtyRasterizer;
+            if (bound->color[i] != clear.texture || bound->colorLevel[i] != clear.level || bound->colorLayer[i] != clear.layer) continue;
+            MakeClear(clear, static_cast<int>(i));
             return;
         }
     }
-    m_gl.PrepareColorClear(0);
+    // Another view waits for the draw that binds it. Timed or viewed passes see their clears
+    // where they were made.
+    if (!m_markers.On() && m_pendingClears.Add(clear)) return;
+    MakeClearsNow();
+    MakeClearAlone(clear);
+}
+
+void Device::MakeClear(const PendingClears::Entry& clear, int drawBuffer) {
+    if (clear.color) {
+        m_gl.PrepareColorClear(static_cast<std::uint32_t>(drawBuffer));
+        glClearBufferfv(GL_COLOR, drawBuffer, clear.rgba);
+        m_dirty |= kDirtyBlend | kDirtyRasterizer;
+        return;
+    }
+    m_gl.PrepareDepthStencilClear(clear.depth, clear.stencil);
+    if (clear.depth && clear.stencil) {
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, clear.depthValue, clear.stencilValue);
+    } else if (clear.depth) {
+        glClearBufferfv(GL_DEPTH, 0, &clear.depthValue);
+    } else {
+        glClearBufferiv(GL_STENCIL, 0, &clear.stencilValue);
+    }
+    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
+}
+
+void Device::MakeClearAlone(const PendingClears::Entry& clear) {
     // Through the draw binding: GL implements a named clear of another framebuffer as a query and
     // two binds of its own, which cost more than the clear itself once the rasteriser is idle.
-    m_framebuffers.Bind(FramebufferCache::KeyOf(&view, 1, nullptr));
-    glClearBufferfv(GL_COLOR, 0, ColorRGBA);
-    m_dirty |= kDirtyBlend | kDirtyRasterizer | kDirtyTargets;
+    FramebufferCache::Key key;
+    if (clear.color) {
+        key.color[0] = clear.texture;
+        key.colorLevel[0] = clear.level;
+        key.colorLayer[0] = clear.layer;
+    } else {
+        key.depth = clear.texture;
+        key.depthLevel = clear.level;
+        key.depthLayer = clear.layer;
+        key.stencil = clear.hasStencil;
+    }
+    m_framebuffers.Bind(key);
+    m_dirty |= kDirtyTargets;
+    MakeClear(clear, clear.color ? 0 : -1);
+}
+
+void Device::MakeClearsNow() {
+    if (m_pendingClears.Empty()) return;
+    m_pendingClears.TakeAll([&](const PendingClears::Entry& clear) { MakeClearAlone(clear); });
+}
+
+void Device::MakeClearsOf(const ID3D10Resource* resource) {
+    if (m_pendingClears.Empty() || resource == nullptr) return;
+    const Texture* texture = AsTexture(const_cast<ID3D10Resource*>(resource));
+    if (texture != nullptr && m_pendingClears.Touches(texture->GlName())) MakeClearsNow();
 }
 
 void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
     if (pDepthStencilView == nullptr) return;
     const DepthStencilView* view = Ours<DepthStencilView>(pDepthStencilView);
     if (m_markers.On()) m_markers.NoteClear([&] { return IsBoundForOutput(view->Resource()); });
-    const bool depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
-    const bool stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && view->HasStencil();
-    if (!depth && !stencil) return;
+    PendingClears::Entry clear;
+    clear.color = false;
+    clear.depth = (ClearFlags & D3D10_CLEAR_DEPTH) != 0;
+    clear.hasStencil = view->HasStencil();
+    clear.stencil = (ClearFlags & D3D10_CLEAR_STENCIL) != 0 && clear.hasStencil;
+    if (!clear.depth && !clear.stencil) return;
+    clear.texture = view->GlName();
+    clear.level = view->Level();
+    clear.layer = view->Layer();
+    clear.depthValue = Depth;
+    clear.stencilValue = Stencil;
     const FramebufferCache::Key* bound = m_framebuffers.Bound();
-    if (bound == nullptr || bound->depth != view->GlName() || bound->depthLevel != view->Level() || bound->depthLayer != view->Layer()) {
-        m_framebuffers.Bind(FramebufferCache::KeyOf(nullptr, 0, view));
-        m_dirty |= kDirtyTargets;
+    if (bound != nullptr && bound->depth == clear.texture && bound->depthLevel == clear.level && bound->depthLayer == clear.layer) {
+        MakeClear(clear, -1);
+        return;
     }
-    m_gl.PrepareDepthStencilClear(depth, stencil);
-    const GLint s = Stencil;
-    if (depth && stencil) {
-        glClearBufferfi(GL_DEPTH_STENCIL, 0, Depth, s);
-    } else if (depth) {
-        glClearBufferfv(GL_DEPTH, 0, &Depth);
-    } else {
-        glClearBufferiv(GL_STENCIL, 0, &s);
-    }
-    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
+    if (!m_markers.On() && m_pendingClears.Add(clear)) return;
+    MakeClearsNow();
+    MakeClearAlone(clear);
 }
 
-void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) { m_copies.Copy(pDstResource, pSrcResource); }
+void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {
+    MakeClearsOf(pDstResource);
+    MakeClearsOf(pSrcResource);
+    m_copies.Copy(pDstResource, pSrcResource);
+}
 
 void Device::CopySubresourceRegion(ID3D10Resource* pDstResource, UINT DstSubresource, UINT DstX, UINT DstY, UINT DstZ, ID3D10Resource* pSrcResource,
                                    UINT SrcSubresource, const D3D10_BOX* pSrcBox) {
+    MakeClearsOf(pDstResource);
+    MakeClearsOf(pSrcResource);
     const char* refused = m_copies.CopyRegion(pDstResource, DstSubresource, DstX, DstY, DstZ, pSrcResource, SrcSubresource, pSrcBox);
     if (refused) Report(D3D10_MESSAGE_ID_LAYER_COPYSUBRESOURCEREGION_INVALID, "CopySubresourceRegion", "%s; nothing is copied", refused);
 }
 
 void Device::UpdateSubresource(ID3D10Resource* pDstResource, UINT DstSubresource, const D3D10_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
                                UINT SrcDepthPitch) {
+    MakeClearsOf(pDstResource);
     m_copies.Update(pDstResource, DstSubresource, pDstBox, pSrcData, SrcRowPitch, SrcDepthPitch);
 }
 
-void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) { m_copies.GenerateMips(pShaderResourceView); }
+void Device::GenerateMips(ID3D10ShaderResourceView* pShaderResourceView) {
+    if (pShaderResourceView != nullptr) MakeClearsOf(Ours<ShaderResourceView>(pShaderResourceView)->Resource());
+    m_copies.GenerateMips(pShaderResourceView);
+}
 
 void Device::ClearState() {
     m_streamCapture.End();

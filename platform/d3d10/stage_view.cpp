@@ -191,6 +191,8 @@ void StageViews::Release() {
 // The device's side
 
 void Device::SetStageView(UINT View) {
+    // A view shows the targets as the passes leave them: every clear is made where it is called.
+    MakeClearsNow();
     m_stageViews.Select(View);
     m_markers.SetStageViewsOn(m_stageViews.On());
 }

@@ -85,6 +85,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     }
 
     m_owner.BeginEvent("Present");
+    m_owner.MakeClearsOf(m_backBuffer.Get());
     GlStateCache& gl = m_owner.Gl();
     const GLuint source = m_owner.Framebuffers().Find(FramebufferCache::KeyOf(*m_backBuffer));
     const GLint w = static_cast<GLint>(m_desc.BufferDesc.Width);
