@@ -211,21 +211,26 @@ int main(int argc, char** argv) {
     const float clear[4] = {0, 0, 0, 1};
 
     double start = 0;
-    for (int frame = 0; frame < opt.warmup + opt.frames; ++frame) {
-        if (frame == opt.warmup) start = CpuMicroseconds();
-        device->ClearRenderTargetView(target, clear);
-        for (int i = 0; i < opt.draws; ++i) {
-            if (i % kTextureEvery == 0) device->PSSetShaderResources(0, 1, &textures[static_cast<size_t>((i / kTextureEvery) % kTextures)]);
-            if (i % kBlendEvery == 0) device->OMSetBlendState(blends[static_cast<size_t>((i / kBlendEvery) % 2)], nullptr, 0xffffffffu);
-            void* data = nullptr;
-            if (SUCCEEDED(constants->Map(D3D10_MAP_WRITE_DISCARD, 0, &data))) {
-                std::memcpy(data, &objects[static_cast<size_t>(i)], sizeof(ObjectConstants));
-                constants->Unmap();
+    // The frame loop is a function of its own, so a profile can count it apart from start-up and
+    // shutdown (bench/drawcalls_profile).
+    const auto runFrames = [&]() __attribute__((noinline)) {
+        for (int frame = 0; frame < opt.warmup + opt.frames; ++frame) {
+            if (frame == opt.warmup) start = CpuMicroseconds();
+            device->ClearRenderTargetView(target, clear);
+            for (int i = 0; i < opt.draws; ++i) {
+                if (i % kTextureEvery == 0) device->PSSetShaderResources(0, 1, &textures[static_cast<size_t>((i / kTextureEvery) % kTextures)]);
+                if (i % kBlendEvery == 0) device->OMSetBlendState(blends[static_cast<size_t>((i / kBlendEvery) % 2)], nullptr, 0xffffffffu);
+                void* data = nullptr;
+                if (SUCCEEDED(constants->Map(D3D10_MAP_WRITE_DISCARD, 0, &data))) {
+                    std::memcpy(data, &objects[static_cast<size_t>(i)], sizeof(ObjectConstants));
+                    constants->Unmap();
+                }
+                device->DrawIndexed(6, 0, 0);
             }
-            device->DrawIndexed(6, 0, 0);
+            Check(swapChain->Present(0, 0), "Present");
         }
-        Check(swapChain->Present(0, 0), "Present");
-    }
+    };
+    runFrames();
     PrintSummary(opt, CpuMicroseconds() - start);
 
     device->ClearState();

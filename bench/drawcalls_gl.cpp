@@ -121,38 +121,43 @@ int main(int argc, char** argv) {
     std::array<GLsync, kFramesInFlight> fences{};
     int nextFence = 0;
     double start = 0;
-    for (int frame = 0; frame < opt.warmup + opt.frames; ++frame) {
-        if (frame == opt.warmup) start = CpuMicroseconds();
-        std::uint8_t* base = ringBytes + region * (frame % (kFramesInFlight + 1));
-        const GLintptr baseOffset = region * (frame % (kFramesInFlight + 1));
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
-        for (int i = 0; i < opt.draws; ++i) {
-            if (i % kTextureEvery == 0) glBindTextureUnit(0, textures[static_cast<size_t>((i / kTextureEvery) % kTextures)]);
-            if (i % kBlendEvery == 0) {
-                if ((i / kBlendEvery) % 2) {
-                    glEnable(GL_BLEND);
-                } else {
-                    glDisable(GL_BLEND);
+    // The frame loop is a function of its own, so a profile can count it apart from start-up and
+    // shutdown (bench/drawcalls_profile).
+    const auto runFrames = [&]() __attribute__((noinline)) {
+        for (int frame = 0; frame < opt.warmup + opt.frames; ++frame) {
+            if (frame == opt.warmup) start = CpuMicroseconds();
+            std::uint8_t* base = ringBytes + region * (frame % (kFramesInFlight + 1));
+            const GLintptr baseOffset = region * (frame % (kFramesInFlight + 1));
+            glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clear);
+            for (int i = 0; i < opt.draws; ++i) {
+                if (i % kTextureEvery == 0) glBindTextureUnit(0, textures[static_cast<size_t>((i / kTextureEvery) % kTextures)]);
+                if (i % kBlendEvery == 0) {
+                    if ((i / kBlendEvery) % 2) {
+                        glEnable(GL_BLEND);
+                    } else {
+                        glDisable(GL_BLEND);
+                    }
                 }
+                std::memcpy(base + stride * i, &objects[static_cast<size_t>(i)], sizeof(ObjectConstants));
+                glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring, baseOffset + stride * i, sizeof(ObjectConstants));
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             }
-            std::memcpy(base + stride * i, &objects[static_cast<size_t>(i)], sizeof(ObjectConstants));
-            glBindBufferRange(GL_UNIFORM_BUFFER, 0, ring, baseOffset + stride * i, sizeof(ObjectConstants));
-            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        }
-        // Present: the blit with the row flip, then the throttle.
-        glDisable(GL_BLEND);
-        glBlitNamedFramebuffer(framebuffer, 0, 0, 0, kTargetSize, kTargetSize, 0, kTargetSize, kTargetSize, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        const GLsync oldest = fences[static_cast<size_t>(nextFence)];
-        fences[static_cast<size_t>(nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        nextFence = (nextFence + 1) % kFramesInFlight;
-        glFlush();
-        SDL_GL_SwapWindow(window);
-        if (oldest != nullptr) {
-            while (glClientWaitSync(oldest, 0, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+            // Present: the blit with the row flip, then the throttle.
+            glDisable(GL_BLEND);
+            glBlitNamedFramebuffer(framebuffer, 0, 0, 0, kTargetSize, kTargetSize, 0, kTargetSize, kTargetSize, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            const GLsync oldest = fences[static_cast<size_t>(nextFence)];
+            fences[static_cast<size_t>(nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            nextFence = (nextFence + 1) % kFramesInFlight;
+            glFlush();
+            SDL_GL_SwapWindow(window);
+            if (oldest != nullptr) {
+                while (glClientWaitSync(oldest, 0, 1000000000u) == GL_TIMEOUT_EXPIRED) {
+                }
+                glDeleteSync(oldest);
             }
-            glDeleteSync(oldest);
         }
-    }
+    };
+    runFrames();
     PrintSummary(opt, CpuMicroseconds() - start);
     for (GLsync f : fences) {
         if (f != nullptr) glDeleteSync(f);

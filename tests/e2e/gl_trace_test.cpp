@@ -54,8 +54,9 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
         std::regex(R"(glBindBufferBase\(target = GL_UNIFORM_BUFFER, index = \d+, buffer = (\d+)\))"),
         std::regex(R"(glBindSampler\(unit = \d+, sampler = (\d+)\))"),
         std::regex(R"(glBindFramebuffer\(target = \w+, framebuffer = (\d+)\))"),
+        std::regex(R"(glBindProgramPipeline\(pipeline = (\d+)\))"),
     };
-    const char* kinds[] = {"TEXTURE", "TEXTURE", "PROGRAM", "BUFFER", "BUFFER", "BUFFER", "SAMPLER", "FRAMEBUFFER"};
+    const char* kinds[] = {"TEXTURE", "TEXTURE", "PROGRAM", "BUFFER", "BUFFER", "BUFFER", "SAMPLER", "FRAMEBUFFER", "PROGRAM_PIPELINE"};
     std::vector<std::string> groups;
     int depth = 0;
     int swaps = 0;
@@ -70,7 +71,11 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
     std::map<std::string, std::string> current;  // "KIND name" -> its latest label
     std::string vertexProgram;
     std::map<std::string, std::string> textureUnits, samplerUnits;  // unit -> name
-    const std::regex vertexStage(R"(glUseProgramStages\(pipeline = \d+, stages = GL_VERTEX_SHADER_BIT, program = (\d+)\))");
+    // A pipeline is given its stages once, when it is made; a frame binds it.
+    const std::regex stage(R"(glUseProgramStages\(pipeline = (\d+), stages = (\w+), program = (\d+)\))");
+    const std::regex pipelineBind(R"(glBindProgramPipeline\(pipeline = (\d+)\))");
+    std::map<std::string, std::set<std::string>> pipelinePrograms;
+    std::map<std::string, std::string> pipelineVertex;
     const std::regex textureUnit(R"(glBindTextureUnit\(unit = (\d+), texture = (\d+)\))");
     const std::regex samplerUnit(R"(glBindSampler\(unit = (\d+), sampler = (\d+)\))");
     std::istringstream lines(dump);
@@ -81,7 +86,16 @@ TEST_F(GlTrace, LabelsEveryObjectTheFrameUsesAndGroupsItByPass) {
             if (swaps < 3) current[m[1].str() + " " + m[2].str()] = m[3];
             if (m[3].str().find("seafloor.dds") != std::string::npos) seafloorLabel = m[1].str() + " " + m[3].str();
         }
-        if (std::regex_search(line, m, vertexStage)) vertexProgram = m[1];
+        if (std::regex_search(line, m, stage)) {
+            pipelinePrograms[m[1]].insert(m[3]);
+            if (m[2] == "GL_VERTEX_SHADER_BIT") pipelineVertex[m[1]] = m[3];
+        }
+        if (std::regex_search(line, m, pipelineBind)) {
+            vertexProgram = pipelineVertex[m[1]];
+            if (swaps == 2) {
+                for (const std::string& program : pipelinePrograms[m[1]]) used.insert({"PROGRAM", program});
+            }
+        }
         if (std::regex_search(line, m, textureUnit)) textureUnits[m[1]] = m[2];
         if (std::regex_search(line, m, samplerUnit)) samplerUnits[m[1]] = m[2];
         if (swaps == 2 && line.find("glDraw") != std::string::npos && !groups.empty()) {
