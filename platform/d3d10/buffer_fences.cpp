@@ -11,8 +11,35 @@ void BufferFences::EndEpoch() {
     p.flushed = false;
     ++m_count;
     ++m_current;
-    ++m_placed;
     m_slotsLeft = false;
+}
+
+void BufferFences::EndFrameOn(GLsync frameFence) {
+    if (!m_slotsLeft || frameFence == nullptr) return;
+    if (m_count == kPending) RetireOldest(true);
+    // The swap chain flushed after fencing.
+    m_pending[(m_head + m_count) % kPending] = Pending{frameFence, m_current, true, false};
+    ++m_count;
+    ++m_current;
+    m_slotsLeft = false;
+}
+
+void BufferFences::FenceDone(GLsync frameFence) {
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (m_pending[(m_head + i) % kPending].sync != frameFence) continue;
+        // The GPU runs in order: everything fenced before it is done too.
+        for (std::uint32_t k = 0; k <= i; ++k) RetireHead();
+        return;
+    }
+}
+
+void BufferFences::RetireHead() {
+    Pending& p = m_pending[m_head];
+    if (p.owned) glDeleteSync(p.sync);
+    m_completed = p.epoch;
+    p = Pending{};
+    m_head = (m_head + 1) % kPending;
+    --m_count;
 }
 
 bool BufferFences::RetireOldest(bool wait) {
@@ -29,11 +56,7 @@ bool BufferFences::RetireOldest(bool wait) {
         if (status == GL_TIMEOUT_EXPIRED) return false;
     }
     // GL_WAIT_FAILED: the context is gone with its fences; nothing will read the buffers again.
-    glDeleteSync(p.sync);
-    m_completed = p.epoch;
-    p = Pending{};
-    m_head = (m_head + 1) % kPending;
-    --m_count;
+    RetireHead();
     return true;
 }
 
@@ -51,12 +74,7 @@ void BufferFences::WaitFor(std::uint64_t epoch) {
 }
 
 void BufferFences::Release() {
-    while (m_count > 0) {
-        glDeleteSync(m_pending[m_head].sync);
-        m_pending[m_head] = Pending{};
-        m_head = (m_head + 1) % kPending;
-        --m_count;
-    }
+    while (m_count > 0) RetireHead();
     m_completed = m_current - 1;
 }
 

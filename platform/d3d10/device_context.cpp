@@ -680,13 +680,16 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
 }
 
 void Device::MakeClear(const PendingClears::Entry& clear, int drawBuffer) {
+    // Opening the write masks and the scissor test dirties the state only when it changed GL's.
+    const std::uint64_t callsBefore = m_gl.GlCalls();
     if (clear.color) {
         m_gl.PrepareColorClear(static_cast<std::uint32_t>(drawBuffer));
         glClearBufferfv(GL_COLOR, drawBuffer, clear.rgba);
-        m_dirty |= kDirtyBlend | kDirtyRasterizer;
+        if (m_gl.GlCalls() != callsBefore) m_dirty |= kDirtyBlend | kDirtyRasterizer;
         return;
     }
     m_gl.PrepareDepthStencilClear(clear.depth, clear.stencil);
+    if (m_gl.GlCalls() != callsBefore) m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
     if (clear.depth && clear.stencil) {
         glClearBufferfi(GL_DEPTH_STENCIL, 0, clear.depthValue, clear.stencilValue);
     } else if (clear.depth) {
@@ -694,7 +697,6 @@ void Device::MakeClear(const PendingClears::Entry& clear, int drawBuffer) {
     } else {
         glClearBufferiv(GL_STENCIL, 0, &clear.stencilValue);
     }
-    m_dirty |= kDirtyDepthStencil | kDirtyRasterizer;
 }
 
 void Device::MakeClearAlone(const PendingClears::Entry& clear) {

@@ -146,7 +146,6 @@ void Device::BeginEvent(LPCSTR Name) { m_markers.BeginEvent(Name); }
 void Device::EndEvent() { m_markers.EndEvent(); }
 
 void Device::EndFrame() {
-    m_bufferFences.EndFrame();
     m_markers.EndFrame();
     m_stageViews.EndFrame();
 }

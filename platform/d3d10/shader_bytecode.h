@@ -89,8 +89,12 @@ constexpr std::uint32_t kTextureUnitsPerStage = 16;
 constexpr std::uint32_t UniformBinding(ShaderStage stage, std::uint32_t slot) {
     return static_cast<std::uint32_t>(stage) * kUniformBindingsPerStage + slot;
 }
+// Pixel shaders' textures take the first units: programs sample mostly there, and GL drivers walk
+// every unit up to the highest bound one when textures change (Mesa's no-op driver: 44
+// instructions a draw with the pixel stage at units 32 and up).
 constexpr std::uint32_t TextureUnit(ShaderStage stage, std::uint32_t index) {
-    return static_cast<std::uint32_t>(stage) * kTextureUnitsPerStage + index;
+    const std::uint32_t block = stage == ShaderStage::Pixel ? 0u : static_cast<std::uint32_t>(stage) + 1u;
+    return block * kTextureUnitsPerStage + index;
 }
 
 }  // namespace d3d10

@@ -94,10 +94,12 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     const GLint windowH = m_clientHeight;
     // The window framebuffer may call itself sRGB; the bytes must go across unchanged.
     gl.SetFramebufferSrgb(false);
+    const std::uint64_t callsBefore = gl.GlCalls();
     gl.SetScissorTest(false);
+    const bool scissorWasOn = gl.GlCalls() != callsBefore;
     glBlitNamedFramebuffer(source, 0, 0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, w == windowW && h == windowH ? GL_NEAREST : GL_LINEAR);
     gl.SetFramebufferSrgb(true);
-    m_owner.MarkRasterizerDirty();
+    if (scissorWasOn) m_owner.MarkRasterizerDirty();
     m_owner.EndEvent();
     m_owner.EndFrame();
 
@@ -119,8 +121,11 @@ GLsync SwapChain::FenceFrame() {
     // goes in before the swap, with the frame's own commands: zink presents to an X window on a
     // thread of its own, and a fence after that swap lands in an empty batch that signals at once.
     GLsync oldest = m_frameFences[static_cast<std::size_t>(m_nextFence)];
-    m_frameFences[static_cast<std::size_t>(m_nextFence)] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_frameFences[static_cast<std::size_t>(m_nextFence)] = fence;
     m_nextFence = (m_nextFence + 1) % kMaxFrameLatency;
+    // The frame's DYNAMIC-buffer epoch ends on the same fence.
+    m_owner.DynamicBufferFences().EndFrameOn(fence);
     // Each frame goes to the GPU on its own. A swap of an offscreen surface need not flush, and
     // zink then keeps frames in one batch until a wait flushes it, so the fence of the oldest
     // frame would only signal with the newest, and every fourth present would wait for four.
@@ -141,13 +146,16 @@ HRESULT SwapChain::WaitForFrame(GLsync fence) {
             break;
         }
     }
+    m_owner.DynamicBufferFences().FenceDone(fence);
     glDeleteSync(fence);
     return hr;
 }
 
 void SwapChain::FinalRelease() {
-    for (GLsync& fence : m_frameFences) {
-        if (fence != nullptr) glDeleteSync(fence);
+    // Oldest first; the buffer rings may still count on these fences, so they are waited for.
+    for (int i = 0; i < kMaxFrameLatency; ++i) {
+        GLsync& fence = m_frameFences[static_cast<std::size_t>((m_nextFence + i) % kMaxFrameLatency)];
+        WaitForFrame(fence);
         fence = nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -90,12 +91,12 @@ protected:
         std::filesystem::create_directories(config / "glowapp");
         ASSERT_TRUE(win::WriteFileAtomically(config / "glowapp" / "panel.ini",
                                              "[Window][Panel (F1)]\nPos=0,0\nSize=500,1000\nCollapsed=0\n\n"));
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", config.string());
     }
     void TearDown() override {
         ft::ResetFramework();
         g_program = nullptr;
-        unsetenv("XDG_CONFIG_HOME");
+        m_config.reset();
     }
 
     bool Start(const std::string& source) {
@@ -136,6 +137,7 @@ protected:
     }
 
     testing_support::ScratchDirectory m_scratch;
+    std::optional<testing_support::ScopedEnvironment> m_config;
     Program m_program;
 };
 

@@ -4,7 +4,10 @@
 // and with the framework's panel shown and hidden again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -14,10 +17,22 @@
 #include "platform/win/environment.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/program_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 void ExpectWarmFramesAllocateNothing(const char* view, bool panelShownFirst = false) {
+    // The panel keeps its layout in the config folder: this run's goes to a folder of its own, not
+    // to the user's when the test runs outside ctest.
+    const std::filesystem::path config = std::filesystem::temp_directory_path() / ("glowapp-allocation-config-" + std::to_string(::getpid()));
+    const testing_support::ScopedEnvironment configHome("XDG_CONFIG_HOME", config.string());
+    struct RemoveAtEnd {
+        std::filesystem::path path;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeConfig{config};
     ASSERT_TRUE(panelShownFirst ? testing_support::StartProgram({"glowapp", view, "-panel"}, 96, 64)
                                 : testing_support::StartProgram({"glowapp", view}, 96, 64));
     if (panelShownFirst) {

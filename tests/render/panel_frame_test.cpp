@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/framework/framework_testing.h"
@@ -60,12 +61,12 @@ protected:
     void SetUp() override {
         // The panel's layout of this test only: a fresh config folder.
         config_ = m_scratch.Path() / "config";
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        m_configHome.emplace("XDG_CONFIG_HOME", config_.string());
         for (const char* asset : {"Corvane.hlsl", "Blur.hlsl", "seafloor.dds"}) m_scratch.CopyAsset(asset);
     }
     void TearDown() override {
         ft::ResetFramework();
-        unsetenv("XDG_CONFIG_HOME");
+        m_configHome.reset();
     }
 
     // Frames 1..kFrames, then `extra` more, of the program at a constant frame time: the frame
@@ -93,6 +94,7 @@ protected:
 
     testing_support::ScratchDirectory m_scratch;
     std::filesystem::path config_;
+    std::optional<testing_support::ScopedEnvironment> m_configHome;
 };
 
 TEST_F(PanelFrame, OutsideThePanelAndOnceHiddenTheFrameIsTheFrameWithoutIt) {

@@ -41,4 +41,20 @@ void ScratchDirectory::WriteAsset(const std::string& name, const std::string& by
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+    if (const char* previous = std::getenv(name)) {
+        m_had = true;
+        m_previous = previous;
+    }
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (m_had) {
+        setenv(m_name.c_str(), m_previous.c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
+}
+
 }  // namespace testing_support

@@ -26,6 +26,21 @@ private:
     std::filesystem::path m_path;
 };
 
+// Sets an environment variable for a test and puts back what it was (or unsets it) at the end: an
+// unset at the end would send the rest of the process to the user's own folders.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_name;
+    bool m_had = false;
+    std::string m_previous;
+};
+
 // The repository root (GLOWAPP_SOURCE_DIR from ctest, else the current directory).
 std::filesystem::path SourceDirectory();
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kMagic[4] = {'G', 'L', 'S', 'C'};
 // Bump whenever the entry layout, the reflection we store or the compiler's output changes meaning.
-constexpr std::uint32_t kFormatVersion = 4;
+constexpr std::uint32_t kFormatVersion = 5;
 constexpr std::size_t kMaxEntryBytes = 16u << 20;  // a real entry is a few kilobytes
 constexpr std::uint32_t kMaxBlockBytes = 65536;    // 4096 float4 constants, Direct3D 10's limit
 constexpr std::uint32_t kMaxListCount = 4096;
