@@ -246,9 +246,11 @@ private:
     bool VertexInputsFed();
     // Binds the current ring slots of the DYNAMIC constant buffers the stages read.
     void RebindMovingUniforms();
-    // Clears (see PendingClears): one made in the bound framebuffer at `drawBuffer` (-1: its
-    // depth-stencil), one made in a framebuffer of its own view, every waiting one made now, the
-    // waiting ones made now if they write `resource`, or if a bound shader resource reads them.
+    // Clears (see PendingClears): one made at once in the bound framebuffer when that holds the
+    // view, else left waiting, else made alone; one made in the bound framebuffer at `drawBuffer`
+    // (-1: its depth-stencil); one made in a framebuffer of its own view; the waiting ones made now
+    // if a bound shader resource reads them.
+    void Clear(const PendingClears::Entry& clear);
     void MakeClear(const PendingClears::Entry& clear, int drawBuffer);
     void MakeClearAlone(const PendingClears::Entry& clear);
     void MakeClearsSampled();

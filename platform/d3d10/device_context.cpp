@@ -663,12 +663,16 @@ void Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView, co
     clear.level = view->Level();
     clear.layer = view->Layer();
     std::memcpy(clear.rgba, ColorRGBA, sizeof clear.rgba);
+    Clear(clear);
+}
+
+void Device::Clear(const PendingClears::Entry& clear) {
     // A view that the bound framebuffer holds is cleared there: each change of framebuffer costs
     // GL a revalidation at the next clear or draw.
     if (const FramebufferCache::Key* bound = m_framebuffers.Bound()) {
-        for (std::uint32_t i = 0; i < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-            if (bound->color[i] != clear.texture || bound->colorLevel[i] != clear.level || bound->colorLayer[i] != clear.layer) continue;
-            MakeClear(clear, static_cast<int>(i));
+        const int drawBuffer = PendingClears::AttachedAt(*bound, clear);
+        if (drawBuffer != PendingClears::kNotAttached) {
+            MakeClear(clear, drawBuffer);
             return;
         }
     }
@@ -744,14 +748,7 @@ void Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UI
     clear.layer = view->Layer();
     clear.depthValue = Depth;
     clear.stencilValue = Stencil;
-    const FramebufferCache::Key* bound = m_framebuffers.Bound();
-    if (bound != nullptr && bound->depth == clear.texture && bound->depthLevel == clear.level && bound->depthLayer == clear.layer) {
-        MakeClear(clear, -1);
-        return;
-    }
-    if (!m_markers.On() && m_pendingClears.Add(clear)) return;
-    MakeClearsNow();
-    MakeClearAlone(clear);
+    Clear(clear);
 }
 
 void Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {

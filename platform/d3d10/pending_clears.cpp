@@ -3,6 +3,16 @@
 
 namespace d3d10 {
 
+int PendingClears::AttachedAt(const FramebufferCache::Key& key, const Entry& entry) {
+    if (!entry.color) {
+        return key.depth == entry.texture && key.depthLevel == entry.level && key.depthLayer == entry.layer ? -1 : kNotAttached;
+    }
+    for (std::size_t c = 0; c < key.color.size(); ++c) {
+        if (key.color[c] == entry.texture && key.colorLevel[c] == entry.level && key.colorLayer[c] == entry.layer) return static_cast<int>(c);
+    }
+    return kNotAttached;
+}
+
 bool PendingClears::Add(const Entry& entry) {
     for (std::size_t i = 0; i < m_count; ++i) {
         Entry& e = m_entries[i];

@@ -32,6 +32,10 @@ public:
         GLint stencilValue = 0;
     };
     static constexpr std::size_t kCapacity = 16;
+    // Where the framebuffer with attachments `key` holds what `entry` clears: its draw buffer, -1
+    // for the depth-stencil attachment, kNotAttached when it does not.
+    static constexpr int kNotAttached = -2;
+    static int AttachedAt(const FramebufferCache::Key& key, const Entry& entry);
 
     bool Empty() const { return m_count == 0; }
     // Keeps a clear; false when it cannot wait (the list is full, or another clear of a different
@@ -60,20 +64,12 @@ private:
 template <class Clear>
 void PendingClears::TakeAttached(const FramebufferCache::Key& key, Clear&& clear) {
     for (std::size_t i = 0; i < m_count;) {
-        const Entry& e = m_entries[i];
-        int drawBuffer = -2;
-        if (e.color) {
-            for (std::size_t c = 0; c < key.color.size() && drawBuffer == -2; ++c) {
-                if (key.color[c] == e.texture && key.colorLevel[c] == e.level && key.colorLayer[c] == e.layer) drawBuffer = static_cast<int>(c);
-            }
-        } else if (key.depth == e.texture && key.depthLevel == e.level && key.depthLayer == e.layer) {
-            drawBuffer = -1;
-        }
-        if (drawBuffer == -2) {
+        const int drawBuffer = AttachedAt(key, m_entries[i]);
+        if (drawBuffer == kNotAttached) {
             ++i;
             continue;
         }
-        clear(e, drawBuffer);
+        clear(m_entries[i], drawBuffer);
         Erase(i);
     }
 }

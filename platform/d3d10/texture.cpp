@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/dxgi_format_names.h"
 #include "platform/d3d10/gl_debug.h"
 #include "platform/d3d10/staging_access.h"
 #include "platform/d3d10/texture1d.h"
@@ -42,6 +44,20 @@ GlRegion Texture::ToGl(UINT sub, const TextureRegion& r) const {
 }
 
 UINT FullMipCount(UINT largest) { return static_cast<UINT>(std::bit_width(largest)); }
+
+std::string TextureLabel(std::string kindAndSize, UINT arraySize, DXGI_FORMAT format, UINT bindFlags) {
+    std::string label = std::move(kindAndSize);
+    if (arraySize > 1) {
+        label += '[';
+        label += std::to_string(arraySize);
+        label += ']';
+    }
+    label += ' ';
+    label += DxgiFormatName(format);
+    label += ' ';
+    label += BindFlagNames(bindFlags);
+    return label;
+}
 
 Texture* AsTexture(ID3D10Resource* resource) {
     if (resource == nullptr) return nullptr;

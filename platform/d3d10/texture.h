@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/d3d10/gl_formats.h"
@@ -122,6 +123,10 @@ private:
 
 // The full mip chain of a texture whose largest side is `largest`.
 UINT FullMipCount(UINT largest);
+
+// A texture's default debug label: "<kindAndSize>[arraySize] <format> <bind flags>", the count
+// only for arrays.
+std::string TextureLabel(std::string kindAndSize, UINT arraySize, DXGI_FORMAT format, UINT bindFlags);
 
 // The texture behind a resource pointer, or null for a buffer or a resource that is none of ours.
 Texture* AsTexture(ID3D10Resource* resource);

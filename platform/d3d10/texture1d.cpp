@@ -1,8 +1,6 @@
 // 1D textures: the description in the shared form and maps of one subresource.
 #include "platform/d3d10/texture1d.h"
 
-#include "platform/d3d10/dxgi_format_names.h"
-
 namespace d3d10 {
 
 HRESULT Texture1D::Create(Device& device, const D3D10_TEXTURE1D_DESC& descIn, const D3D10_SUBRESOURCE_DATA* initialData, Texture1D** out) {
@@ -17,13 +15,7 @@ HRESULT Texture1D::Create(Device& device, const D3D10_TEXTURE1D_DESC& descIn, co
 
     auto* texture = new Texture1D(device, desc, shape, *format);
     texture->Allocate(initialData);
-    std::string label = "Texture1D " + std::to_string(desc.Width);
-    if (desc.ArraySize > 1) {
-        label += '[';
-        label += std::to_string(desc.ArraySize);
-        label += ']';
-    }
-    texture->SetDefaultLabel(label + " " + DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
+    texture->SetDefaultLabel(TextureLabel("Texture1D " + std::to_string(desc.Width), desc.ArraySize, desc.Format, desc.BindFlags));
     *out = texture;
     return S_OK;
 }

@@ -1,8 +1,6 @@
 // 2D textures: the description in the shared form, its checks, and maps of one subresource.
 #include "platform/d3d10/texture2d.h"
 
-#include "platform/d3d10/dxgi_format_names.h"
-
 namespace d3d10 {
 
 HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, const D3D10_SUBRESOURCE_DATA* initialData, Texture2D** out) {
@@ -19,14 +17,9 @@ HRESULT Texture2D::Create(Device& device, const D3D10_TEXTURE2D_DESC& descIn, co
 
     auto* texture = new Texture2D(device, desc, shape, *format);
     texture->Allocate(initialData);
-    std::string label = texture->IsCube() ? "TextureCube " : "Texture2D ";
-    label += std::to_string(desc.Width) + "x" + std::to_string(desc.Height);
-    if (desc.ArraySize > 1) {
-        label += '[';
-        label += std::to_string(desc.ArraySize);
-        label += ']';
-    }
-    texture->SetDefaultLabel(label + " " + DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
+    const std::string kind = texture->IsCube() ? "TextureCube " : "Texture2D ";
+    texture->SetDefaultLabel(TextureLabel(kind + std::to_string(desc.Width) + "x" + std::to_string(desc.Height), desc.ArraySize, desc.Format,
+                                          desc.BindFlags));
     *out = texture;
     return S_OK;
 }

@@ -1,8 +1,6 @@
 // 3D textures: the description in the shared form and maps of one mip.
 #include "platform/d3d10/texture3d.h"
 
-#include "platform/d3d10/dxgi_format_names.h"
-
 namespace d3d10 {
 
 HRESULT Texture3D::Create(Device& device, const D3D10_TEXTURE3D_DESC& descIn, const D3D10_SUBRESOURCE_DATA* initialData, Texture3D** out) {
@@ -21,8 +19,9 @@ HRESULT Texture3D::Create(Device& device, const D3D10_TEXTURE3D_DESC& descIn, co
 
     auto* texture = new Texture3D(device, desc, shape, *format);
     texture->Allocate(initialData);
-    texture->SetDefaultLabel("Texture3D " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + "x" +
-                             std::to_string(desc.Depth) + " " + DxgiFormatName(desc.Format) + " " + BindFlagNames(desc.BindFlags));
+    texture->SetDefaultLabel(TextureLabel("Texture3D " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + "x" +
+                                              std::to_string(desc.Depth),
+                                          1, desc.Format, desc.BindFlags));
     *out = texture;
     return S_OK;
 }
